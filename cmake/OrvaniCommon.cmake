@@ -1,0 +1,28 @@
+# Settings shared by every target of the project.
+
+# One C++ runtime for all modules: exceptions, std::string and std::function cross DLL
+# boundaries, and a statically linked unwinder per module would call terminate instead.
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
+                OUTPUT_VARIABLE _stdcxx OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libgcc_s_dw2-1.dll
+                OUTPUT_VARIABLE _libgcc OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libwinpthread-1.dll
+                OUTPUT_VARIABLE _pthread OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(ORVANI_RUNTIME_DLLS ${_stdcxx} ${_libgcc} ${_pthread})
+foreach(dll IN LISTS ORVANI_RUNTIME_DLLS)
+  if(NOT IS_ABSOLUTE "${dll}" OR NOT EXISTS "${dll}")
+    message(FATAL_ERROR "MinGW runtime DLL not found: ${dll}")
+  endif()
+  file(COPY ${dll} DESTINATION ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+endforeach()
+
+add_library(orvani_warnings INTERFACE)
+target_compile_options(orvani_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
+  -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+# Unicode Win32 names by default; Windows 7 is the oldest system the client supports.
+target_compile_definitions(orvani_warnings INTERFACE
+  UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
+
+# Every module links the GCC runtime dynamically (see above).
+add_link_options(-shared-libgcc)

@@ -1,0 +1,98 @@
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "NLXCoreUtils.h"
+
+namespace NLXCoreUtils {
+
+namespace {
+
+std::wstring environmentValue(const wchar_t* name) {
+    wchar_t buffer[1024];
+    DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
+    if (n == 0) return std::wstring();
+    if (n < 1024) return std::wstring(buffer, n);
+    std::wstring value(n, L'\0');
+    n = GetEnvironmentVariableW(name, &value[0], n);
+    value.resize(n);
+    return value;
+}
+
+const char* separators(char) { return "\\/"; }
+const wchar_t* separators(wchar_t) { return L"\\/"; }
+
+template <class String>
+String parentOf(String const& path) {
+    size_t last = path.find_last_of(separators(typename String::value_type()));
+    return last == String::npos ? String() : path.substr(0, last);
+}
+
+}  // namespace
+
+std::string FileUtils::getBootstrapFilePath() {
+    std::wstring overridden = environmentValue(L"ORVANI_BOOTSTRAP_FILE");
+    if (!overridden.empty()) return toString(overridden);
+    return getInstallationDirectory() + FileSeparator() + "bootstrap.properties";
+}
+
+std::string FileUtils::FileSeparator() { return "\\"; }
+
+std::string FileUtils::getInstallationDirectory() {
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
+        if (n == 0) return std::string();
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    return toString(parentOf(path));
+}
+
+std::string FileUtils::getConfigDirectory() {
+    std::wstring overridden = environmentValue(L"ORVANI_CONFIG_DIR");
+    if (!overridden.empty()) return toString(overridden);
+    return toString(environmentValue(L"APPDATA")) + "\\Orvani\\config";
+}
+
+std::string FileUtils::getParentDirectory(std::string const& path) { return parentOf(path); }
+
+std::wstring FileUtils::getParentDirectory(std::wstring const& path) { return parentOf(path); }
+
+bool FileUtils::createDirectory(std::string const& path) {
+    if (path.empty()) return false;
+    std::wstring wide = toWideString(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    std::wstring parent = parentOf(wide);
+    if (!parent.empty() && parent != wide && parent.back() != L':') createDirectory(toString(parent));
+    return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+bool FileUtils::fileExists(std::string const& path) {
+    return !path.empty() && GetFileAttributesW(toWideString(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+namespace {
+std::ios_base::openmode openModeOf(int mode) {
+    std::ios_base::openmode result{};
+    if (mode & FstreamUtils::Read) result |= std::ios_base::in;
+    if (mode & FstreamUtils::Write) result |= std::ios_base::out;
+    if (mode & FstreamUtils::Append) result |= std::ios_base::app;
+    if (mode & FstreamUtils::Binary) result |= std::ios_base::binary;
+    return result;
+}
+}  // namespace
+
+void FstreamUtils::open(std::ifstream& stream, std::string const& path, int mode) {
+    stream.open(toWideString(path).c_str(), openModeOf(mode | Read));
+}
+
+void FstreamUtils::open(std::ofstream& stream, std::string const& path, int mode) {
+    stream.open(toWideString(path).c_str(), openModeOf(mode | Write));
+}
+
+}  // namespace NLXCoreUtils

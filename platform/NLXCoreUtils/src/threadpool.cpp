@@ -1,0 +1,53 @@
+#include <windows.h>
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+#include "NLXCoreUtils.h"
+
+namespace NLXCoreUtils {
+
+namespace {
+
+struct Task {
+    std::function<void()> work;
+    std::string description;
+};
+
+HMODULE thisModule() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&thisModule), &module);
+    return module;
+}
+
+void CALLBACK runTask(PTP_CALLBACK_INSTANCE, void* context) {
+    std::unique_ptr<Task> task(static_cast<Task*>(context));
+    try {
+        if (task->work) task->work();
+    } catch (std::exception const& e) {
+        std::fprintf(stderr, "thread pool task '%s' failed: %s\n", task->description.c_str(), e.what());
+    } catch (...) {
+        std::fprintf(stderr, "thread pool task '%s' failed\n", task->description.c_str());
+    }
+}
+
+}  // namespace
+
+void ThreadUtils::runInThreadPool(std::function<void()> work, std::string const& description) {
+    auto task = std::make_unique<Task>(Task{std::move(work), description});
+    // The system pool owns its threads, so nothing here has to be joined at process exit.
+    // Naming this module as the callbacks' library keeps it loaded while a task is pending.
+    TP_CALLBACK_ENVIRON environment;
+    InitializeThreadpoolEnvironment(&environment);
+    SetThreadpoolCallbackLibrary(&environment, thisModule());
+    if (TrySubmitThreadpoolCallback(runTask, task.get(), &environment))
+        task.release();
+    else
+        std::fprintf(stderr, "thread pool refused task '%s': error %lu\n", description.c_str(),
+                     GetLastError());
+    DestroyThreadpoolEnvironment(&environment);
+}
+
+}  // namespace NLXCoreUtils

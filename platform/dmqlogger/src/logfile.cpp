@@ -1,0 +1,171 @@
+#include "logfile.h"
+
+#include <cstdio>
+
+namespace DMQ {
+namespace dmqlogger {
+
+namespace {
+
+const char* levelName(int level) {
+    switch (level) {
+    case DMQ_LOG_FATAL: return "FATAL";
+    case DMQ_LOG_ERROR: return "ERROR";
+    case DMQ_LOG_WARNING: return "WARN ";
+    case DMQ_LOG_INFO: return "INFO ";
+    case DMQ_LOG_DEBUG: return "DEBUG";
+    default: return "TRACE";
+    }
+}
+
+}  // namespace
+
+std::wstring widen(std::string const& utf8) {
+    if (utf8.empty()) return std::wstring();
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
+    return out;
+}
+
+std::string narrow(std::wstring const& utf16) {
+    if (utf16.empty()) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
+                                nullptr, nullptr);
+    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+    if (n > 0)
+        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), &out[0], n,
+                            nullptr, nullptr);
+    return out;
+}
+
+std::string formatRecord(std::string const& category, int level, const char* file, int line,
+                         const char* function, std::string const& message) {
+    SYSTEMTIME now;
+    GetLocalTime(&now);
+    char head[96];
+    std::snprintf(head, sizeof head, "%04u-%02u-%02u %02u:%02u:%02u.%03u %s [%lu] ",
+                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
+                   now.wMilliseconds, levelName(level), GetCurrentThreadId());
+    std::string record(head);
+    record.reserve(record.size() + category.size() + message.size() + 64);
+    record += category;
+    record += ' ';
+    record += file ? file : "";
+    record += ':';
+    record += std::to_string(line);
+    record += ' ';
+    record += function ? function : "";
+    record += " - ";
+    record += message;
+    record += '\n';
+    return record;
+}
+
+LogFile::LogFile(FileSettings settings) : settings_(std::move(settings)) {}
+
+LogFile::~LogFile() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closeLocked();
+}
+
+bool LogFile::open() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ensureOpenLocked();
+}
+
+void LogFile::setMaxLevel(int level) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    maxLevel_ = level;
+}
+
+bool LogFile::accepts(int level) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return level <= maxLevel_;
+}
+
+void LogFile::append(std::string record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.push_back(std::move(record));
+    if (pending_.size() >= settings_.bufferRecords) flushLocked();
+}
+
+void LogFile::flush() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    flushLocked();
+}
+
+void LogFile::deleteAll() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    pending_.clear();
+    if (handle_ != INVALID_HANDLE_VALUE) {
+        CloseHandle(handle_);
+        handle_ = INVALID_HANDLE_VALUE;
+    }
+    DeleteFileW(settings_.path.c_str());
+    for (unsigned i = 1; i < settings_.maxFiles; ++i) DeleteFileW(rotatedName(i).c_str());
+    size_ = 0;
+}
+
+void LogFile::flushLocked() {
+    if (pending_.empty()) return;
+    if (!ensureOpenLocked()) return;  // the records stay pending until the file can be opened
+    std::vector<std::string> records;
+    records.swap(pending_);
+    for (auto const& record : records) {
+        if (settings_.maxBytes != 0 && size_ > settings_.beginSentinel.size() &&
+            size_ + record.size() > settings_.maxBytes)
+            rotateLocked();
+        writeLocked(record);
+    }
+}
+
+bool LogFile::ensureOpenLocked() {
+    if (handle_ != INVALID_HANDLE_VALUE) return true;
+    handle_ = CreateFileW(settings_.path.c_str(), FILE_APPEND_DATA,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle_ == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    size_ = GetFileSizeEx(handle_, &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+    if (size_ == 0) writeLocked(settings_.beginSentinel);
+    return true;
+}
+
+void LogFile::writeLocked(std::string const& text) {
+    if (text.empty() || handle_ == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    if (WriteFile(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+        size_ += written;
+}
+
+void LogFile::closeLocked() {
+    flushLocked();
+    if (handle_ == INVALID_HANDLE_VALUE) return;
+    writeLocked(settings_.endSentinel);
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+}
+
+std::wstring LogFile::rotatedName(unsigned index) const {
+    return settings_.path + L"." + std::to_wstring(index);
+}
+
+void LogFile::rotateLocked() {
+    writeLocked(settings_.endSentinel);
+    CloseHandle(handle_);
+    handle_ = INVALID_HANDLE_VALUE;
+    if (settings_.maxFiles <= 1) {
+        DeleteFileW(settings_.path.c_str());
+    } else {
+        DeleteFileW(rotatedName(settings_.maxFiles - 1).c_str());
+        for (unsigned i = settings_.maxFiles - 1; i > 1; --i)
+            MoveFileExW(rotatedName(i - 1).c_str(), rotatedName(i).c_str(), MOVEFILE_REPLACE_EXISTING);
+        MoveFileExW(settings_.path.c_str(), rotatedName(1).c_str(), MOVEFILE_REPLACE_EXISTING);
+    }
+    size_ = 0;
+    ensureOpenLocked();
+}
+
+}  // namespace dmqlogger
+}  // namespace DMQ

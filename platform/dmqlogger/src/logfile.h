@@ -1,0 +1,62 @@
+// One log file: formatting, buffering, size-based rotation. Internal to the service.
+#pragma once
+
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "dmqlogger.h"
+
+namespace DMQ {
+namespace dmqlogger {
+
+struct FileSettings {
+    std::wstring path;
+    unsigned long long maxBytes = 0;  // 0: never rotate
+    unsigned maxFiles = 1;
+    unsigned bufferRecords = 1;
+    std::string beginSentinel;
+    std::string endSentinel;
+};
+
+// One formatted line: time, level, category, thread, source file and line, function, message.
+std::string formatRecord(std::string const& category, int level, const char* file, int line,
+                         const char* function, std::string const& message);
+
+std::wstring widen(std::string const& utf8);
+std::string narrow(std::wstring const& utf16);
+
+class LogFile {
+public:
+    explicit LogFile(FileSettings settings);
+    ~LogFile();
+    LogFile(LogFile const&) = delete;
+    LogFile& operator=(LogFile const&) = delete;
+
+    bool open();  // opens (or creates) the file now; false when it cannot be opened
+    void append(std::string record);
+    void flush();
+    void deleteAll();
+    void setMaxLevel(int level);
+    bool accepts(int level) const;
+
+private:
+    void writeLocked(std::string const& text);
+    bool ensureOpenLocked();
+    void closeLocked();
+    void rotateLocked();
+    void flushLocked();
+    std::wstring rotatedName(unsigned index) const;
+
+    FileSettings settings_;
+    mutable std::mutex mutex_;
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    unsigned long long size_ = 0;
+    std::vector<std::string> pending_;
+    int maxLevel_ = 0x7fffffff;
+};
+
+}  // namespace dmqlogger
+}  // namespace DMQ

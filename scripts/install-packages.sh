@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that cross-build OrvaniUtils and run it under Wine.
+# Safe to run again: apt does nothing when everything is present.
+set -euo pipefail
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+packages=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth
+          cmake ninja-build dpkg-dev googletest ca-certificates)
+
+missing=0
+for p in "${packages[@]}"; do
+  dpkg -s "$p" >/dev/null 2>&1 || { missing=1; break; }
+done
+[ -f /etc/apt/sources.list.d/orvani-src.sources ] || missing=1
+if [ "$missing" -eq 0 ]; then
+  exit 0
+fi
+
+# Source entries for `apt-get source`, pointing at the mirror the machine already uses.
+mirror=$(grep -h -m1 -E '^URIs:' /etc/apt/sources.list.d/debian.sources 2>/dev/null | awk '{print $2}' || true)
+[ -n "$mirror" ] || mirror=$(grep -h -m1 -E '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}' || true)
+[ -n "$mirror" ] || { echo "no Debian mirror found in the apt sources" >&2; exit 1; }
+$SUDO tee /etc/apt/sources.list.d/orvani-src.sources >/dev/null <<SRC
+Types: deb-src
+URIs: $mirror
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SRC
+
+$SUDO dpkg --add-architecture i386
+$SUDO apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}"

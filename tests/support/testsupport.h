@@ -1,0 +1,46 @@
+// Fixtures and helpers shared by the test programs: temporary folders, environment
+// overrides, file reading.
+#pragma once
+
+#include <string>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with its contents at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(TempDir const&) = delete;
+    TempDir& operator=(TempDir const&) = delete;
+
+    std::wstring const& path() const { return path_; }
+    std::string pathUtf8() const;
+    std::wstring file(std::wstring const& name) const { return path_ + L"\\" + name; }
+
+private:
+    std::wstring path_;
+};
+
+// Sets (or with a null value, removes) an environment variable and restores it afterwards.
+class ScopedEnv {
+public:
+    ScopedEnv(std::wstring name, const wchar_t* value);
+    ~ScopedEnv();
+    ScopedEnv(ScopedEnv const&) = delete;
+    ScopedEnv& operator=(ScopedEnv const&) = delete;
+
+private:
+    std::wstring name_;
+    bool hadValue_ = false;
+    std::wstring oldValue_;
+};
+
+std::string readFile(std::wstring const& path);
+void writeFile(std::wstring const& path, std::string const& content);
+bool fileExists(std::wstring const& path);
+
+std::string utf8(std::wstring const& text);
+std::wstring utf16(std::string const& text);
+
+}  // namespace testsupport
