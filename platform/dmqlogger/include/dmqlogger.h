@@ -27,6 +27,9 @@ struct DMQLogger;
 // called before DMQLogger_initialize, during static initialisation of other modules.
 DMQLOGGER_API DMQLogger* DMQLogger_getLogger(const char* category);
 
+// The handle of a category that was handed out before, or null; hands out nothing.
+DMQLOGGER_API DMQLogger* DMQLogger_findLogger(const char* category);
+
 // Starts the main log at the given file. Records written before are kept (up to
 // DMQLOGGER_PENDING_LIMIT of them) and written first. Returns 0 on success, -1 when the
 // file cannot be opened or the log was already started elsewhere.

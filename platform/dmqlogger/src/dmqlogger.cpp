@@ -55,6 +55,12 @@ public:
         return it->second.get();
     }
 
+    DMQLogger* find(std::string const& category) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = loggers_.find(category);
+        return it == loggers_.end() ? nullptr : it->second.get();
+    }
+
     int initialize(const char* path) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (mainLog_) return -1;
@@ -113,6 +119,10 @@ void writeRecord(DMQLogger* logger, DMQLogLevel level, const char* file, int lin
 
 DMQLogger* DMQLogger_getLogger(const char* category) {
     return Service::instance().logger(category ? category : "");
+}
+
+DMQLogger* DMQLogger_findLogger(const char* category) {
+    return Service::instance().find(category ? category : "");
 }
 
 int DMQLogger_initialize(const char* mainLogPath) {

@@ -1,0 +1,186 @@
+// The logging service stand-in: handles before the log starts, the main log, configured log
+// files with buffering, rotation and deletion, and concurrent writers.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "dmqlogger.h"
+#include "support/testsupport.h"
+
+namespace {
+
+using DMQ::dmqlogger::Configuration;
+using DMQ::dmqlogger::LogController;
+using testsupport::readFile;
+
+size_t countOf(std::string const& text, std::string const& needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    return count;
+}
+
+std::vector<std::string> linesOf(std::string const& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) lines.push_back(line);
+    return lines;
+}
+
+const std::string kBegin = "\n__BEGIN__\n";
+const std::string kEnd = "\n__END__\n";
+
+std::shared_ptr<Configuration> configuration(std::wstring const& path, unsigned sizeMiB, unsigned files,
+                                             unsigned buffer) {
+    return std::make_shared<Configuration>(testsupport::utf8(path), sizeMiB, files, buffer, kBegin, kEnd);
+}
+
+TEST(MainLog, RecordsWrittenBeforeItStartsAreKeptAndWrittenOnce) {
+    testsupport::TempDir dir;
+    DMQLogger* early = DMQLogger_getLogger("early.category");
+    ASSERT_NE(nullptr, early);
+    DMQLog(early, DMQ_LOG_INFO, "early.cpp", 7, "early::function", std::string("before the log started"));
+    ASSERT_EQ(0, DMQLogger_initialize((dir.pathUtf8() + "\\orvani.log").c_str()));
+    DMQLog(early, DMQ_LOG_WARNING, "late.cpp", 8, "late::function", std::string("after"));
+    DMQLogger_flush();
+
+    std::vector<std::string> lines = linesOf(readFile(dir.file(L"orvani.log")));
+    ASSERT_EQ(2u, lines.size());
+    EXPECT_NE(std::string::npos, lines[0].find("INFO  ["));
+    EXPECT_NE(std::string::npos, lines[0].find("early.category early.cpp:7 early::function - before the log started"));
+    EXPECT_NE(std::string::npos, lines[1].find("WARN "));
+    EXPECT_NE(std::string::npos, lines[1].find("late.cpp:8 late::function - after"));
+    EXPECT_EQ(-1, DMQLogger_initialize((dir.pathUtf8() + "\\other.log").c_str())) << "started only once";
+}
+
+TEST(MainLog, KeepsOnlyTheNewestRecordsWhenTooManyArriveBeforeItStarts) {
+    testsupport::TempDir dir;
+    DMQLogger* logger = DMQLogger_getLogger("flood");
+    for (int i = 0; i < DMQLOGGER_PENDING_LIMIT + 10; ++i)
+        DMQLog(logger, DMQ_LOG_INFO, "f.cpp", 1, "f", "record " + std::to_string(i) + ";");
+    ASSERT_EQ(0, DMQLogger_initialize((dir.pathUtf8() + "\\orvani.log").c_str()));
+    std::string text = readFile(dir.file(L"orvani.log"));
+    EXPECT_EQ(static_cast<size_t>(DMQLOGGER_PENDING_LIMIT), linesOf(text).size());
+    EXPECT_EQ(std::string::npos, text.find("record 9;"));
+    EXPECT_NE(std::string::npos, text.find("record 10;"));
+}
+
+TEST(MainLog, WideMessagesAreWrittenAsUtf8AndHandlesAreStable) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(0, DMQLogger_initialize((dir.pathUtf8() + "\\orvani.log").c_str()));
+    DMQLogger* logger = DMQLogger_getLogger("wide");
+    EXPECT_EQ(logger, DMQLogger_getLogger("wide"));
+    DMQLog(logger, DMQ_LOG_ERROR, "w.cpp", 3, "w", std::wstring(L"caf\u00E9 \U0001F600"));
+    DMQLogger_flush();
+    EXPECT_NE(std::string::npos, readFile(dir.file(L"orvani.log")).find("caf\xC3\xA9 \xF0\x9F\x98\x80"));
+}
+
+TEST(Debug, IsOffUntilSwitchedOnPerCategoryOrListedInTheEnvironment) {
+    DMQLogger* plain = DMQLogger_getLogger("debug.plain");
+    EXPECT_EQ(0, DMQLog_isDebugEnabled(plain));
+    DMQLogger_setDebugEnabled("debug.plain", 1);
+    EXPECT_NE(0, DMQLog_isDebugEnabled(plain));
+    EXPECT_EQ(0, DMQLog_isDebugEnabled(DMQLogger_getLogger("debug.other")));
+    DMQLogger_setDebugEnabled("debug.plain", 0);
+    EXPECT_EQ(0, DMQLog_isDebugEnabled(plain));
+
+    testsupport::ScopedEnv env(L"DMQLOGGER_DEBUG", L"debug.listed;debug.second");
+    EXPECT_NE(0, DMQLog_isDebugEnabled(DMQLogger_getLogger("debug.listed")));
+    EXPECT_NE(0, DMQLog_isDebugEnabled(DMQLogger_getLogger("debug.second")));
+    EXPECT_EQ(0, DMQLog_isDebugEnabled(DMQLogger_getLogger("debug.unlisted")));
+}
+
+TEST(LogController, WritesSentinelsAndHoldsRecordsUntilTheBufferFillsOrIsFlushed) {
+    testsupport::TempDir dir;
+    std::wstring path = dir.file(L"ui.log");
+    {
+        LogController controller(configuration(path, 1, 5, 3));
+        controller.log("ui", DMQ_LOG_INFO, "a.cpp", 1, "f", "one");
+        controller.log("ui", DMQ_LOG_INFO, "a.cpp", 2, "f", "two");
+        EXPECT_EQ(std::string::npos, readFile(path).find("two")) << "two records stay buffered";
+        controller.log("ui", DMQ_LOG_INFO, "a.cpp", 3, "f", "three");
+        EXPECT_NE(std::string::npos, readFile(path).find("three"));
+        controller.log("ui", DMQ_LOG_DEBUG, "a.cpp", 4, "f", "four");
+        controller.flush();
+        std::string text = readFile(path);
+        EXPECT_EQ(0u, text.find(kBegin));
+        EXPECT_NE(std::string::npos, text.find("ui a.cpp:4 f - four"));
+        EXPECT_EQ(std::string::npos, text.find(kEnd));
+    }
+    std::string closed = readFile(path);
+    EXPECT_EQ(closed.size() - kEnd.size(), closed.rfind(kEnd)) << "the end sentinel closes the file";
+}
+
+TEST(LogController, RotatesBySizeAndKeepsTheConfiguredNumberOfFiles) {
+    testsupport::TempDir dir;
+    std::wstring path = dir.file(L"ui.log");
+    LogController controller(configuration(path, 1, 3, 1));
+    const std::string payload(64 * 1024, 'p');
+    for (int i = 0; i < 60; ++i) controller.log("ui", DMQ_LOG_INFO, "r.cpp", i, "f", payload);  // ~3.8 MiB
+    controller.flush();
+    EXPECT_TRUE(testsupport::fileExists(path));
+    EXPECT_TRUE(testsupport::fileExists(path + L".1"));
+    EXPECT_TRUE(testsupport::fileExists(path + L".2"));
+    EXPECT_FALSE(testsupport::fileExists(path + L".3"));
+    std::string rotated = readFile(path + L".1");
+    EXPECT_LE(rotated.size(), 1024u * 1024u + kEnd.size());
+    EXPECT_EQ(0u, rotated.find(kBegin));
+    EXPECT_EQ(rotated.size() - kEnd.size(), rotated.rfind(kEnd));
+    EXPECT_EQ(0u, readFile(path).find(kBegin));
+}
+
+TEST(LogController, DeleteLogsRemovesEveryFileAndTheNextRecordStartsAnew) {
+    testsupport::TempDir dir;
+    std::wstring path = dir.file(L"ui.log");
+    LogController controller(configuration(path, 1, 2, 1));
+    const std::string payload(200 * 1024, 'd');
+    for (int i = 0; i < 8; ++i) controller.log("ui", DMQ_LOG_INFO, "d.cpp", i, "f", payload);
+    ASSERT_TRUE(testsupport::fileExists(path + L".1"));
+    controller.deleteLogs();
+    EXPECT_FALSE(testsupport::fileExists(path));
+    EXPECT_FALSE(testsupport::fileExists(path + L".1"));
+    controller.log("ui", DMQ_LOG_INFO, "d.cpp", 99, "f", "after purge");
+    std::string text = readFile(path);
+    EXPECT_EQ(0u, text.find(kBegin));
+    EXPECT_NE(std::string::npos, text.find("after purge"));
+}
+
+TEST(Concurrency, RecordsFromManyThreadsArriveWholeInBothKindsOfLog) {
+    testsupport::TempDir dir;
+    ASSERT_EQ(0, DMQLogger_initialize((dir.pathUtf8() + "\\orvani.log").c_str()));
+    std::wstring uiPath = dir.file(L"ui.log");
+    auto controller = std::make_shared<LogController>(configuration(uiPath, 0, 1, 16));
+    const int threads = 8, records = 500;
+    std::vector<std::thread> writers;
+    for (int t = 0; t < threads; ++t) {
+        writers.emplace_back([t, controller] {
+            DMQLogger* logger = DMQLogger_getLogger(("writer" + std::to_string(t)).c_str());
+            for (int i = 0; i < records; ++i) {
+                std::string message = "<" + std::to_string(t) + ":" + std::to_string(i) + ">";
+                DMQLog(logger, DMQ_LOG_INFO, "c.cpp", i, "c", message);
+                controller->log("ui", DMQ_LOG_INFO, "c.cpp", i, "c", message);
+            }
+        });
+    }
+    for (auto& writer : writers) writer.join();
+    DMQLogger_flush();
+    controller->flush();
+    for (std::wstring const& path : {dir.file(L"orvani.log"), uiPath}) {
+        std::string text = readFile(path);
+        size_t recordLines = 0;
+        for (std::string const& line : linesOf(text)) {
+            if (line == "__BEGIN__") continue;
+            ++recordLines;
+            EXPECT_EQ(1u, countOf(line, " - <")) << line;
+            EXPECT_EQ('>', line.back()) << line;
+        }
+        EXPECT_EQ(static_cast<size_t>(threads * records), recordLines);
+        for (int t = 0; t < threads; ++t)
+            EXPECT_EQ(1u, countOf(text, "<" + std::to_string(t) + ":" + std::to_string(records - 1) + ">"));
+    }
+}
+
+}  // namespace

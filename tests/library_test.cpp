@@ -1,0 +1,59 @@
+// The library as a module: what exists once it is loaded, and what loading does not do.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "dmqlogger.h"
+#include "orvaniutils/orvaniutils.h"
+#include "support/testsupport.h"
+
+namespace {
+
+const char* const kLibraryCategories[] = {
+    "executor",
+    "SystemUtils",
+    "command-line-helper",
+    "registry-utils",
+    "orvaniutils.LegacyLocalFileStoreConverter",
+    "HideWndUtils",
+    "exception-handling-helper",
+    "fips-utils",
+    "windows-message-queue-helper",
+};
+
+TEST(Library, ItsCategoryHandlesExistOnceItIsLoaded) {
+    for (const char* category : kLibraryCategories) {
+        DMQLogger* handle = DMQLogger_findLogger(category);
+        EXPECT_NE(nullptr, handle) << category;
+        EXPECT_EQ(handle, DMQLogger_getLogger(category)) << category;
+    }
+}
+
+// Runs a helper program in this folder and waits for it, at most timeoutMs.
+DWORD runChild(std::wstring commandLine, DWORD timeoutMs) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process))
+        return 0xFFFFFFFF;
+    DWORD code = 0xFFFFFFFE;
+    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, 0xFFFFFFFE);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
+TEST(Library, LoadingAndUnloadingWritesNoRecord) {
+    testsupport::TempDir dir;
+    std::wstring log = dir.file(L"orvani.log");
+    // The child starts the main log, loads and unloads the DLL, and checks the categories
+    // existed while it was loaded.
+    EXPECT_EQ(0u, runChild(L"load_unload_child.exe \"" + log + L"\"", 30000));
+    ASSERT_TRUE(testsupport::fileExists(log));
+    EXPECT_EQ("", testsupport::readFile(log));
+}
+
+}  // namespace

@@ -1,0 +1,203 @@
+// The core-utility service stand-in: the bootstrap properties file, its string and file
+// helpers, and the thread pool.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+
+#include "NLXCoreUtils.h"
+#include "support/testsupport.h"
+
+namespace {
+
+namespace nlx = NLXCoreUtils;
+
+TEST(BootstrapFile, TheEnvironmentOverridesTheInstallationFolder) {
+    {
+        testsupport::ScopedEnv env(L"ORVANI_BOOTSTRAP_FILE", nullptr);
+        EXPECT_EQ(nlx::FileUtils::getInstallationDirectory() + "\\bootstrap.properties",
+                  nlx::FileUtils::getBootstrapFilePath());
+    }
+    testsupport::ScopedEnv env(L"ORVANI_BOOTSTRAP_FILE", L"C:\\somewhere\\test.properties");
+    EXPECT_EQ("C:\\somewhere\\test.properties", nlx::FileUtils::getBootstrapFilePath());
+}
+
+TEST(PropertyFileUtil, ReadsKeyValueLinesAndSkipsComments) {
+    testsupport::TempDir dir;
+    std::wstring path = dir.file(L"bootstrap.properties");
+    testsupport::writeFile(path,
+                           "\xEF\xBB\xBF" "FIRST=1\r\n"
+                           "# FIPS_MODE=true\r\n"
+                           "  ! a comment too\n"
+                           "  OrvaniLogDirectory =  C:\\Logs\\Orvani  \r\n"
+                           "URL=http://host/?a=b\n"
+                           "EMPTY=\n"
+                           "no separator here\n"
+                           "=no key\n"
+                           "DUP=old\n"
+                           "DUP=new");
+    nlx::PropertyFileUtil properties(testsupport::utf8(path));
+    struct Case {
+        const char* key;
+        bool present;
+        const char* value;
+    } const cases[] = {
+        {"FIRST", true, "1"},          {"FIPS_MODE", false, ""},    {"OrvaniLogDirectory", true, "C:\\Logs\\Orvani"},
+        {"URL", true, "http://host/?a=b"}, {"EMPTY", true, ""},    {"no separator here", false, ""},
+        {"", false, ""},               {"DUP", true, "new"},        {"first", false, ""},
+    };
+    for (auto const& c : cases) {
+        std::string value = "untouched";
+        EXPECT_EQ(c.present, properties.getValue(c.key, value)) << c.key;
+        EXPECT_EQ(c.present ? c.value : "untouched", value) << c.key;
+    }
+}
+
+TEST(PropertyFileUtil, AMissingFileHasNoKeysAndAChangedFileIsSeenByTheNextReader) {
+    testsupport::TempDir dir;
+    std::wstring path = dir.file(L"bootstrap.properties");
+    std::string value;
+    EXPECT_FALSE(nlx::PropertyFileUtil(testsupport::utf8(path)).getValue("KEY", value));
+    testsupport::writeFile(path, "KEY=first\n");
+    EXPECT_TRUE(nlx::PropertyFileUtil(testsupport::utf8(path)).getValue("KEY", value));
+    EXPECT_EQ("first", value);
+    testsupport::writeFile(path, "KEY=second\n");
+    EXPECT_TRUE(nlx::PropertyFileUtil(testsupport::utf8(path)).getValue("KEY", value));
+    EXPECT_EQ("second", value);
+}
+
+TEST(PropertyFileUtil, ReadsAHugeValueAndAFolderWithNonAsciiName) {
+    testsupport::TempDir dir;
+    std::wstring folder = dir.file(L"\u00C4rger \u6F22");
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    std::wstring path = folder + L"\\b.properties";
+    std::string huge(1 << 20, 'v');
+    testsupport::writeFile(path, "HUGE=" + huge + "\nAFTER=yes\n");
+    nlx::PropertyFileUtil properties(testsupport::utf8(path));
+    std::string value;
+    ASSERT_TRUE(properties.getValue("HUGE", value));
+    EXPECT_EQ(huge.size(), value.size());
+    EXPECT_TRUE(properties.getValue("AFTER", value));
+}
+
+TEST(CoreStrings, TruthNumbersTrimAndSplit) {
+    for (const char* truth : {"true", "TRUE", " yes ", "On", "1"}) EXPECT_TRUE(nlx::toBool(std::string(truth))) << truth;
+    for (const char* falsehood : {"false", "", "0", "no", "truth", "2"})
+        EXPECT_FALSE(nlx::toBool(std::string(falsehood))) << falsehood;
+    EXPECT_TRUE(nlx::toBool(std::wstring(L"True")));
+
+    EXPECT_EQ(1033, nlx::toInt(std::string(" 1033 "), 0));
+    EXPECT_EQ(-5, nlx::toInt(std::wstring(L"-5"), 0));
+    EXPECT_EQ(7, nlx::toInt(std::string("12a"), 7));
+    EXPECT_EQ(7, nlx::toInt(std::string(""), 7));
+    EXPECT_EQ(7, nlx::toInt(std::string("99999999999"), 7));
+    EXPECT_EQ(-2147483647 - 1, nlx::toInt(std::string("-2147483648"), 7));
+
+    EXPECT_EQ("a b", nlx::trim(" \t a b \r\n"));
+    EXPECT_EQ("a b \n", nlx::trimleft("\t a b \n"));
+
+    std::vector<std::string> pieces{"kept"};
+    nlx::split("host1; host2;;host3;", pieces, ";");
+    EXPECT_EQ((std::vector<std::string>{"kept", "host1", "host2", "host3"}), pieces);
+
+    std::wstring blanks = L" a \tb\r\nc ";
+    nlx::clearBlanks(blanks);
+    EXPECT_EQ(L"abc", blanks);
+    EXPECT_TRUE(nlx::caseInsensitiveStringEquals(std::string("SIP"), std::string("sip")));
+    EXPECT_FALSE(nlx::caseInsensitiveStringEquals(std::wstring(L"sip"), std::wstring(L"sips")));
+}
+
+TEST(CoreStrings, SipUris) {
+    struct Case {
+        const char* uri;
+        bool valid;
+    } const cases[] = {
+        {"sip:alice@example.com", true},
+        {"SIPS:alice@example.com:5061", true},
+        {"sip:example.com", true},
+        {"sip:+15551234567@gateway.example.com;user=phone", true},
+        {"sip:alice:secret@127.0.0.1:5060;transport=tcp?subject=hi", true},
+        {"sip:bob@[::1]:5060", true},
+        {"sip:al%20ice@example.com", true},
+        {"sip:", false},
+        {"sip:@example.com", false},
+        {"tel:+15551234567", false},
+        {"sip:alice@", false},
+        {"sip:alice@exa mple.com", false},
+        {"sip:alice@example.com:port", false},
+        {"sip:alice@example.com:123456", false},
+        {"sip:al%2@example.com", false},
+        {"sip:alice@-example.com", false},
+        {"sip:alice@example..com", false},
+        {"sip:alice@example.com;", false},
+    };
+    for (auto const& c : cases) EXPECT_EQ(c.valid, nlx::isValidSipUri(c.uri)) << c.uri;
+    EXPECT_FALSE(nlx::isValidSipUri("sip:" + std::string(1 << 20, 'a') + "@"));
+    EXPECT_FALSE(nlx::isValidSipUri("sip:a@" + std::string(1 << 20, 'b')));
+}
+
+TEST(CoreFiles, CreatesNestedFoldersAndTakesPathsApart) {
+    testsupport::TempDir dir;
+    std::string nested = dir.pathUtf8() + "\\one\\two\\\xC3\xBC";
+    EXPECT_FALSE(nlx::FileUtils::fileExists(nested));
+    EXPECT_TRUE(nlx::FileUtils::createDirectory(nested));
+    EXPECT_TRUE(nlx::FileUtils::fileExists(nested));
+    EXPECT_TRUE(nlx::FileUtils::createDirectory(nested)) << "an existing folder is fine";
+    EXPECT_FALSE(nlx::FileUtils::createDirectory(""));
+
+    EXPECT_EQ("C:\\a\\b", nlx::FileUtils::getParentDirectory(std::string("C:\\a\\b\\c.txt")));
+    EXPECT_EQ(L"C:/a", nlx::FileUtils::getParentDirectory(std::wstring(L"C:/a/b")));
+    EXPECT_EQ("", nlx::FileUtils::getParentDirectory(std::string("file.txt")));
+    EXPECT_EQ("\\", nlx::FileUtils::FileSeparator());
+}
+
+TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
+    const int tasks = 200;
+    std::mutex mutex;
+    std::condition_variable done;
+    int finished = 0;
+    std::set<DWORD> threads;
+    const DWORD caller = GetCurrentThreadId();
+    for (int i = 0; i < tasks; ++i) {
+        nlx::ThreadUtils::runInThreadPool(
+            [&, i] {
+                {
+                    // Notified under the lock: the test may end as soon as it is released.
+                    std::lock_guard<std::mutex> lock(mutex);
+                    threads.insert(GetCurrentThreadId());
+                    ++finished;
+                    done.notify_one();
+                }
+                if (i % 50 == 0) throw std::runtime_error("task failure");
+            },
+            "task " + std::to_string(i));
+    }
+    std::unique_lock<std::mutex> lock(mutex);
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return finished == tasks; }));
+    EXPECT_EQ(0u, threads.count(caller));
+    EXPECT_GE(threads.size(), 1u);
+}
+
+TEST(ThreadPool, AProcessEndingWithTasksPendingExitsPromptly) {
+    std::wstring commandLine = L"pool_exit_child.exe";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                               &process));
+    DWORD waited = WaitForSingleObject(process.hProcess, 20000);
+    DWORD code = 1;
+    GetExitCodeProcess(process.hProcess, &code);
+    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), waited);
+    EXPECT_EQ(0u, code);
+}
+
+}  // namespace

@@ -1,0 +1,72 @@
+// The demo client: loads OrvaniUtils.dll as the client does and tours what it offers.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "orvaniutils/orvaniutils.h"
+
+namespace {
+
+void heading(const char* title) { std::printf("\n== %s ==\n", title); }
+
+// The console shows UTF-8 once its code page says so.
+void show(const char* label, std::string const& utf8) { std::printf("  %-34s %s\n", label, utf8.c_str()); }
+
+std::string startMainLog() {
+    std::wstring folder = orvaniutils::SystemUtils::getEnvVar(L"TEMP") + L"\\orvani-demo";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    std::string path = orvaniutils::toString(folder) + "\\orvani.log";
+    DMQLogger_initialize(path.c_str());
+    return path;
+}
+
+void tourLogging(std::string const& logPath) {
+    heading("Logging");
+    orvaniutils::Logger logger("demo.client");
+    DMQLog(logger, DMQ_LOG_INFO, __FILE__, __LINE__, "main", std::string("The demo client started"));
+    DMQLog(logger, DMQ_LOG_WARNING, __FILE__, __LINE__, "main", std::wstring(L"Wide text is written as UTF-8: \u00E9"));
+    DMQLogger_flush();
+    show("category", logger.GetCategory());
+    show("main log", logPath);
+}
+
+void tourText() {
+    heading("Text");
+    std::wstring wide = orvaniutils::toWideString(std::string("Gr\xC3\xBC\xC3\x9F" "e"));
+    show("UTF-8 -> UTF-16 length", std::to_string(wide.size()));
+    show("invalid UTF-8 0xFF ->", orvaniutils::toString(orvaniutils::toWideString(std::string("\xFF"))));
+    show("trim(\"  padded \\t\")", "[" + orvaniutils::trim(std::string("  padded \t")) + "]");
+    std::string text = "one two two three";
+    orvaniutils::replaceAll(text, "two", "2");
+    show("replaceAll two -> 2", text);
+    std::vector<std::string> tokens;
+    orvaniutils::split(",,alice,,bob,", tokens, ",");
+    show("split \",,alice,,bob,\"", std::to_string(tokens.size()) + " tokens: " + tokens[0] + ", " + tokens[1]);
+    show("toWideString(1234567.0)", orvaniutils::toString(orvaniutils::toWideString(1234567.0)));
+    show("toUnsignedShort(L\"0x1F\")", std::to_string(orvaniutils::toUnsignedShort(L"0x1F")));
+    show("toBool(\"TRUE\", false)", orvaniutils::toString(orvaniutils::toBool(std::string("TRUE"), false)));
+}
+
+void tourSystem() {
+    heading("System");
+    show("getEnvVar(L\"OS\")", orvaniutils::toString(orvaniutils::SystemUtils::getEnvVar(L"OS")));
+    SetEnvironmentVariableW(L"ORVANI_DEMO_PATH", std::wstring(300, L'x').c_str());
+    try {
+        orvaniutils::SystemUtils::getPathFromEnvVar(L"ORVANI_DEMO_PATH");
+    } catch (std::exception const& e) {
+        show("a 300-character path variable", std::string(e.what()).substr(0, 20) + "... (refused)");
+    }
+}
+
+}  // namespace
+
+int main() {
+    SetConsoleOutputCP(CP_UTF8);
+    std::printf("OrvaniUtils demo client\n");
+    tourLogging(startMainLog());
+    tourText();
+    tourSystem();
+    return 0;
+}
