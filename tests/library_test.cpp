@@ -21,11 +21,15 @@ const char* const kLibraryCategories[] = {
 };
 
 TEST(Library, ItsCategoryHandlesExistOnceItIsLoaded) {
+    // This program calls nothing of the library here, so the linker may not have imported it.
+    HMODULE library = LoadLibraryW(L"OrvaniUtils.dll");
+    ASSERT_NE(nullptr, library);
     for (const char* category : kLibraryCategories) {
         DMQLogger* handle = DMQLogger_findLogger(category);
         EXPECT_NE(nullptr, handle) << category;
         EXPECT_EQ(handle, DMQLogger_getLogger(category)) << category;
     }
+    FreeLibrary(library);
 }
 
 // Runs a helper program in this folder and waits for it, at most timeoutMs.

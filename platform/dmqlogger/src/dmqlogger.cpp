@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <cstdlib>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -22,9 +21,11 @@ using DMQ::dmqlogger::FileSettings;
 using DMQ::dmqlogger::LogFile;
 
 bool listedForDebug(std::string const& category) {
-    const char* list = std::getenv("DMQLOGGER_DEBUG");
-    if (!list) return false;
-    std::string names(list);
+    // Read from the process environment itself: the C runtime's copy misses later changes.
+    char list[1024];
+    DWORD length = GetEnvironmentVariableA("DMQLOGGER_DEBUG", list, sizeof list);
+    if (length == 0 || length >= sizeof list) return false;
+    std::string names(list, length);
     size_t start = 0;
     while (start <= names.size()) {
         size_t end = names.find_first_of(";,", start);
