@@ -8,7 +8,13 @@ set(CMAKE_C_COMPILER   ${MINGW_TRIPLE}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${MINGW_TRIPLE}-g++-posix)
 set(CMAKE_RC_COMPILER  ${MINGW_TRIPLE}-windres)
 
-# The dependency prefix (OpenSSL, libxml2, libcurl) is searched like the sysroot.
+# The dependency prefix (OpenSSL, libxml2, libcurl) is searched like the sysroot. Without
+# an explicit one, the prefix that cmake/build-deps.sh would build now is used (it may not
+# exist yet; scripts/build.sh builds it first).
+if(NOT ORVANI_DEPS_PREFIX)
+  execute_process(COMMAND ${CMAKE_CURRENT_LIST_DIR}/build-deps.sh --print-prefix
+                  OUTPUT_VARIABLE ORVANI_DEPS_PREFIX OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLE} ${ORVANI_DEPS_PREFIX})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)

@@ -13,12 +13,15 @@ missing=0
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || { missing=1; break; }
 done
-[ -f /etc/apt/sources.list.d/orvani-src.sources ] || missing=1
+grep -q '^Types: deb-src' /etc/apt/sources.list.d/orvani-src.sources 2>/dev/null || missing=1
+# An earlier version also listed the security suite, whose mirror here serves no sources.
+grep -q bookworm-security /etc/apt/sources.list.d/orvani-src.sources 2>/dev/null && missing=1
 if [ "$missing" -eq 0 ]; then
   exit 0
 fi
 
 # Source entries for `apt-get source`, pointing at the mirror the machine already uses.
+# The security suite is left out: its mirror does not carry the matching source packages.
 mirror=$(grep -h -m1 -E '^URIs:' /etc/apt/sources.list.d/debian.sources 2>/dev/null | awk '{print $2}' || true)
 [ -n "$mirror" ] || mirror=$(grep -h -m1 -E '^deb ' /etc/apt/sources.list 2>/dev/null | awk '{print $2}' || true)
 [ -n "$mirror" ] || { echo "no Debian mirror found in the apt sources" >&2; exit 1; }

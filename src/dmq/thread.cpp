@@ -22,28 +22,24 @@ struct Thread::Record {
 namespace {
 
 const DWORD kSetThreadNameException = 0x406D1388;
+const ULONG_PTR kThreadNameInfoType = 0x1000;
 
-#pragma pack(push, 8)
-struct ThreadNameInfo {
-    DWORD type;        // 0x1000
-    LPCSTR name;
-    DWORD threadId;
-    DWORD flags;
-};
-#pragma pack(pop)
-
-LONG WINAPI ignoreThreadName(EXCEPTION_POINTERS* info) {
+LONG WINAPI continueAfterThreadName(EXCEPTION_POINTERS* info) {
     return info->ExceptionRecord->ExceptionCode == kSetThreadNameException ? EXCEPTION_CONTINUE_EXECUTION
                                                                            : EXCEPTION_CONTINUE_SEARCH;
 }
 
-// Debuggers learn a thread's name from this documented exception; without a debugger the
-// handler below swallows it so that the program goes on.
+// Debuggers learn a thread's name from this documented exception; an attached debugger sees
+// it first. This compiler has no __try/__except, so a vectored handler stands in for the
+// catch-all frame. It is registered last so that, as with such a frame, the process's other
+// vectored handlers still see the exception before it is dismissed.
 void nameForDebugger(std::string const& name) {
-    ThreadNameInfo info{0x1000, name.c_str(), GetCurrentThreadId(), 0};
-    PVOID handler = AddVectoredExceptionHandler(1, ignoreThreadName);
-    RaiseException(kSetThreadNameException, 0, sizeof info / sizeof(ULONG_PTR),
-                   reinterpret_cast<const ULONG_PTR*>(&info));
+    const ULONG_PTR arguments[] = {kThreadNameInfoType, reinterpret_cast<ULONG_PTR>(name.c_str()),
+                                   GetCurrentThreadId(), 0};
+    PVOID handler = AddVectoredExceptionHandler(0, continueAfterThreadName);
+    // Unhandled, the exception would end the process: no handler, no name.
+    if (!handler) return;
+    RaiseException(kSetThreadNameException, 0, sizeof arguments / sizeof arguments[0], arguments);
     RemoveVectoredExceptionHandler(handler);
 }
 
@@ -53,6 +49,13 @@ unsigned __stdcall threadProcedure(void* argument) {
     if (!record->name.empty()) nameForDebugger(record->name);
     record->runnable->run();
     return 0;
+}
+
+// _beginthreadex may fail in its own allocation before it reaches CreateThread; the last-error
+// code then still holds the 0 set before the call, which would read as success.
+DWORD creationError() {
+    DWORD error = GetLastError();
+    return error != 0 ? error : ERROR_NOT_ENOUGH_MEMORY;
 }
 
 }  // namespace
@@ -69,7 +72,7 @@ int Thread::start(Runnable* work) {
                                       &record->threadId);
     record->handle = reinterpret_cast<HANDLE>(handle);
     if (!record->handle) {
-        int error = static_cast<int>(GetLastError());
+        int error = static_cast<int>(creationError());
         std::printf("Error creating thread: %d.\n", error);
         return error;
     }

@@ -10,12 +10,15 @@ bool isAlnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') |
 bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// strchr finds the terminator too, which would let an embedded NUL pass as a URI character.
+bool isOneOf(char c, char const* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
+
 // Characters allowed unescaped, by RFC 3261's grammar for each part.
-bool isUnreserved(char c) { return isAlnum(c) || std::strchr("-_.!~*'()", c) != nullptr; }
-bool isUserChar(char c) { return isUnreserved(c) || std::strchr("&=+$,;?/", c) != nullptr; }
-bool isPasswordChar(char c) { return isUnreserved(c) || std::strchr("&=+$,", c) != nullptr; }
-bool isParamChar(char c) { return isUnreserved(c) || std::strchr("[]/:&+$=", c) != nullptr; }
-bool isHeaderChar(char c) { return isUnreserved(c) || std::strchr("[]/?:+$=&", c) != nullptr; }
+bool isUnreserved(char c) { return isAlnum(c) || isOneOf(c, "-_.!~*'()"); }
+bool isUserChar(char c) { return isUnreserved(c) || isOneOf(c, "&=+$,;?/"); }
+bool isPasswordChar(char c) { return isUnreserved(c) || isOneOf(c, "&=+$,"); }
+bool isParamChar(char c) { return isUnreserved(c) || isOneOf(c, "[]/:&+$="); }
+bool isHeaderChar(char c) { return isUnreserved(c) || isOneOf(c, "[]/?:+$=&"); }
 
 // Consumes a run of allowed characters or %HH escapes; false on a broken escape.
 template <class Allowed>

@@ -1,0 +1,223 @@
+// Escaping and plausibility checks of XMPP addresses, e-mail addresses, telephone numbers and
+// SIP addresses with dial suffixes.
+//
+// The e-mail and dial-suffix checks are written as direct scans instead of std::regex:
+// libstdc++'s matcher recurses once per character, so a long pasted address would exhaust the
+// thread's stack, and its backtracking is not linear. Each scan notes the pattern it stands
+// for and why the scan accepts exactly that pattern's language; the tests compare both.
+#include <algorithm>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "NLXCoreUtils.h"
+#include "orvaniutils/textutils.h"
+
+namespace orvaniutils {
+
+namespace {
+
+// ---- Whole-text replacement tables ----
+
+struct Replacement {
+    wchar_t const* search;
+    wchar_t const* replacement;
+};
+
+// XMPP node escaping; the backslash goes first so that the backslashes of the later rows are
+// not escaped again.
+constexpr Replacement kNodeEscapes[] = {
+    {L"\\", L"\\5c"}, {L" ", L"\\20"}, {L"\"", L"\\22"}, {L"&", L"\\26"}, {L"'", L"\\27"},
+    {L"/", L"\\2f"},  {L":", L"\\3a"}, {L"<", L"\\3c"},  {L">", L"\\3e"}, {L"@", L"\\40"},
+};
+
+// "\5c" is undone last, so an escaped backslash never joins the following characters into a
+// new sequence.
+constexpr Replacement kNodeUnescapes[] = {
+    {L"\\20", L" "}, {L"\\22", L"\""}, {L"\\26", L"&"}, {L"\\27", L"'"}, {L"\\2f", L"/"},
+    {L"\\3a", L":"}, {L"\\3c", L"<"},  {L"\\3e", L">"}, {L"\\40", L"@"}, {L"\\5c", L"\\"},
+};
+
+// The ampersand goes first, so the inserted entities are not escaped again.
+constexpr Replacement kXmlEscapes[] = {
+    {L"&", L"&amp;"},
+    {L"<", L"&lt;"},
+    {L">", L"&gt;"},
+};
+
+template <size_t RowCount>
+std::wstring replacedInOrder(std::wstring text, Replacement const (&table)[RowCount]) {
+    for (Replacement const& row : table) replaceAll(text, row.search, row.replacement);
+    return text;
+}
+
+// The narrow replaceAll works on the UTF-16 form of its text; converting once for the whole
+// table gives the same result as converting at every row, because a converted text converts
+// back and forth unchanged.
+template <size_t RowCount>
+std::string replacedInOrder(std::string const& text, Replacement const (&table)[RowCount]) {
+    return toString(replacedInOrder(toWideString(text), table));
+}
+
+// ---- XMPP addresses ----
+
+template <class String>
+std::ptrdiff_t lastPosition(String const& text, typename String::value_type unit) {
+    size_t position = text.rfind(unit);
+    return position == String::npos ? -1 : static_cast<std::ptrdiff_t>(position);
+}
+
+template <class String>
+bool hasJidShape(String const& jid) {
+    using Char = typename String::value_type;
+    auto const length = static_cast<std::ptrdiff_t>(jid.size());
+    if (length < 5) return false;
+    std::ptrdiff_t const at = lastPosition(jid, Char('@'));
+    if (at < 1 || at >= length - 1 || jid[static_cast<size_t>(at - 1)] == Char('@')) return false;
+    std::ptrdiff_t const dot = lastPosition(jid, Char('.'));
+    if (dot <= at + 1 || dot >= length - 1) return false;
+    return lastPosition(jid, Char(' ')) < at && jid.find(Char('\n')) == String::npos;
+}
+
+template <class String>
+String escapedJid(String const& jid) {
+    if (!hasJidShape(jid)) return jid;
+    size_t const at = jid.rfind(typename String::value_type('@'));
+    return replacedInOrder(jid.substr(0, at), kNodeEscapes) + jid.substr(at);
+}
+
+// ---- Character classes, ASCII only: bytes from 0x80 up belong to none ----
+
+bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+bool isAsciiAlnum(char c) { return isAsciiDigit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// \w of ECMAScript patterns.
+bool isWordChar(char c) { return isAsciiAlnum(c) || c == '_'; }
+// The C locale's isspace, written out: the run time's isspace must not see the negative value
+// of a byte from 0x80 up (undefined, and an assertion in the debug run time).
+bool isCSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// Length-counted, so an embedded NUL is never taken for the set's terminator.
+bool isOneOf(char c, std::string_view set) { return set.find(c) != std::string_view::npos; }
+
+template <class Predicate>
+bool allOf(std::string_view text, Predicate predicate) {
+    return std::all_of(text.begin(), text.end(), predicate);
+}
+
+// ---- E-mail: [a-zA-Z_0-9\+\.\%\-\+]{1,256} "@" [a-zA-Z0-9][a-zA-Z0-9\-]{0,64}
+//      (\.[a-zA-Z0-9][a-zA-Z0-9\-]{0,25})+ ----
+
+constexpr size_t kMaxEmailLocalLength = 256;
+constexpr size_t kMaxFirstLabelLength = 65;
+constexpr size_t kMaxDottedLabelLength = 26;
+
+bool isEmailLocalChar(char c) { return isAsciiAlnum(c) || isOneOf(c, "_+.%-"); }
+bool isLabelChar(char c) { return isAsciiAlnum(c) || c == '-'; }
+
+// [a-zA-Z0-9][a-zA-Z0-9\-]{0,maxLength-1}
+bool isDomainLabel(std::string_view label, size_t maxLength) {
+    return !label.empty() && label.size() <= maxLength && isAsciiAlnum(label.front()) &&
+           allOf(label.substr(1), isLabelChar);
+}
+
+// No label class holds the dot, so the pattern's labels are exactly the dot-separated pieces:
+// a first label and at least one more.
+bool isEmailDomain(std::string_view domain) {
+    size_t dot = domain.find('.');
+    if (dot == std::string_view::npos || !isDomainLabel(domain.substr(0, dot), kMaxFirstLabelLength))
+        return false;
+    while (dot != std::string_view::npos) {
+        size_t const start = dot + 1;
+        dot = domain.find('.', start);
+        if (!isDomainLabel(domain.substr(start, dot - start), kMaxDottedLabelLength)) return false;
+    }
+    return true;
+}
+
+// ---- Dial suffix: ^[-\w!$%&*_+~=\\?',.\/]{0,47}@(?!-)([\w]|\.(?!\.)|-(?=[\w.])){2,}[,\d#*]*?$
+//
+// None of the classes after the user part holds "@", so the first "@" ends it. The host
+// units are single characters, and their look-aheads see the text whatever follows the host,
+// so they hold or fail independently of where the host ends. Host and suffix share only the
+// digits, which carry no condition in the host, so the longest run of host characters is
+// the host whenever any split works. ----
+
+constexpr size_t kMaxDialUserLength = 47;
+
+bool isDialUserChar(char c) { return isWordChar(c) || isOneOf(c, "-!$%&*+~=\\?',./"); }
+bool isHostChar(char c) { return isWordChar(c) || c == '.' || c == '-'; }
+bool isDialChar(char c) { return isAsciiDigit(c) || isOneOf(c, ",#*"); }
+
+// A dot not followed by a dot; a hyphen followed by a word character or a dot.
+bool hostUnitHolds(std::string_view rest, size_t i) {
+    bool const hasNext = i + 1 < rest.size();
+    switch (rest[i]) {
+    case '.': return !hasNext || rest[i + 1] != '.';
+    case '-': return hasNext && (isWordChar(rest[i + 1]) || rest[i + 1] == '.');
+    default: return true;
+    }
+}
+
+bool isDialHostAndSuffix(std::string_view rest) {
+    size_t const hostEnd =
+        static_cast<size_t>(std::find_if_not(rest.begin(), rest.end(), isHostChar) - rest.begin());
+    if (hostEnd < 2 || rest.front() == '-') return false;
+    for (size_t i = 0; i < hostEnd; ++i)
+        if (!hostUnitHolds(rest, i)) return false;
+    return allOf(rest.substr(hostEnd), isDialChar);
+}
+
+}  // namespace
+
+bool isValidJid(std::string const& jid) { return hasJidShape(jid); }
+bool isValidJid(std::wstring const& jid) { return hasJidShape(jid); }
+
+std::string escapeJid(std::string const& jid) { return escapedJid(jid); }
+std::wstring escapeJid(std::wstring const& jid) { return escapedJid(jid); }
+
+std::string unescapeJid(std::string const& jid) { return replacedInOrder(jid, kNodeUnescapes); }
+std::wstring unescapeJid(std::wstring const& jid) { return replacedInOrder(jid, kNodeUnescapes); }
+
+std::string getJidNode(std::string jid) {
+    if (!hasJidShape(jid)) return std::string();
+    jid.resize(jid.rfind('@'));
+    return jid;
+}
+
+bool isValidEmail(std::string const& address) {
+    size_t const at = address.find('@');
+    if (at == std::string::npos || at == 0 || at > kMaxEmailLocalLength) return false;
+    std::string_view const text(address);
+    return allOf(text.substr(0, at), isEmailLocalChar) && isEmailDomain(text.substr(at + 1));
+}
+
+bool isValidPhoneNumber(std::string const& number) {
+    auto digits = std::find_if_not(number.begin(), number.end(), isCSpace);
+    if (digits == number.end()) return false;
+    if (*digits == '+' && ++digits == number.end()) return false;
+    return std::all_of(digits, number.end(),
+                       [](char c) { return isCSpace(c) || isAsciiDigit(c) || isOneOf(c, "()-,*#."); });
+}
+
+bool isValidDigit(wchar_t c) { return (c >= L'0' && c <= L'9') || c == L'*' || c == L'#' || c == L'+'; }
+
+bool isValidSipUri(std::string const& uri) { return NLXCoreUtils::isValidSipUri(uri); }
+
+bool isValidSipUriWithDTMF(std::string const& uri) {
+    size_t const at = uri.find('@');
+    if (at == std::string::npos || at > kMaxDialUserLength) return false;
+    std::string_view const text(uri);
+    return allOf(text.substr(0, at), isDialUserChar) && isDialHostAndSuffix(text.substr(at + 1));
+}
+
+std::string maskString(std::string const& text) {
+    static constexpr char kMask[] = "********";
+    constexpr size_t kShownBytes = 3;
+    if (text.empty()) return std::string();
+    if (text.size() <= kShownBytes) return text + kMask;
+    return text.substr(0, kShownBytes) + kMask + text.substr(text.size() - kShownBytes);
+}
+
+std::string escapeXMLCharacters(std::string const& text) { return replacedInOrder(text, kXmlEscapes); }
+std::wstring escapeXMLCharacters(std::wstring const& text) { return replacedInOrder(text, kXmlEscapes); }
+
+}  // namespace orvaniutils

@@ -1,0 +1,272 @@
+#include "orvaniutils/textutils.h"
+
+#include <string.h>
+#include <wchar.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <sstream>
+
+#include "NLXCoreUtils.h"
+
+namespace orvaniutils {
+
+namespace {
+
+// The code-page functions count in int; a longer text cannot be converted at all.
+bool fitsInt(size_t length) { return length <= static_cast<size_t>(INT_MAX); }
+
+// Both directions ask for the length first and then convert straight into the result, so
+// embedded NULs survive and no terminator is added. Convert(output, outputLength) returns the
+// number of units written (or needed, for a null output); 0 means failure.
+template <class Result, class Source, class Convert>
+Result convertCounted(Source const& text, Convert convert) {
+    if (text.empty() || !fitsInt(text.size())) return Result();
+    int length = convert(nullptr, 0);
+    if (length <= 0) return Result();
+    Result result(static_cast<size_t>(length), typename Result::value_type());
+    if (convert(&result[0], length) != length) return Result();
+    return result;
+}
+
+template <class CharT, class Value>
+std::basic_string<CharT> streamed(Value const& value, std::ios_base::fmtflags extraFlags = {}) {
+    std::basic_ostringstream<CharT> stream;
+    stream.setf(extraFlags);
+    stream << value;
+    return stream.str();
+}
+
+// Narrow text gives its bytes as signed characters, so bytes from 0x80 up are negative and
+// never match a white-space code (160 in particular).
+int unitCode(char unit) { return static_cast<signed char>(unit); }
+int unitCode(wchar_t unit) { return unit; }
+
+template <class String>
+bool isWhiteSpaceUnit(typename String::value_type unit) {
+    return isWhiteSpace(unitCode(unit));
+}
+
+template <class String>
+String trimLeftOf(String const& text) {
+    auto first = std::find_if_not(text.begin(), text.end(), isWhiteSpaceUnit<String>);
+    return String(first, text.end());
+}
+
+template <class String>
+String trimRightOf(String const& text) {
+    auto last = std::find_if_not(text.rbegin(), text.rend(), isWhiteSpaceUnit<String>);
+    return String(text.begin(), last.base());
+}
+
+// The C character functions are defined only for unsigned char values; anything outside
+// (negative narrow bytes, wide units above 0xFF) is no letter of the default locale and stays.
+template <class String>
+String mapEachUnit(String const& text, int (*mapCharacter)(int)) {
+    String result(text);
+    for (auto& unit : result) {
+        int code = unitCode(unit);
+        if (code >= 0 && code <= UCHAR_MAX)
+            unit = static_cast<typename String::value_type>(mapCharacter(code));
+    }
+    return result;
+}
+
+template <class String>
+bool endsWithOf(String const& text, String const& suffix) {
+    return suffix.size() <= text.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+template <class String>
+void splitOf(String const& text, std::vector<String>& tokens, String const& delimiters) {
+    size_t start = text.find_first_not_of(delimiters);
+    while (start != String::npos) {
+        size_t end = text.find_first_of(delimiters, start);
+        tokens.push_back(text.substr(start, end == String::npos ? String::npos : end - start));
+        if (end == String::npos) break;
+        start = text.find_first_not_of(delimiters, end);
+    }
+}
+
+}  // namespace
+
+std::string toString(std::wstring const& text) {
+    return convertCounted<std::string>(text, [&text](char* output, int outputLength) {
+        return WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), output,
+                                   outputLength, nullptr, nullptr);
+    });
+}
+
+std::string toString(wchar_t const* text) { return text ? toString(std::wstring(text)) : std::string(); }
+
+std::wstring toWideString(std::string const& text) {
+    return convertCounted<std::wstring>(text, [&text](wchar_t* output, int outputLength) {
+        return MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), output,
+                                   outputLength);
+    });
+}
+
+std::wstring toWideString(char const* text) {
+    return text ? toWideString(std::string(text)) : std::wstring();
+}
+
+std::wstring toWideString(std::wstring const& text) { return text; }
+
+std::string toString(bool const& value) { return streamed<char>(value, std::ios_base::boolalpha); }
+std::wstring toWideString(bool const& value) { return streamed<wchar_t>(value, std::ios_base::boolalpha); }
+std::string toString(int const& value) { return streamed<char>(value); }
+std::string toString(long const& value) { return streamed<char>(value); }
+std::wstring toWideString(int const& value) { return streamed<wchar_t>(value); }
+std::wstring toWideString(unsigned int const& value) { return streamed<wchar_t>(value); }
+std::wstring toWideString(long const& value) { return streamed<wchar_t>(value); }
+std::wstring toWideString(unsigned long const& value) { return streamed<wchar_t>(value); }
+std::wstring toWideString(double const& value) { return streamed<wchar_t>(value); }
+
+unsigned short toUnsignedShort(std::wstring const& text) {
+    return static_cast<unsigned short>(toUnsignedLong(text));
+}
+
+unsigned long toUnsignedLong(std::wstring const& text) { return strtoul(toString(text).c_str(), nullptr, 0); }
+
+long toSignedLong(std::string const& text) { return strtol(text.c_str(), nullptr, 0); }
+
+int parseInt(std::wstring const& text, int defaultValue) {
+    std::wistringstream stream(text);
+    int value = 0;
+    if (!(stream >> value)) return defaultValue;
+    wchar_t following;
+    return stream.get(following) ? defaultValue : value;
+}
+
+bool toBool(std::string const& text, bool defaultValue) {
+    if (_stricmp(text.c_str(), "true") == 0) return true;
+    if (_stricmp(text.c_str(), "false") == 0) return false;
+    return defaultValue;
+}
+
+bool toBool(std::wstring const& text, bool defaultValue) {
+    if (_wcsicmp(text.c_str(), L"true") == 0) return true;
+    if (_wcsicmp(text.c_str(), L"false") == 0) return false;
+    return defaultValue;
+}
+
+bool isASCIIString(std::string const& text) {
+    return !text.empty() && std::all_of(text.begin(), text.end(),
+                                        [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
+bool isWhiteSpace(int c) { return c == 32 || c == 9 || c == 10 || c == 11 || c == 12 || c == 13 || c == 160; }
+
+int caseInsensitiveStringCompare(std::string const& a, std::string const& b) {
+    return _stricmp(a.c_str(), b.c_str());
+}
+
+int caseInsensitiveStringCompare(std::wstring const& a, std::wstring const& b) {
+    return _wcsicmp(a.c_str(), b.c_str());
+}
+
+bool caseInsensitiveStringEquals(std::string const& a, std::string const& b) {
+    return caseInsensitiveStringCompare(a, b) == 0;
+}
+
+bool caseInsensitiveStringEquals(std::wstring const& a, std::wstring const& b) {
+    return caseInsensitiveStringCompare(a, b) == 0;
+}
+
+// The same answer as "the first occurrence is at 0", without searching the rest of the text.
+bool startsWith(std::string const& text, std::string const& prefix) { return text.rfind(prefix, 0) == 0; }
+
+bool endsWith(std::string const& text, std::string const& suffix) { return endsWithOf(text, suffix); }
+bool endsWith(std::wstring const& text, std::wstring const& suffix) { return endsWithOf(text, suffix); }
+
+std::string toUppercase(std::string const& text) { return mapEachUnit(text, toupper); }
+std::string toLowercase(std::string const& text) { return mapEachUnit(text, tolower); }
+std::wstring toLowercase(std::wstring const& text) { return mapEachUnit(text, tolower); }
+
+std::string trimleft(std::string const& text) { return trimLeftOf(text); }
+std::wstring trimleft(std::wstring const& text) { return trimLeftOf(text); }
+std::string trimright(std::string const& text) { return trimRightOf(text); }
+std::wstring trimright(std::wstring const& text) { return trimRightOf(text); }
+std::string trim(std::string const& text) { return trimleft(trimright(text)); }
+std::wstring trim(std::wstring const& text) { return trimleft(trimright(text)); }
+
+// Left to right without overlap: each search starts after the previous occurrence, so
+// inserted text is never searched again.
+template <class Visit>
+void forEachOccurrence(std::wstring const& text, std::wstring const& search, Visit visit) {
+    for (size_t found = text.find(search); found != std::wstring::npos;
+         found = text.find(search, found + search.size()))
+        visit(found);
+}
+
+// The result is built in one pass into a buffer of its final size; erasing and inserting in
+// place would move the tail of the text once per occurrence.
+void replaceAll(std::wstring& text, std::wstring search, std::wstring replacement) {
+    if (search.empty()) return;
+    unsigned long long occurrences = 0;
+    forEachOccurrence(text, search, [&occurrences](size_t) { ++occurrences; });
+    if (occurrences == 0) return;
+    std::wstring result;
+    unsigned long long resultLength =
+        text.size() + occurrences * replacement.size() - occurrences * search.size();
+    // Too long a result is left to append, which raises the string's length error.
+    if (resultLength <= result.max_size()) result.reserve(static_cast<size_t>(resultLength));
+    size_t copied = 0;
+    forEachOccurrence(text, search, [&](size_t found) {
+        result.append(text, copied, found - copied).append(replacement);
+        copied = found + search.size();
+    });
+    result.append(text, copied, std::wstring::npos);
+    text.swap(result);
+}
+
+void replaceAll(std::string& text, std::string search, std::string replacement) {
+    std::wstring wideText = toWideString(text);
+    replaceAll(wideText, toWideString(search), toWideString(replacement));
+    text = toString(wideText);
+}
+
+void replaceAll(std::wstring& text, wchar_t oldUnit, wchar_t newUnit) {
+    std::replace(text.begin(), text.end(), oldUnit, newUnit);
+}
+
+template <class String>
+String escapeCharacter(String const& text, String const& target, String const& escape) {
+    String escaped(text);
+    replaceAll(escaped, target, escape + target);
+    return escaped;
+}
+
+template ORVANIUTILS_API std::string escapeCharacter<std::string>(std::string const&, std::string const&,
+                                                                  std::string const&);
+template ORVANIUTILS_API std::wstring escapeCharacter<std::wstring>(std::wstring const&, std::wstring const&,
+                                                                    std::wstring const&);
+
+void clearBlanks(std::wstring& text) { NLXCoreUtils::clearBlanks(text); }
+
+void split(std::string const& text, std::vector<std::string>& tokens, std::string const& delimiters) {
+    splitOf(text, tokens, delimiters);
+}
+
+void split(std::wstring const& text, std::vector<std::wstring>& tokens, std::wstring const& delimiters) {
+    splitOf(text, tokens, delimiters);
+}
+
+// Volatile writes, so the zeroing of a string about to be released is not optimised away.
+template <class String>
+void secureEraseString(String& text) {
+    if (text.empty()) return;
+    volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(&text[0]);
+    size_t byteCount = text.size() * sizeof(typename String::value_type);
+    for (size_t i = 0; i < byteCount; ++i) bytes[i] = 0;
+    text.clear();
+}
+
+template ORVANIUTILS_API void secureEraseString<std::string>(std::string&);
+template ORVANIUTILS_API void secureEraseString<std::wstring>(std::wstring&);
+
+}  // namespace orvaniutils

@@ -1,0 +1,3 @@
+#include "logging.h"
+
+ORVANI_LOG_CATEGORY("windows-message-queue-helper");
