@@ -12,7 +12,7 @@ namespace {
 void heading(const char* title) { std::printf("\n== %s ==\n", title); }
 
 // The console shows UTF-8 once its code page says so.
-void show(const char* label, std::string const& utf8) { std::printf("  %-34s %s\n", label, utf8.c_str()); }
+void show(const char* label, std::string const& utf8) { std::printf("  %-40s %s\n", label, utf8.c_str()); }
 
 std::string startMainLog() {
     std::wstring folder = orvaniutils::SystemUtils::getEnvVar(L"TEMP") + L"\\orvani-demo";
@@ -49,6 +49,30 @@ void tourText() {
     show("toBool(\"TRUE\", false)", orvaniutils::toString(orvaniutils::toBool(std::string("TRUE"), false)));
 }
 
+const char* yesNo(bool value) { return value ? "yes" : "no"; }
+
+void tourIdentifiers() {
+    heading("Identifiers");
+    std::string escaped = orvaniutils::escapeJid(std::string("john doe's@example.com"));
+    show("escapeJid(\"john doe's@example.com\")", escaped);
+    show("unescapeJid of that", orvaniutils::unescapeJid(escaped));
+    show("getJidNode(\"x@y@z.w\")", orvaniutils::getJidNode("x@y@z.w"));
+    show("isValidEmail(\"user@example.com\")", yesNo(orvaniutils::isValidEmail("user@example.com")));
+    show("isValidEmail(\"a@b\")", yesNo(orvaniutils::isValidEmail("a@b")));
+    show("isValidEmail of a 1 MiB text", yesNo(orvaniutils::isValidEmail(std::string(1 << 20, 'a') + "@x.org")));
+    show("isValidPhoneNumber(\"+1 (555) 123-4567\")", yesNo(orvaniutils::isValidPhoneNumber("+1 (555) 123-4567")));
+    show("isValidSipUri(\"sip:alice@example.com\")", yesNo(orvaniutils::isValidSipUri("sip:alice@example.com")));
+    show("isValidSipUriWithDTMF(\"u@h.q,,1234#\")", yesNo(orvaniutils::isValidSipUriWithDTMF("u@h.q,,1234#")));
+    show("maskString(\"secret-token\")", orvaniutils::maskString("secret-token"));
+    show("escapeXMLCharacters(\"a<b>&c\")", orvaniutils::escapeXMLCharacters(std::string("a<b>&c")));
+}
+
+void tourHashing() {
+    heading("Hashing");
+    show("Sha256String(L\"abc\")", orvaniutils::toString(Sha256String(L"abc").GetString()));
+    show("Sha256_GetFirst32(L\"abc\")", orvaniutils::toString(Sha256_GetFirst32(L"abc").GetString()));
+}
+
 void tourSystem() {
     heading("System");
     show("getEnvVar(L\"OS\")", orvaniutils::toString(orvaniutils::SystemUtils::getEnvVar(L"OS")));
@@ -67,6 +91,8 @@ int main() {
     std::printf("OrvaniUtils demo client\n");
     tourLogging(startMainLog());
     tourText();
+    tourIdentifiers();
+    tourHashing();
     tourSystem();
     return 0;
 }
