@@ -194,6 +194,8 @@ std::wstring trimright(std::wstring const& text) { return trimRightOf(text); }
 std::string trim(std::string const& text) { return trimleft(trimright(text)); }
 std::wstring trim(std::wstring const& text) { return trimleft(trimright(text)); }
 
+namespace {
+
 // Left to right without overlap: each search starts after the previous occurrence, so
 // inserted text is never searched again.
 template <class Visit>
@@ -202,6 +204,8 @@ void forEachOccurrence(std::wstring const& text, std::wstring const& search, Vis
          found = text.find(search, found + search.size()))
         visit(found);
 }
+
+}  // namespace
 
 // The result is built in one pass into a buffer of its final size; erasing and inserting in
 // place would move the tail of the text once per occurrence.
