@@ -6,7 +6,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANI_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-packages.sh"
-prefix=$("$root/cmake/build-deps.sh" --print-prefix)
+prefix=$("$root/cmake/build-deps.sh" | tail -n 1)
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw32.cmake" \
   -DORVANI_DEPS_PREFIX="$prefix" >/dev/null
