@@ -1,0 +1,409 @@
+// dmq::Thread, dmq::Mutex and dmq::ScopedLock on real threads: starting and joining, what
+// the handle and the operating-system thread do, naming the thread for a debugger, the
+// printed diagnostic of a failed creation, and the lock's exclusion and re-entry.
+#include "orvaniutils/dmq/thread.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "orvaniutils/dmq/mutex.h"
+#include "support/threadprobes.h"
+
+namespace {
+
+using testsupport::CapturedThreads;
+using testsupport::Event;
+using testsupport::exitCodeOf;
+using testsupport::Handle;
+
+const DWORD kSetThreadNameException = 0x406D1388;
+const DWORD kWait = Event::kWait;
+
+class FunctionRunnable : public dmq::Runnable {
+public:
+    explicit FunctionRunnable(
+        std::function<void()> work = [] {}, bool* destroyed = nullptr)
+        : work_(std::move(work)), destroyed_(destroyed) {}
+    ~FunctionRunnable() override {
+        if (destroyed_) *destroyed_ = true;
+    }
+    void run() override {
+        threadId = GetCurrentThreadId();
+        ++runs;
+        work_();
+    }
+
+    std::atomic<int> runs{0};
+    std::atomic<DWORD> threadId{0};
+
+private:
+    std::function<void()> work_;
+    bool* destroyed_;
+};
+
+// What a vectored handler registered ahead of the library's sees of each naming exception.
+struct NamingRecord {
+    DWORD flags;
+    DWORD argumentCount;
+    ULONG_PTR type;
+    std::string name;
+    DWORD namedThread;
+    ULONG_PTR reserved;
+    DWORD raisingThread;
+};
+
+class NamingObserver {
+public:
+    NamingObserver() {
+        instance_ = this;
+        handler_ = AddVectoredExceptionHandler(1, observe);
+    }
+    ~NamingObserver() {
+        RemoveVectoredExceptionHandler(handler_);
+        instance_ = nullptr;
+    }
+    std::vector<NamingRecord> records() {
+        std::lock_guard<std::mutex> guard(lock_);
+        return records_;
+    }
+
+private:
+    static LONG WINAPI observe(EXCEPTION_POINTERS* info) {
+        EXCEPTION_RECORD const& record = *info->ExceptionRecord;
+        NamingObserver* self = instance_;
+        if (self && record.ExceptionCode == kSetThreadNameException && record.NumberParameters >= 4) {
+            std::lock_guard<std::mutex> guard(self->lock_);
+            self->records_.push_back({record.ExceptionFlags, record.NumberParameters,
+                                      record.ExceptionInformation[0],
+                                      reinterpret_cast<const char*>(record.ExceptionInformation[1]),
+                                      static_cast<DWORD>(record.ExceptionInformation[2]),
+                                      record.ExceptionInformation[3], GetCurrentThreadId()});
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+
+    static std::atomic<NamingObserver*> instance_;
+    PVOID handler_;
+    std::mutex lock_;
+    std::vector<NamingRecord> records_;
+};
+
+std::atomic<NamingObserver*> NamingObserver::instance_{nullptr};
+
+TEST(ThreadJoin, BeforeStartReturnsZeroAtOnce) {
+    dmq::Thread thread;
+    EXPECT_EQ(0, thread.join());
+    EXPECT_EQ(0, thread.join());
+}
+
+TEST(ThreadStart, RunsTheWorkOnceOnANewThreadThatEndsWithExitCodeZero) {
+    FunctionRunnable work;
+    dmq::Thread thread;
+    CapturedThreads captured;
+    ASSERT_EQ(0, thread.start(&work));
+    EXPECT_EQ(0, thread.join());
+    captured.stop();
+    EXPECT_EQ(1, work.runs);
+    EXPECT_NE(GetCurrentThreadId(), work.threadId);
+    ASSERT_EQ(1, captured.count());
+    EXPECT_EQ(work.threadId, GetThreadId(captured.at(0)));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(captured.at(0), 0))
+        << "join returned before the thread ended";
+    EXPECT_EQ(0u, exitCodeOf(captured.at(0)));
+}
+
+TEST(ThreadStart, WithoutWorkTheThreadEndsWithExitCodeZeroAndIsNotNamed) {
+    NamingObserver naming;
+    CapturedThreads captured;
+    dmq::Thread thread;
+    ASSERT_EQ(0, thread.start(nullptr));
+    EXPECT_EQ(0, thread.join());
+    captured.stop();
+    ASSERT_EQ(1, captured.count());
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(captured.at(0), 0));
+    EXPECT_EQ(0u, exitCodeOf(captured.at(0)));
+    EXPECT_TRUE(naming.records().empty());
+}
+
+TEST(ThreadJoin, ClosesTheHandleAndASecondJoinReturnsAtOnce) {
+    FunctionRunnable work;
+    dmq::Thread thread;
+    ASSERT_EQ(0, thread.start(&work));
+    EXPECT_EQ(0, thread.join());
+    // An ended thread's object, and with it its id, lasts only while a handle is open.
+    Handle reopened(OpenThread(SYNCHRONIZE, FALSE, work.threadId));
+    EXPECT_EQ(nullptr, reopened.get());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+    EXPECT_EQ(0, thread.join());
+}
+
+TEST(ThreadDestroy, WithoutJoinLeavesTheThreadRunningWithItsHandleOpenAndTheWorkAlive) {
+    Event started, release;
+    bool workDestroyed = false;
+    auto work = std::make_unique<FunctionRunnable>(
+        [&] {
+            started.set();
+            release.wait();
+        },
+        &workDestroyed);
+    auto thread = std::make_unique<dmq::Thread>();
+    ASSERT_EQ(0, thread->start(work.get()));
+    ASSERT_TRUE(started.wait());
+    // The thread procedure reads the record only before run(), so the object may go now.
+    thread.reset();
+    EXPECT_FALSE(workDestroyed);
+    DWORD id = work->threadId;
+    {
+        Handle running(OpenThread(SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, id));
+        ASSERT_NE(nullptr, running.get());
+        EXPECT_EQ(static_cast<DWORD>(WAIT_TIMEOUT), WaitForSingleObject(running.get(), 0));
+        release.set();
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(running.get(), kWait));
+        EXPECT_EQ(0u, exitCodeOf(running.get()));
+    }
+    Handle stillThere(OpenThread(SYNCHRONIZE, FALSE, id));
+    EXPECT_NE(nullptr, stillThere.get()) << "nothing but the thread's own handle keeps the ended thread";
+    work.reset();
+    EXPECT_TRUE(workDestroyed);
+}
+
+TEST(ThreadName, DefaultThreadNamesItselfUnknownNameByTheDocumentedException) {
+    NamingObserver naming;
+    FunctionRunnable work;
+    dmq::Thread thread;
+    ASSERT_EQ(0, thread.start(&work));
+    ASSERT_EQ(0, thread.join());
+    std::vector<NamingRecord> records = naming.records();
+    ASSERT_EQ(1u, records.size());
+    NamingRecord const& record = records[0];
+    EXPECT_EQ(0u, record.flags) << "a continuable exception without flags";
+    EXPECT_EQ(4u, record.argumentCount);
+    EXPECT_EQ(0x1000u, record.type);
+    EXPECT_EQ("Unknown name", record.name);
+    EXPECT_EQ(work.threadId, record.namedThread);
+    EXPECT_EQ(0u, record.reserved);
+    EXPECT_EQ(work.threadId, record.raisingThread);
+    EXPECT_EQ(1, work.runs) << "the thread went on after naming itself";
+}
+
+std::string readRemoteText(HANDLE process, ULONG_PTR address) {
+    std::string text;
+    for (char c = 0; text.size() < 256; text += c) {
+        SIZE_T got = 0;
+        if (!ReadProcessMemory(process, reinterpret_cast<LPCVOID>(address + text.size()), &c, 1, &got) ||
+            got != 1 || c == '\0')
+            break;
+    }
+    return text;
+}
+
+struct DebugSession {
+    bool finished = false;
+    DWORD exitCode = 0xFFFFFFFF;
+    DWORD mainThread = 0;
+    std::vector<DEBUG_EVENT> namingEvents;
+    std::vector<std::string> names;
+};
+
+// Plays an attached debugger for thread_child: it answers each naming exception with the
+// given status, as a debugger that shows thread names (DBG_CONTINUE) or one that passes
+// exceptions on (DBG_EXCEPTION_NOT_HANDLED) does.
+DebugSession debugNamedThreadChild(DWORD namingReply) {
+    DebugSession session;
+    std::wstring commandLine = L"thread_child.exe name";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
+                        nullptr, &startup, &child))
+        return session;
+    Handle process(child.hProcess), mainThread(child.hThread);
+    session.mainThread = child.dwThreadId;
+    while (!session.finished) {
+        DEBUG_EVENT event{};
+        if (!WaitForDebugEvent(&event, kWait)) {
+            TerminateProcess(process.get(), 0xFFFFFFFF);
+            DebugActiveProcessStop(child.dwProcessId);
+            break;
+        }
+        DWORD reply = DBG_CONTINUE;
+        switch (event.dwDebugEventCode) {
+            case CREATE_PROCESS_DEBUG_EVENT:
+                if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+                break;
+            case LOAD_DLL_DEBUG_EVENT:
+                if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+                break;
+            case EXCEPTION_DEBUG_EVENT: {
+                EXCEPTION_RECORD const& record = event.u.Exception.ExceptionRecord;
+                if (record.ExceptionCode == kSetThreadNameException) {
+                    session.namingEvents.push_back(event);
+                    session.names.push_back(readRemoteText(process.get(), record.ExceptionInformation[1]));
+                    reply = namingReply;
+                } else if (record.ExceptionCode != EXCEPTION_BREAKPOINT) {  // the loader's first stop
+                    reply = DBG_EXCEPTION_NOT_HANDLED;
+                }
+                break;
+            }
+            case EXIT_PROCESS_DEBUG_EVENT:
+                session.exitCode = event.u.ExitProcess.dwExitCode;
+                session.finished = true;
+                break;
+            default:
+                break;
+        }
+        ContinueDebugEvent(event.dwProcessId, event.dwThreadId, reply);
+    }
+    return session;
+}
+
+class ThreadNameUnderDebugger : public testing::TestWithParam<DWORD> {};
+
+TEST_P(ThreadNameUnderDebugger, SeesUnknownNameOnceAndTheProgramGoesOn) {
+    DebugSession session = debugNamedThreadChild(GetParam());
+    ASSERT_TRUE(session.finished) << "thread_child did not start or did not end";
+    EXPECT_EQ(0u, session.exitCode) << "1: the work did not run, 2: join failed, 3: start failed";
+    ASSERT_EQ(1u, session.namingEvents.size());
+    EXCEPTION_DEBUG_INFO const& exception = session.namingEvents[0].u.Exception;
+    EXPECT_NE(0u, exception.dwFirstChance);
+    EXPECT_EQ(4u, exception.ExceptionRecord.NumberParameters);
+    EXPECT_EQ(0x1000u, exception.ExceptionRecord.ExceptionInformation[0]);
+    EXPECT_EQ("Unknown name", session.names[0]);
+    EXPECT_EQ(session.namingEvents[0].dwThreadId, exception.ExceptionRecord.ExceptionInformation[2]);
+    EXPECT_NE(session.mainThread, session.namingEvents[0].dwThreadId);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ThreadNameUnderDebugger,
+                         testing::Values(static_cast<DWORD>(DBG_CONTINUE),
+                                         static_cast<DWORD>(DBG_EXCEPTION_NOT_HANDLED)),
+                         [](testing::TestParamInfo<DWORD> const& reply) {
+                             return reply.param == static_cast<DWORD>(DBG_CONTINUE) ? "Handled" : "PassedOn";
+                         });
+
+// Runs thread_child with its standard output in a pipe and returns what it wrote.
+std::string outputOfChild(std::wstring commandLine, DWORD& exitCode) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    Handle readEnd, writeEnd;
+    if (!CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0)) return std::string();
+    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd.get();
+    startup.hStdError = writeEnd.get();
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION child{};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &child))
+        return std::string();
+    Handle process(child.hProcess), mainThread(child.hThread);
+    CloseHandle(*writeEnd.out());
+    *writeEnd.out() = nullptr;
+    std::string output;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
+        output.append(buffer, got);
+    WaitForSingleObject(process.get(), kWait);
+    GetExitCodeProcess(process.get(), &exitCode);
+    return output;
+}
+
+TEST(ThreadStart, FailedCreationIsPrintedAndReturnedAndTheWorkNeverRuns) {
+    DWORD exitCode = 0xFFFFFFFF;
+    std::string output = outputOfChild(L"thread_child.exe exhaust", exitCode);
+    ASSERT_EQ(0u, exitCode) << output;
+    int started = -1, joined = -1, ran = -1;
+    size_t result = output.find("start=");
+    ASSERT_NE(std::string::npos, result) << output;
+    ASSERT_EQ(3, std::sscanf(output.c_str() + result, "start=%d join=%d ran=%d", &started, &joined, &ran));
+    EXPECT_NE(0, started) << "without address space for a stack the thread cannot be created";
+    EXPECT_EQ(0, joined) << "a thread that never started has no handle";
+    EXPECT_EQ(0, ran);
+    std::string code = std::to_string(started);
+    EXPECT_EQ("exhausting\nError creating thread: " + code + ".\nstart=" + code + " join=0 ran=0\n", output);
+}
+
+TEST(Mutex, LockAndUnlockReturnZeroAndTheOwnerMayReEnter) {
+    dmq::Mutex mutex;
+    EXPECT_EQ(0, mutex.lock());
+    EXPECT_EQ(0, mutex.lock());
+    EXPECT_EQ(0, mutex.unlock());
+    EXPECT_EQ(0, mutex.unlock());
+}
+
+// Waiting cannot prove that a contender is blocked, only that it did not get in meanwhile.
+const DWORD kStaysOutFor = 200;
+
+TEST(Mutex, ReEnteredLockKeepsOthersOutUntilUnlockedAsOftenAsLocked) {
+    dmq::Mutex mutex;
+    Event entered;
+    FunctionRunnable contender([&] {
+        mutex.lock();
+        entered.set();
+        mutex.unlock();
+    });
+    dmq::Thread thread;
+    mutex.lock();
+    mutex.lock();
+    ASSERT_EQ(0, thread.start(&contender));
+    mutex.unlock();
+    EXPECT_FALSE(entered.wait(kStaysOutFor));
+    mutex.unlock();
+    EXPECT_TRUE(entered.wait());
+    EXPECT_EQ(0, thread.join());
+}
+
+TEST(ScopedLock, HoldsTheMutexForItsScopeAndNests) {
+    dmq::Mutex mutex;
+    Event entered;
+    FunctionRunnable contender([&] {
+        dmq::ScopedLock lock(mutex);
+        entered.set();
+    });
+    dmq::Thread thread;
+    {
+        dmq::ScopedLock outer(mutex);
+        { dmq::ScopedLock inner(mutex); }
+        ASSERT_EQ(0, thread.start(&contender));
+        EXPECT_FALSE(entered.wait(kStaysOutFor));
+    }
+    EXPECT_TRUE(entered.wait());
+    EXPECT_EQ(0, thread.join());
+}
+
+TEST(Mutex, KeepsThreadsOutOfEachOthersCriticalSections) {
+    const int threadCount = 8, rounds = 20000;
+    dmq::Mutex mutex;
+    std::atomic<int> occupants{0};
+    std::atomic<bool> overlapped{false};
+    long counter = 0;
+    auto body = [&] {
+        for (int i = 0; i < rounds; ++i) {
+            dmq::ScopedLock lock(mutex);
+            if (++occupants > 1) overlapped = true;
+            counter = counter + 1;
+            --occupants;
+        }
+    };
+    std::vector<std::unique_ptr<FunctionRunnable>> work;
+    std::vector<std::unique_ptr<dmq::Thread>> threads;
+    for (int i = 0; i < threadCount; ++i) {
+        work.push_back(std::make_unique<FunctionRunnable>(body));
+        threads.push_back(std::make_unique<dmq::Thread>());
+        ASSERT_EQ(0, threads.back()->start(work.back().get()));
+    }
+    for (auto& thread : threads) EXPECT_EQ(0, thread->join());
+    EXPECT_FALSE(overlapped);
+    EXPECT_EQ(long(threadCount) * rounds, counter);
+}
+
+}  // namespace

@@ -130,4 +130,31 @@ ORVANIUTILS_API std::wstring escapeXMLCharacters(std::wstring const& text);
 
 // ---- URL and number encodings ----
 
+// A Windows path from a file URI: the scheme is dropped, %20 %5E %25 %7B %7D are undone (in that
+// order) and slashes become backslashes. Invalid UTF-8 comes back as U+FFFD.
+ORVANIUTILS_API std::string encodeFileUriAsPath(std::string const& uri);
+// Percent-escapes blank < > { } | \ ^ ~ [ ] ` and '; "%" and everything else stay, so a partly
+// escaped URL can be passed again. Invalid UTF-8 comes back as U+FFFD.
+ORVANIUTILS_API std::string encodeURL(std::string url);
+// Undoes the escapes %XX of the codes 0x20 to 0xFF byte by byte; any other "%" stays.
+ORVANIUTILS_API std::string decodeURL(std::string const& url);
+// True when the text begins with "http", case-sensitive.
+ORVANIUTILS_API bool isWebUrl(std::string const& url);
+ORVANIUTILS_API bool isWebUrl(std::wstring const& url);
+// Stores the text between the first "://" and the next "/" (port and user information
+// included); empty when the URL holds no "://".
+ORVANIUTILS_API void getHostnameFromUrl(std::string const& url, std::string& hostname);
+ORVANIUTILS_API void getHostnameFromUrl(std::wstring const& url, std::wstring& hostname);
+// Lower-case hexadecimal digits, no prefix, no leading zeros.
+ORVANIUTILS_API std::string decimalToHexString(unsigned long value);
+// Hexadecimal text with optional 0x, up to the first other character; 0 without digits,
+// 4294967295 beyond 32 bits.
+ORVANIUTILS_API unsigned long hexStringToDecimal(std::string const& text);
+// "#rrggbb" from a Windows colour value 0x00BBGGRR.
+ORVANIUTILS_API std::string decimalToRGBString(unsigned long colour);
+// Two lower-case hexadecimal digits per byte, no separators.
+ORVANIUTILS_API std::string hexToString(std::vector<unsigned char> const& bytes);
+// The system's message for a Windows error code without its line break, or "Unknown error".
+ORVANIUTILS_API std::wstring errorCodeAsString(unsigned long code);
+
 }  // namespace orvaniutils

@@ -1,7 +1,9 @@
 // Hands functions from any thread to the UI thread through a hidden message-only window.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <utility>
 
 #include "orvaniutils/export.h"
 
@@ -29,16 +31,24 @@ private:
     Function function_;
 };
 
+// Every request wraps a copy of the caller's function. An empty function is refused with a
+// warning: nothing is queued and nothing runs. An exception that leaves a function is not
+// caught; it ends the process as on any other UI-thread callback.
 class ORVANIUTILS_API WindowsMessageQueueHelper {
 public:
     WindowsMessageQueueHelper() = delete;
 
-    // Called on the UI thread, before anything is dispatched.
+    // Called on the UI thread, before anything is dispatched. Once the dispatcher window
+    // exists, further calls change nothing (they are logged as warnings). The window's
+    // procedure lives in this library, so a successful call keeps the library loaded for
+    // the life of the process.
     static void initialize(MessageQueueOperationMode mode);
+    // True while the dispatcher window exists (it ends with the UI thread).
     static bool isInitialized();
     // True on the thread that called initialize.
     static bool checkThreadAffinity();
 
+    // Before initialize, and once the UI thread has ended, requests are dropped unrun.
     static void dispatchForExecution(std::function<void()> function);
     static void dispatchForExecutionTr1(std::function<void()> function);
     // Posted straight to the window in every mode, bypassing the queue.
@@ -52,7 +62,10 @@ public:
     class MessageQueue;
 
 private:
-    static void PostMessageGuaranteed(void* window, unsigned message, unsigned wParam, long lParam);
+    // Retries every 25 ms until the message is posted. False when it was given up: on the UI
+    // thread, which cannot wait for its own queue, and when the window no longer exists.
+    static bool PostMessageGuaranteed(void* window, unsigned message, std::uintptr_t wParam,
+                                      std::intptr_t lParam);
 };
 
 }  // namespace orvaniutils

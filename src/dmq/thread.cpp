@@ -1,7 +1,7 @@
 #include "orvaniutils/dmq/thread.h"
 
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -68,8 +68,8 @@ int Thread::start(Runnable* work) {
     ScopedLock guard(record->lock);
     SetLastError(0);
     record->runnable = work;
-    uintptr_t handle = _beginthreadex(nullptr, record->stackSize, threadProcedure, record, 0,
-                                      &record->threadId);
+    uintptr_t handle =
+        _beginthreadex(nullptr, record->stackSize, threadProcedure, record, 0, &record->threadId);
     record->handle = reinterpret_cast<HANDLE>(handle);
     if (!record->handle) {
         int error = static_cast<int>(creationError());

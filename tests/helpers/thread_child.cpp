@@ -3,6 +3,8 @@
 //                         with 0 when the work ran and join returned 0
 //   thread_child exhaust  reserves the whole free address space so that creating the thread
 //                         fails, then prints "start=<result> join=<result> ran=<0|1>"
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
@@ -46,7 +48,9 @@ std::vector<void*> reserveAddressSpace() {
 int startWithoutAddressSpace() {
     MarkRan work;
     dmq::Thread thread;
-    // Gives stdout its buffer while memory is still there.
+    // The parent compares the very bytes the library printed, without CR insertion; the first
+    // line gives stdout its buffer while memory is still there.
+    _setmode(_fileno(stdout), _O_BINARY);
     std::printf("exhausting\n");
     std::fflush(stdout);
     std::vector<void*> reservations = reserveAddressSpace();

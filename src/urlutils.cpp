@@ -1,0 +1,50 @@
+#include "orvaniutils/urlutils.h"
+
+#include <urlmon.h>
+#include <windows.h>
+#include <wininet.h>
+
+#include <array>
+#include <cwchar>
+
+namespace orvaniutils {
+namespace URLUtils {
+
+namespace {
+
+// INTERNET_MAX_URL_LENGTH and its terminator.
+const DWORD kCanonicalUrlCapacity = 2084;
+// URL_UNESCAPE among the UrlCanonicalize flags that PARSE_CANONICALIZE takes.
+const DWORD kUnescapeFlag = 0x10000000;
+
+// The system functions take NUL-terminated text: they would judge only the part before an
+// embedded NUL while the caller goes on with the whole text.
+bool reachesTheSystemWhole(std::wstring const& url) { return url.find(L'\0') == std::wstring::npos; }
+
+}  // namespace
+
+bool CanonizeUrl(std::wstring const& url, std::wstring* canonical) {
+    if (!reachesTheSystemWhole(url)) return false;
+    // Zero-filled, so that whatever the call leaves in it ends inside the buffer.
+    std::array<wchar_t, kCanonicalUrlCapacity> buffer{};
+    DWORD length = 0;
+    HRESULT const result = CoInternetParseUrl(url.c_str(), PARSE_CANONICALIZE, kUnescapeFlag, buffer.data(),
+                                              kCanonicalUrlCapacity, &length, 0);
+    // S_FALSE, though not an error code, means the buffer was too small and holds no result.
+    if (result != S_OK) return false;
+    if (canonical != nullptr) canonical->assign(buffer.data(), wcsnlen(buffer.data(), buffer.size()));
+    return true;
+}
+
+bool checkUrlConnection(std::wstring const& url) {
+    if (!reachesTheSystemWhole(url)) return false;
+    return InternetCheckConnectionW(url.c_str(), FLAG_ICC_FORCE_CONNECTION, 0) == TRUE;
+}
+
+bool ValidURL(std::wstring const& url) {
+    if (!reachesTheSystemWhole(url)) return false;
+    return IsValidURL(nullptr, url.c_str(), 0) == S_OK;
+}
+
+}  // namespace URLUtils
+}  // namespace orvaniutils

@@ -1,0 +1,99 @@
+// Small tools for tests of threads: an owned handle, an event, the threads the process starts
+// while a test watches, and whether a heap block is still allocated. Include it in one source
+// file per test program only: it registers a TLS callback of that program.
+#pragma once
+
+#include <malloc.h>
+#include <windows.h>
+
+#include <atomic>
+
+namespace testsupport {
+
+class Handle {
+public:
+    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
+    ~Handle() { reset(); }
+    Handle(Handle const&) = delete;
+    Handle& operator=(Handle const&) = delete;
+    HANDLE get() const { return handle_; }
+    HANDLE* out() { return &handle_; }
+    void reset() {
+        if (handle_) CloseHandle(handle_);
+        handle_ = nullptr;
+    }
+
+private:
+    HANDLE handle_;
+};
+
+// A manual-reset event; waits give up after 30 s so that a fault fails instead of hanging.
+class Event {
+public:
+    static const DWORD kWait = 30000;
+    Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    void set() { SetEvent(handle_.get()); }
+    bool wait(DWORD ms = kWait) { return WaitForSingleObject(handle_.get(), ms) == WAIT_OBJECT_0; }
+
+private:
+    Handle handle_;
+};
+
+inline DWORD exitCodeOf(HANDLE thread) {
+    DWORD code = 0xDEADBEEF;
+    GetExitCodeThread(thread, &code);
+    return code;
+}
+
+// Whether the C runtime's heap, which every module of the process shares, holds an allocated
+// block at this address.
+inline bool isHeapBlockInUse(const void* block) {
+    _HEAPINFO entry{};
+    while (_heapwalk(&entry) == _HEAPOK)
+        if (entry._pentry == block) return entry._useflag == _USEDENTRY;
+    return false;
+}
+
+namespace threadcapture {
+
+// Every new thread passes through the program's TLS callbacks before its start routine runs;
+// that is how a test holds a thread whose only handle the library keeps.
+const int kMaxThreads = 8;
+inline std::atomic<bool> active{false};
+inline std::atomic<int> count{0};
+inline HANDLE threads[kMaxThreads];
+
+inline void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
+    if (reason != DLL_THREAD_ATTACH || !active) return;
+    int slot = count++;
+    if (slot < kMaxThreads)
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &threads[slot],
+                        SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, 0);
+}
+
+__attribute__((section(".CRT$XLF"), used)) static const PIMAGE_TLS_CALLBACK callback = onThreadEvent;
+
+}  // namespace threadcapture
+
+// The threads that start while this object lives (until stop()).
+class CapturedThreads {
+public:
+    CapturedThreads() {
+        threadcapture::count = 0;
+        threadcapture::active = true;
+    }
+    ~CapturedThreads() {
+        stop();
+        for (int i = 0; i < count(); ++i) CloseHandle(threadcapture::threads[i]);
+    }
+    CapturedThreads(CapturedThreads const&) = delete;
+    CapturedThreads& operator=(CapturedThreads const&) = delete;
+    void stop() { threadcapture::active = false; }
+    int count() const {
+        int n = threadcapture::count;
+        return n < threadcapture::kMaxThreads ? n : threadcapture::kMaxThreads;
+    }
+    HANDLE at(int i) const { return threadcapture::threads[i]; }
+};
+
+}  // namespace testsupport
