@@ -41,6 +41,29 @@ const Command kCommands[] = {
      [](std::wstring const& text) { return orvaniutils::maskString(toString(text)); }},
     {"escape-xml", "escape XML special characters",
      [](std::wstring const& text) { return toString(orvaniutils::escapeXMLCharacters(text)); }},
+    {"encode-url", "percent-escape the characters a URL may not carry",
+     [](std::wstring const& text) { return orvaniutils::encodeURL(toString(text)); }},
+    {"decode-url", "undo percent escapes",
+     [](std::wstring const& text) { return orvaniutils::decodeURL(toString(text)); }},
+    {"file-uri-to-path", "the Windows path of a file URI",
+     [](std::wstring const& text) { return orvaniutils::encodeFileUriAsPath(toString(text)); }},
+    {"hostname", "the host part of a URL",
+     [](std::wstring const& text) {
+         std::wstring host;
+         orvaniutils::getHostnameFromUrl(text, host);
+         return toString(host);
+     }},
+    {"canonize-url", "the canonical form of a URL",
+     [](std::wstring const& text) {
+         std::wstring canonical;
+         return orvaniutils::URLUtils::CanonizeUrl(text, &canonical) ? toString(canonical) : std::string("invalid");
+     }},
+    {"error-text", "the system's message for a Windows error code",
+     [](std::wstring const& text) {
+         return toString(orvaniutils::errorCodeAsString(orvaniutils::toUnsignedLong(text)));
+     }},
+    {"time-now", "the current UTC time in ISO 8601 (the text is ignored)",
+     [](std::wstring const&) { return toString(orvaniutils::TimeUtils::UTCNowInIso8601()); }},
     {"sha256", "SHA-256 of the text's UTF-8 form",
      [](std::wstring const& text) { return toString(Sha256String(text.c_str()).GetString()); }},
 };

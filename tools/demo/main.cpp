@@ -67,6 +67,27 @@ void tourIdentifiers() {
     show("escapeXMLCharacters(\"a<b>&c\")", orvaniutils::escapeXMLCharacters(std::string("a<b>&c")));
 }
 
+void tourUrlsAndTime() {
+    heading("URLs and time");
+    std::string encoded = orvaniutils::encodeURL("http://host/meeting room/{id}");
+    show("encodeURL(\"http://host/meeting room/{id}\")", encoded);
+    show("decodeURL of that", orvaniutils::decodeURL(encoded));
+    show("encodeFileUriAsPath(\"file:///C:/My%20Documents/a.txt\")",
+         orvaniutils::encodeFileUriAsPath("file:///C:/My%20Documents/a.txt"));
+    std::string host;
+    orvaniutils::getHostnameFromUrl("https://user@host:8443/x", host);
+    show("getHostnameFromUrl(\"https://user@host:8443/x\")", host);
+    show("decimalToRGBString(0x0000FF)", orvaniutils::decimalToRGBString(0x0000FF));
+    show("errorCodeAsString(2)", orvaniutils::toString(orvaniutils::errorCodeAsString(2)));
+    std::wstring canonical;
+    orvaniutils::URLUtils::CanonizeUrl(L"http://example.com/a/./b/../c%20d", &canonical);
+    show("CanonizeUrl(\"http://example.com/a/./b/../c%20d\")", orvaniutils::toString(canonical));
+    show("TimeUtils::UTCNowInIso8601()", orvaniutils::toString(orvaniutils::TimeUtils::UTCNowInIso8601()));
+    long long now = orvaniutils::TimeUtils::UTCNowInMicroseconds();
+    show("microseconds since 1970, UTC", std::to_string(now));
+    show("midnight of today, UTC", std::to_string(orvaniutils::TimeUtils::getMidnightOnSameDay(now)));
+}
+
 void tourHashing() {
     heading("Hashing");
     show("Sha256String(L\"abc\")", orvaniutils::toString(Sha256String(L"abc").GetString()));
@@ -92,6 +113,7 @@ int main() {
     tourLogging(startMainLog());
     tourText();
     tourIdentifiers();
+    tourUrlsAndTime();
     tourHashing();
     tourSystem();
     return 0;
