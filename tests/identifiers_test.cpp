@@ -19,12 +19,7 @@ namespace ou = orvaniutils;
 
 constexpr size_t kMiB = size_t(1) << 20;
 
-std::string repeated(std::string const& piece, size_t times) {
-    std::string text;
-    text.reserve(piece.size() * times);
-    for (size_t i = 0; i < times; ++i) text += piece;
-    return text;
-}
+using testsupport::repeated;
 
 // ---- XMPP addresses ----
 

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orvaniutils/sha256.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -291,12 +292,7 @@ TEST(Hex2ASC, FormatsAMebibyte) {
     EXPECT_EQ(upperHex(bytesOf(bytes), bytes.size()), std::string(hex.GetString(), hex.GetLength()));
 }
 
-std::string repeated(std::string const& unit, size_t count) {
-    std::string text;
-    text.reserve(unit.size() * count);
-    for (size_t i = 0; i < count; ++i) text += unit;
-    return text;
-}
+using testsupport::repeated;
 
 // Selector 0 is UTF-8, so a wide text hashes as the bytes of its UTF-8 form.
 TEST(Sha256String, HashesTheUtf8FormOfTheText) {

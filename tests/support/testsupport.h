@@ -40,6 +40,16 @@ std::string readFile(std::wstring const& path);
 void writeFile(std::wstring const& path, std::string const& content);
 bool fileExists(std::wstring const& path);
 
+// The piece, times times over: the long texts of hostile-input tests.
+template <class String>
+String repeated(String const& piece, size_t times) {
+    String text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+inline std::string repeated(const char* piece, size_t times) { return repeated(std::string(piece), times); }
+
 std::string utf8(std::wstring const& text);
 std::wstring utf16(std::string const& text);
 
