@@ -1,8 +1,10 @@
 // The demo client: loads OrvaniUtils.dll as the client does and tours what it offers.
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "orvaniutils/orvaniutils.h"
@@ -94,6 +96,58 @@ void tourHashing() {
     show("Sha256_GetFirst32(L\"abc\")", orvaniutils::toString(Sha256_GetFirst32(L"abc").GetString()));
 }
 
+// Handles window messages on this, the UI thread, until the condition holds.
+template <class Condition>
+void pumpUntil(Condition done) {
+    MSG message;
+    while (!done() && GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+class PrintCommand : public orvaniutils::Command {
+public:
+    void perform() override { std::printf("  a command performed on thread %lu\n", GetCurrentThreadId()); }
+    std::string describe() override { return "PrintCommand"; }
+};
+
+void tourThreads() {
+    heading("Threads and the UI thread");
+    using orvaniutils::WindowsMessageQueueHelper;
+    WindowsMessageQueueHelper::initialize(orvaniutils::QueuedDispatch);
+    std::printf("  UI thread %lu, dispatcher ready: %s\n", GetCurrentThreadId(),
+                yesNo(WindowsMessageQueueHelper::isInitialized()));
+
+    std::atomic<int> ran{0};
+    std::thread worker([&ran] {
+        std::printf("  worker thread %lu hands three items over\n", GetCurrentThreadId());
+        for (int i = 1; i <= 3; ++i) {
+            WindowsMessageQueueHelper::dispatchForExecution([i, &ran] {
+                std::printf("  item %d runs on thread %lu (UI thread: %s)\n", i, GetCurrentThreadId(),
+                            yesNo(WindowsMessageQueueHelper::checkThreadAffinity()));
+                ++ran;
+            });
+        }
+        WindowsMessageQueueHelper::dispatchForExecutionUrgent([&ran] {
+            std::printf("  an urgent item, posted straight to the window\n");
+            ++ran;
+        });
+    });
+    pumpUntil([&ran] { return ran == 4; });
+    worker.join();
+
+    // The launcher's thread is joined and deleted on this thread once the function returns.
+    orvaniutils::ThreadHelper::executeOnNewThread(
+        [&ran] {
+            std::printf("  a launched thread %lu finished its work\n", GetCurrentThreadId());
+            WindowsMessageQueueHelper::dispatchForExecution([&ran] { ++ran; });
+        },
+        true);
+    pumpUntil([&ran] { return ran == 5; });
+    orvaniutils::Executor::execute(new PrintCommand);
+}
+
 void tourSystem() {
     heading("System");
     show("getEnvVar(L\"OS\")", orvaniutils::toString(orvaniutils::SystemUtils::getEnvVar(L"OS")));
@@ -115,6 +169,7 @@ int main() {
     tourIdentifiers();
     tourUrlsAndTime();
     tourHashing();
+    tourThreads();
     tourSystem();
     return 0;
 }
