@@ -49,7 +49,8 @@ private:
     bool* destroyed_;
 };
 
-// What a vectored handler registered ahead of the library's sees of each naming exception.
+// What a vectored handler registered first, ahead of the library's and the thread runtime's, sees
+// of each naming exception.
 struct NamingRecord {
     DWORD flags;
     DWORD argumentCount;

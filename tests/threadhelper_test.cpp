@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -67,15 +68,41 @@ private:
     Event ready_;
 };
 
-// Returns once everything dispatched before has run: both paths run in order of dispatch.
-bool drainDispatcher(std::function<void()> onUiThread = [] {}) {
+// Dispatches a function that signals the returned event after it ran on the UI thread. Both
+// paths of dispatchForExecution run items in the order of dispatch.
+std::shared_ptr<Event> dispatchMarker(std::function<void()> onUiThread = [] {}) {
     auto done = std::make_shared<Event>();
     WindowsMessageQueueHelper::dispatchForExecution([done, onUiThread] {
         onUiThread();
         done->set();
     });
-    return done->wait();
+    return done;
 }
+
+// Returns once everything dispatched before has run.
+bool drainDispatcher() { return dispatchMarker()->wait(); }
+
+// Keeps the UI thread inside an item of its own until released, so that whatever is
+// dispatched meanwhile runs afterwards, in one go.
+class UiThreadHold {
+public:
+    UiThreadHold() : gate_(std::make_shared<Event>()) {
+        auto holding = std::make_shared<Event>();
+        auto gate = gate_;
+        WindowsMessageQueueHelper::dispatchForExecution([gate, holding] {
+            holding->set();
+            gate->wait();
+        });
+        holding->wait();
+    }
+    ~UiThreadHold() { release(); }
+    UiThreadHold(UiThreadHold const&) = delete;
+    UiThreadHold& operator=(UiThreadHold const&) = delete;
+    void release() { gate_->set(); }
+
+private:
+    std::shared_ptr<Event> gate_;
+};
 
 // Follows the copies of a test function: how many live, who called them, and on which thread
 // the last one was destroyed. A call blocks until released, so that a test can look at the
@@ -125,6 +152,8 @@ const Launcher kLaunchers[] = {
     {"executeOnNewThreadTr1", &ThreadHelper::executeOnNewThreadTr1,
      [](dmq::Runnable* work) { return dynamic_cast<orvaniutils::RunnableTr1*>(work) != nullptr; }},
 };
+
+void PrintTo(Launcher const& launcher, std::ostream* out) { *out << launcher.name; }
 
 std::string launcherName(testing::TestParamInfo<Launcher> const& launcher) { return launcher.param.name; }
 
@@ -237,19 +266,25 @@ protected:
 };
 
 TEST_P(GuardedFunction, AnEmptyFunctionRunsNothingAndIsStillCleanedUp) {
+    // Held, the UI thread runs the clean-up and the check right after each other, with no
+    // allocation in between that could take the freed blocks.
+    UiThreadHold hold;
     testsupport::CapturedThreads captured;
     Launched launched = GetParam().launch(std::function<void()>(), true);
+    ASSERT_TRUE(captured.waitForCount(1));
     captured.stop();
     ASSERT_EQ(1, captured.count());
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(captured.at(0), Event::kWait));
     EXPECT_EQ(0u, testsupport::exitCodeOf(captured.at(0))) << "the thread ended abnormally";
-    // The worker queued the clean-up before it ended; looked at on the UI thread right after it.
+    // The worker queued the clean-up before it ended, so it runs before this check.
     auto threadFreed = std::make_shared<std::atomic<bool>>(false);
     auto workFreed = std::make_shared<std::atomic<bool>>(false);
-    ASSERT_TRUE(drainDispatcher([launched, threadFreed, workFreed] {
+    std::shared_ptr<Event> checked = dispatchMarker([launched, threadFreed, workFreed] {
         *threadFreed = !isHeapBlockInUse(launched.first);
         *workFreed = !isHeapBlockInUse(launched.second);
-    }));
+    });
+    hold.release();
+    ASSERT_TRUE(checked->wait());
     EXPECT_TRUE(*threadFreed);
     EXPECT_TRUE(*workFreed);
 }

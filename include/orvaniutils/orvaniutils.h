@@ -10,3 +10,4 @@
 #include "orvaniutils/threadhelper.h"
 #include "orvaniutils/timeutils.h"
 #include "orvaniutils/urlutils.h"
+#include "orvaniutils/windowsmessagequeuehelper.h"

@@ -3,8 +3,10 @@
 // file per test program only: it registers a TLS callback of that program.
 #pragma once
 
-#include <malloc.h>
 #include <windows.h>
+// After windows.h, whose types they use.
+#include <malloc.h>
+#include <tlhelp32.h>
 
 #include <atomic>
 
@@ -63,8 +65,32 @@ inline std::atomic<bool> active{false};
 inline std::atomic<int> count{0};
 inline HANDLE threads[kMaxThreads];
 
+// A thread created before the capture began may announce itself only after; these are skipped.
+const int kMaxEarlierThreads = 256;
+inline DWORD earlierThreads[kMaxEarlierThreads];
+inline int earlierThreadCount = 0;
+
+inline bool isEarlierThread(DWORD id) {
+    for (int i = 0; i < earlierThreadCount; ++i)
+        if (earlierThreads[i] == id) return true;
+    return false;
+}
+
+inline void noteEarlierThreads() {
+    earlierThreadCount = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more && earlierThreadCount < kMaxEarlierThreads;
+         more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            earlierThreads[earlierThreadCount++] = entry.th32ThreadID;
+    CloseHandle(snapshot);
+}
+
 inline void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
-    if (reason != DLL_THREAD_ATTACH || !active) return;
+    if (reason != DLL_THREAD_ATTACH || !active || isEarlierThread(GetCurrentThreadId())) return;
     int slot = count++;
     if (slot < kMaxThreads)
         DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &threads[slot],
@@ -79,6 +105,7 @@ __attribute__((section(".CRT$XLF"), used)) static const PIMAGE_TLS_CALLBACK call
 class CapturedThreads {
 public:
     CapturedThreads() {
+        threadcapture::noteEarlierThreads();
         threadcapture::count = 0;
         threadcapture::active = true;
     }
@@ -89,6 +116,12 @@ public:
     CapturedThreads(CapturedThreads const&) = delete;
     CapturedThreads& operator=(CapturedThreads const&) = delete;
     void stop() { threadcapture::active = false; }
+    // A new thread announces itself on its own, shortly after it was created.
+    bool waitForCount(int expected) const {
+        for (DWORD start = GetTickCount(); count() < expected; Sleep(1))
+            if (GetTickCount() - start > Event::kWait) return false;
+        return true;
+    }
     int count() const {
         int n = threadcapture::count;
         return n < threadcapture::kMaxThreads ? n : threadcapture::kMaxThreads;
