@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -630,6 +631,9 @@ const NestedLoop kNestedLoops[] = {
      }},
 };
 
+// Names the case in test listings instead of its bytes.
+void PrintTo(NestedLoop const& loop, std::ostream* out) { *out << loop.name; }
+
 class QueuedDispatcherWithNestedLoop : public DispatcherTest, public testing::WithParamInterface<NestedLoop> {};
 
 INSTANTIATE_TEST_SUITE_P(Loops, QueuedDispatcherWithNestedLoop, testing::ValuesIn(kNestedLoops),
@@ -737,6 +741,8 @@ const ChildScenario kChildScenarios[] = {
     {"UnloadQueued", 0},        {"UnloadDirect", 0},         {"UnloadUnstarted", 0},
     {"ExitWithQueuedItems", 20}, {"ExitInsideAnItem", 21}, {"ExitWhileWorkersEnqueue", 23},
 };
+
+void PrintTo(ChildScenario const& scenario, std::ostream* out) { *out << scenario.name; }
 
 class DispatcherInChildProcess : public testing::TestWithParam<ChildScenario> {};
 
