@@ -739,7 +739,7 @@ struct ChildScenario {
 
 const ChildScenario kChildScenarios[] = {
     {"UnloadQueued", 0},        {"UnloadDirect", 0},         {"UnloadUnstarted", 0},
-    {"ExitWithQueuedItems", 20}, {"ExitInsideAnItem", 21}, {"ExitWhileWorkersEnqueue", 23},
+    {"ExitWithQueuedItems", 20}, {"ExitInsideAnItem", 21}, {"ExitWhileWorkersWait", 23},
 };
 
 void PrintTo(ChildScenario const& scenario, std::ostream* out) { *out << scenario.name; }

@@ -9,7 +9,8 @@
 //   UnloadUnstarted             requests before initialize, then FreeLibrary unloads: 0
 //   ExitWithQueuedItems         exit with 968 items queued, the pump just woken: 20
 //   ExitInsideAnItem            ExitProcess from an item in the middle of a drain: 21
-//   ExitWhileWorkersEnqueue     exit while eight workers enqueue without pause: 23
+//   ExitWhileWorkersWait        exit with items queued while eight workers wait in blocking
+//                               requests that the main thread no longer answers: 23
 // Other codes name the step that failed; a hang or a crash shows as such.
 #include <windows.h>
 
@@ -44,6 +45,7 @@ struct Library {
     HMODULE module = nullptr;
     void (*initialize)(MessageQueueOperationMode) = nullptr;
     void (*dispatch)(std::function<void()>) = nullptr;
+    void (*blockUntilExecuted)(std::function<void()>) = nullptr;
 
     template <class Function>
     bool lookUp(Function& function, const char* name) {
@@ -55,7 +57,9 @@ struct Library {
         module = LoadLibraryW(L"OrvaniUtils.dll");
         return module &&
                lookUp(initialize, "_ZN11orvaniutils25WindowsMessageQueueHelper10initializeENS_25MessageQueueOperationModeE") &&
-               lookUp(dispatch, "_ZN11orvaniutils25WindowsMessageQueueHelper20dispatchForExecutionESt8functionIFvvEE");
+               lookUp(dispatch, "_ZN11orvaniutils25WindowsMessageQueueHelper20dispatchForExecutionESt8functionIFvvEE") &&
+               lookUp(blockUntilExecuted,
+                      "_ZN11orvaniutils25WindowsMessageQueueHelper39dispatchForExecution_blockUntilExecutedESt8functionIFvvEE");
     }
 };
 
@@ -122,15 +126,21 @@ int exitInsideAnItem(Library& library) {
     return kExitItemDidNotRun;
 }
 
-int exitWhileWorkersEnqueue(Library& library) {
+// The workers are stopped inside the dispatcher, not inside an allocation: Wine's exit ends
+// them wherever they stand, and one ended inside the C runtime's heap leaves its lock held for
+// the frees that every MinGW module's unloading makes, which then wait for ever (a program
+// without this library hangs the same way). Windows ends such a process instead.
+int exitWhileWorkersWait(Library& library) {
     library.initialize(orvaniutils::QueuedDispatch);
-    std::vector<std::thread> workers;
+    static std::atomic<int> waiting{0};
     for (int i = 0; i < 8; ++i)
-        workers.emplace_back([&] {
-            for (;;) library.dispatch([] { ++ran; });
-        });
-    for (std::thread& worker : workers) worker.detach();
-    pumpUntil([] { return ran > 10000; }, 10000);
+        std::thread([&library] {
+            for (int j = 0; j < 100; ++j) library.dispatch([] { ++ran; });
+            ++waiting;
+            library.blockUntilExecuted([] { ++ran; });
+        }).detach();
+    if (!pumpUntil([] { return waiting == 8 && ran > 0; }, 10000)) return kFirstItemsDidNotRun;
+    Sleep(100);  // without handling messages: the workers' requests stay unanswered
     return 23;
 }
 
@@ -146,6 +156,6 @@ int main(int argc, char** argv) {
     if (!std::strcmp(scenario, "UnloadUnstarted")) return unloadUnstarted(library);
     if (!std::strcmp(scenario, "ExitWithQueuedItems")) return exitWithQueuedItems(library);
     if (!std::strcmp(scenario, "ExitInsideAnItem")) return exitInsideAnItem(library);
-    if (!std::strcmp(scenario, "ExitWhileWorkersEnqueue")) return exitWhileWorkersEnqueue(library);
+    if (!std::strcmp(scenario, "ExitWhileWorkersWait")) return exitWhileWorkersWait(library);
     return kBadArguments;
 }
