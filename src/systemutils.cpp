@@ -34,7 +34,8 @@ std::wstring SystemUtils::getEnvVar(std::wstring const& name) {
     DWORD length = GetEnvironmentVariableW(name.c_str(), buffer, kEnvBufferLength);
     if (length == 0) return std::wstring();
     if (length <= kEnvBufferLength) return std::wstring(buffer);
-    // The variable may change between the two reads; whatever the second one gives is used.
+    // The variable may change between the two reads. A shorter value is taken as it is; one that
+    // grew past the new buffer fails the read again and reads as unset rather than cut short.
     std::wstring value(length + 1, L'\0');
     length = GetEnvironmentVariableW(name.c_str(), &value[0], static_cast<DWORD>(value.size()));
     if (length == 0 || length >= value.size()) return std::wstring();
