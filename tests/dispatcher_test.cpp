@@ -713,25 +713,6 @@ TEST_F(DispatcherInUnknownMode, RunsOnlyUrgentAndBlockingRequests) {
 
 // -- Unloading and exit, in child processes ----------------------------------------------------
 
-// Runs the helper program in this folder and waits for it, at most timeoutMs; 0xFFFFFFFE when
-// it had to be ended.
-DWORD runChild(std::wstring commandLine, DWORD timeoutMs) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return 0xFFFFFFFF;
-    DWORD code = 0xFFFFFFFE;
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
-
 struct ChildScenario {
     const char* name;
     DWORD expectedExitCode;  // the child's own codes are listed in the helper program
@@ -751,7 +732,7 @@ INSTANTIATE_TEST_SUITE_P(Scenarios, DispatcherInChildProcess, testing::ValuesIn(
 
 TEST_P(DispatcherInChildProcess, NeitherHangsNorCrashes) {
     std::wstring name = testsupport::utf16(GetParam().name);
-    EXPECT_EQ(GetParam().expectedExitCode, runChild(L"dispatcher_unload_child.exe " + name, 20000));
+    EXPECT_EQ(GetParam().expectedExitCode, testsupport::runChild(L"dispatcher_unload_child.exe " + name, 20000));
 }
 
 }  // namespace

@@ -32,30 +32,12 @@ TEST(Library, ItsCategoryHandlesExistOnceItIsLoaded) {
     FreeLibrary(library);
 }
 
-// Runs a helper program in this folder and waits for it, at most timeoutMs.
-DWORD runChild(std::wstring commandLine, DWORD timeoutMs) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return 0xFFFFFFFF;
-    DWORD code = 0xFFFFFFFE;
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, 0xFFFFFFFE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
-
 TEST(Library, LoadingAndUnloadingWritesNoRecord) {
     testsupport::TempDir dir;
     std::wstring log = dir.file(L"orvani.log");
     // The child starts the main log, loads and unloads the DLL, and checks the categories
     // existed while it was loaded.
-    EXPECT_EQ(0u, runChild(L"load_unload_child.exe \"" + log + L"\"", 30000));
+    EXPECT_EQ(0u, testsupport::runChild(L"load_unload_child.exe \"" + log + L"\"", 30000));
     ASSERT_TRUE(testsupport::fileExists(log));
     EXPECT_EQ("", testsupport::readFile(log));
 }

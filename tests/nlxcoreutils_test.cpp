@@ -184,20 +184,7 @@ TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
 }
 
 TEST(ThreadPool, AProcessEndingWithTasksPendingExitsPromptly) {
-    std::wstring commandLine = L"pool_exit_child.exe";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                               &process));
-    DWORD waited = WaitForSingleObject(process.hProcess, 20000);
-    DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    if (waited != WAIT_OBJECT_0) TerminateProcess(process.hProcess, 1);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(static_cast<DWORD>(WAIT_OBJECT_0), waited);
-    EXPECT_EQ(0u, code);
+    EXPECT_EQ(0u, testsupport::runChild(L"pool_exit_child.exe", 20000));
 }
 
 }  // namespace

@@ -50,6 +50,12 @@ String repeated(String const& piece, size_t times) {
 }
 inline std::string repeated(const char* piece, size_t times) { return repeated(std::string(piece), times); }
 
+// Runs a command line (a helper program in the tests' folder) and waits at most timeoutMs
+// for it: its exit code, kChildNotStarted, or kChildTimedOut after ending it.
+constexpr unsigned long kChildNotStarted = 0xFFFFFFFF;
+constexpr unsigned long kChildTimedOut = 0xFFFFFFFE;
+unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs);
+
 std::string utf8(std::wstring const& text);
 std::wstring utf16(std::string const& text);
 
