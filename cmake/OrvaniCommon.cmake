@@ -26,3 +26,8 @@ target_compile_definitions(orvani_warnings INTERFACE
 
 # Every module links the GCC runtime dynamically (see above).
 add_link_options(-shared-libgcc)
+
+# The Windows resource owners and small Win32 helpers (src/win/), header-only, shared by the
+# library, the platform stand-ins and the tests: #include "win/scopedhandle.h".
+add_library(orvani_win INTERFACE)
+target_include_directories(orvani_win INTERFACE ${PROJECT_SOURCE_DIR}/src)

@@ -144,7 +144,7 @@ std::string hexToString(std::vector<unsigned char> const& bytes) {
 }
 
 std::wstring errorCodeAsString(unsigned long code) {
-    win::ScopedLocalMemory message;
+    win::UniqueLocalMemory message;
     DWORD const length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
         code, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(message.receive()), 0,

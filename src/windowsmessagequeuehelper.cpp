@@ -82,9 +82,9 @@ private:
     void discard(IFunctionWrapper* item);
 
     unsigned executing_ = 0;  // written on the UI thread only, always under the lock
-    win::ScopedKernelHandle wakeUp_;
+    win::UniqueHandle wakeUp_;
     dmq::Mutex lock_;
-    win::ScopedKernelHandle pumpThread_;
+    win::UniqueHandle pumpThread_;
     std::atomic<bool> running_{true};
     std::unique_ptr<std::deque<IFunctionWrapper*>> items_;  // pending and running items, oldest first
     HWND window_ = nullptr;

@@ -1,76 +1,143 @@
-// Owners for Win32 handles: one template, and per handle kind a traits class that says which
-// value means "no handle" and how a handle is released. A handle is owned from the moment it is
-// obtained, so it is released on every path out of the function that obtained it.
+// Owners for Windows resources: one template, and one line per resource kind. A resource is
+// owned from the moment it is obtained, so it is released on every path out of the function
+// that obtained it.
+//
+//     win::UniqueHandle process(OpenProcess(...));
+//     if (!process) return false;
+//
+// Header-only: the library, the platform stand-ins and the tests all reach it through the
+// orvani_win target. Sockets and libxml2 documents have owners of their own (socket.h,
+// xmldocument.h) so that this header pulls in neither Winsock nor libxml2.
 #pragma once
 
 #include <windows.h>
 
+#include <utility>
+
 namespace orvaniutils {
 namespace win {
 
-template <class Traits>
-class ScopedHandle {
+// Emptiness rules. Most kinds use null; kernel handles have two "no handle" values because
+// the functions that open them disagree on which one they return on failure.
+template <class T>
+struct NullIsEmpty {
+    static constexpr T empty() noexcept { return T{}; }
+    static bool isEmpty(T value) noexcept { return value == T{}; }
+};
+
+struct NullOrInvalidHandleIsEmpty {
+    static HANDLE empty() noexcept { return nullptr; }
+    static bool isEmpty(HANDLE value) noexcept { return value == nullptr || value == INVALID_HANDLE_VALUE; }
+};
+
+// Move-only owner of one resource of type T, released with Close. Releasing keeps the
+// caller's last-error code, so "obtain, fail, clean up, report GetLastError()" reads the
+// error of the failing call, not of the clean-up.
+template <class T, auto Close, class Emptiness = NullIsEmpty<T>>
+class UniqueAny {
 public:
-    using Handle = typename Traits::Handle;
+    using Handle = T;
 
-    ScopedHandle() noexcept : handle_(Traits::invalid()) {}
-    explicit ScopedHandle(Handle handle) noexcept : handle_(handle) {}
-    ~ScopedHandle() { reset(); }
+    UniqueAny() noexcept : value_(Emptiness::empty()) {}
+    explicit UniqueAny(T value) noexcept : value_(value) {}
+    ~UniqueAny() { reset(); }
 
-    ScopedHandle(ScopedHandle&& other) noexcept : handle_(other.release()) {}
-    ScopedHandle& operator=(ScopedHandle&& other) noexcept {
+    UniqueAny(UniqueAny&& other) noexcept : value_(other.release()) {}
+    UniqueAny& operator=(UniqueAny&& other) noexcept {
         if (this != &other) reset(other.release());
         return *this;
     }
-    ScopedHandle(ScopedHandle const&) = delete;
-    ScopedHandle& operator=(ScopedHandle const&) = delete;
+    UniqueAny(UniqueAny const&) = delete;
+    UniqueAny& operator=(UniqueAny const&) = delete;
 
-    Handle get() const noexcept { return handle_; }
-    bool isValid() const noexcept { return Traits::isValid(handle_); }
+    T get() const noexcept { return value_; }
+    bool isValid() const noexcept { return !Emptiness::isEmpty(value_); }
     explicit operator bool() const noexcept { return isValid(); }
 
-    // For functions that hand out a new handle through a pointer; the one held is released
-    // first.
-    Handle* receive() noexcept {
+    // For functions that hand out a new resource through a pointer: the one held is released
+    // first, and the owner takes whatever the function writes.
+    T* receive() noexcept {
         reset();
-        return &handle_;
+        return &value_;
     }
-    Handle release() noexcept {
-        Handle handle = handle_;
-        handle_ = Traits::invalid();
-        return handle;
+
+    // Gives up ownership; the caller now releases the resource.
+    [[nodiscard]] T release() noexcept {
+        T value = value_;
+        value_ = Emptiness::empty();
+        return value;
     }
-    void reset(Handle handle = Traits::invalid()) noexcept {
-        if (Traits::isValid(handle_)) Traits::close(handle_);
-        handle_ = handle;
+
+    void reset(T value = Emptiness::empty()) noexcept {
+        if (!Emptiness::isEmpty(value_)) {
+            DWORD lastError = GetLastError();
+            Close(value_);
+            SetLastError(lastError);
+        }
+        value_ = value;
     }
+
+    void swap(UniqueAny& other) noexcept { std::swap(value_, other.value_); }
 
 private:
-    Handle handle_;
+    T value_;
 };
 
-// Processes, threads, events, files, pipes. The functions that open them disagree on the value
-// they return on failure, so both null and INVALID_HANDLE_VALUE mean no handle.
-struct KernelHandleTraits {
-    using Handle = HANDLE;
-    static Handle invalid() noexcept { return nullptr; }
-    static bool isValid(Handle handle) noexcept {
-        return handle != nullptr && handle != INVALID_HANDLE_VALUE;
+// Processes, threads, events, semaphores, files, pipes, tokens, tool-help snapshots.
+using UniqueHandle = UniqueAny<HANDLE, &::CloseHandle, NullOrInvalidHandleIsEmpty>;
+// FindFirstFile's search handles.
+using UniqueFindHandle = UniqueAny<HANDLE, &::FindClose, NullOrInvalidHandleIsEmpty>;
+// Registry keys; the predefined roots (HKEY_CURRENT_USER and the others) are never put in one.
+using UniqueHKey = UniqueAny<HKEY, &::RegCloseKey>;
+// Windows destroyed by their owner (DestroyWindow must run on the window's thread).
+using UniqueWindow = UniqueAny<HWND, &::DestroyWindow>;
+// Modules loaded with LoadLibrary.
+using UniqueModule = UniqueAny<HMODULE, &::FreeLibrary>;
+// Windows hooks.
+using UniqueHook = UniqueAny<HHOOK, &::UnhookWindowsHookEx>;
+// Fonts, pens, brushes, bitmaps, regions.
+template <class Gdi>
+using UniqueGdiObject = UniqueAny<Gdi, &::DeleteObject>;
+// Device contexts made with CreateCompatibleDC or CreateDC (not GetDC: see WindowDC).
+using UniqueDC = UniqueAny<HDC, &::DeleteDC>;
+// Memory a system function allocates for its caller with LocalAlloc: FormatMessage's buffer,
+// CommandLineToArgvW's array.
+template <class Pointer>
+using UniqueLocal = UniqueAny<Pointer, &::LocalFree>;
+using UniqueLocalMemory = UniqueLocal<HLOCAL>;
+
+// A window's device context from GetDC, given back with ReleaseDC.
+class WindowDC {
+public:
+    explicit WindowDC(HWND window) noexcept : window_(window), dc_(GetDC(window)) {}
+    ~WindowDC() {
+        if (dc_) ReleaseDC(window_, dc_);
     }
-    static void close(Handle handle) noexcept { CloseHandle(handle); }
+    WindowDC(WindowDC const&) = delete;
+    WindowDC& operator=(WindowDC const&) = delete;
+
+    HDC get() const noexcept { return dc_; }
+    explicit operator bool() const noexcept { return dc_ != nullptr; }
+
+private:
+    HWND window_;
+    HDC dc_;
 };
 
-// Memory that a system function allocates for its caller with LocalAlloc (FormatMessage with
-// FORMAT_MESSAGE_ALLOCATE_BUFFER, for example).
-struct LocalMemoryTraits {
-    using Handle = HLOCAL;
-    static Handle invalid() noexcept { return nullptr; }
-    static bool isValid(Handle memory) noexcept { return memory != nullptr; }
-    static void close(Handle memory) noexcept { LocalFree(memory); }
-};
+// Selects an object into a device context and selects the previous one back at the end.
+class ScopedSelectObject {
+public:
+    ScopedSelectObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ~ScopedSelectObject() {
+        if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+    }
+    ScopedSelectObject(ScopedSelectObject const&) = delete;
+    ScopedSelectObject& operator=(ScopedSelectObject const&) = delete;
 
-using ScopedKernelHandle = ScopedHandle<KernelHandleTraits>;
-using ScopedLocalMemory = ScopedHandle<LocalMemoryTraits>;
+private:
+    HDC dc_;
+    HGDIOBJ previous_;
+};
 
 }  // namespace win
 }  // namespace orvaniutils
