@@ -19,15 +19,20 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Top-level windows and message boxes need a display; take the first free one.
-display=""
-for n in $(seq 91 140); do
-  if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=$n; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-Xvfb ":$display" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+# Top-level windows and message boxes need a display. Xvfb picks a free display number itself
+# and writes it once it accepts clients, so parallel runs never race for one.
+display_file=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" </dev/null >/dev/null 2>&1 &
 xvfb_pid=$!
-for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+display=""
+for _ in $(seq 1 100); do
+  # The number is complete once its line feed is there.
+  if [ "$(wc -l <"$display_file")" -ge 1 ]; then display=$(tr -dc '0-9' <"$display_file"); break; fi
+  kill -0 "$xvfb_pid" 2>/dev/null || break
+  sleep 0.1
+done
+rm -f "$display_file"
+[ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
 wineserver -p </dev/null >/dev/null 2>&1
