@@ -49,8 +49,12 @@ public:
 
     // Registers the class in this module (a class already registered serves as it is) and
     // creates the window. False, with the system's last-error code, when either fails.
+    bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback) {
+        return create(windowClass, title, std::move(callback), WindowDetails());
+    }
+
     bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback,
-                WindowDetails const& details = WindowDetails()) {
+                WindowDetails const& details) {
         if (window_) return false;
         HINSTANCE module = thisModule();
         WNDCLASSEXW registration{};
