@@ -1,0 +1,4 @@
+# Windows UI helpers: hooks, the hidden meeting-invitation window and text measuring, with real
+# windows, hooks and fonts on the harness's display. Tests that create or look for top-level
+# windows, or give input to the desktop, share it and run one at a time.
+orvani_add_test(controltext_test SOURCES controltext_test.cpp)
