@@ -2,3 +2,4 @@
 # windows, hooks and fonts on the harness's display. Tests that create or look for top-level
 # windows, or give input to the desktop, share it and run one at a time.
 orvani_add_test(controltext_test SOURCES controltext_test.cpp)
+orvani_add_test(hookmgr_test SOURCES hookmgr_test.cpp LOCK desktop_input)
