@@ -3,3 +3,8 @@
 # windows, or give input to the desktop, share it and run one at a time.
 orvani_add_test(controltext_test SOURCES controltext_test.cpp)
 orvani_add_test(hookmgr_test SOURCES hookmgr_test.cpp LOCK desktop_input)
+orvani_add_test(hidewnd_test SOURCES hidewnd_test.cpp LOCK desktop_input)
+add_executable(copydata_sender helpers/copydata_sender.cpp)
+target_link_libraries(copydata_sender PRIVATE orvani_win orvani_warnings)
+target_link_options(copydata_sender PRIVATE -municode)
+add_dependencies(hidewnd_test copydata_sender)
