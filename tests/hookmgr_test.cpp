@@ -51,18 +51,21 @@ public:
         std::lock_guard<std::mutex> guard(lock_);
         return events.size();
     }
-    bool sawCall(UINT message) {
-        std::lock_guard<std::mutex> guard(lock_);
-        for (MSG const& m : calls)
-            if (m.message == message) return true;
-        return false;
-    }
+    bool sawCall(UINT message) { return saw(calls, message); }
+    bool sawMouse(UINT message) { return saw(mice, message); }
 
     std::vector<MSG> calls;
     std::vector<std::pair<WPARAM, LPARAM>> keys;
     std::vector<MSG> mice;
 
 private:
+    bool saw(std::vector<MSG> const& events, UINT message) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (MSG const& m : events)
+            if (m.message == message) return true;
+        return false;
+    }
+
     std::mutex lock_;
 };
 
@@ -275,7 +278,7 @@ TEST(HookManager, MouseInputReachesTheObserverWithTheWindowMessageAndPoint) {
     hooks.install_hook(hook_mouse, &observer, ui.id());
     ui.bringToFront();
     clickAt(120, 80);
-    ASSERT_TRUE(waitUntil([&] { return observer.count(observer.mice) >= 2; })) << "no mouse input reached the hook";
+    ASSERT_TRUE(waitUntil([&] { return observer.sawMouse(WM_LBUTTONUP); })) << "no click reached the hook";
     bool sawDown = false;
     for (size_t i = 0; i < observer.count(observer.mice); ++i) {
         MSG const m = observer.mice[i];

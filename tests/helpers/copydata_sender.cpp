@@ -4,7 +4,7 @@
 // kinds: utf8 (the text's UTF-8 bytes and a NUL), utf16 (UTF-16 and a NUL), utf16-unterminated,
 // odd (UTF-16 without NUL plus one stray byte), empty (count 0, no data), huge (1 MiB of
 // data: UTF-16 without NUL; under Wine a cross-process block of 2 MiB never arrives, and its
-// sender stays blocked).  With no-source the sender's window is given as 0xFFFFFFFF.
+// sender stays blocked). With no-source the sender's window is given as 0xFFFFFFFF.
 // Exit code: 0 sent, 2 usage, 3 no window found.
 #include <windows.h>
 
