@@ -5,6 +5,7 @@
 #include "orvaniutils/export.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/sha256.h"
+#include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/threadhelper.h"
