@@ -95,8 +95,8 @@ UniqueWindow createBaselineWindow() {
     windowClass.lpfnWndProc = baselineWindowProcedure;
     windowClass.lpszClassName = L"DispatcherBenchBaseline";
     RegisterClassExW(&windowClass);
-    return UniqueWindow(CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                        nullptr, nullptr));
+    return UniqueWindow(CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                        nullptr, nullptr, nullptr));
 }
 
 // One way of handing an item to the UI thread, called on a worker thread.

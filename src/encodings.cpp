@@ -14,8 +14,8 @@ namespace orvaniutils {
 
 namespace {
 
-using internal::Replacement;
 using internal::replacedInOrder;
+using internal::Replacement;
 
 // Order matters: "%25" is undone after "%20" and "%5E", so an escaped percent sign followed by
 // 20 or 5E comes out as a literal percent sequence.

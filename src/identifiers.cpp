@@ -20,8 +20,8 @@ namespace {
 
 // ---- Whole-text replacement tables ----
 
-using internal::Replacement;
 using internal::replacedInOrder;
+using internal::Replacement;
 
 // XMPP node escaping; the backslash goes first so that the backslashes of the later rows are
 // not escaped again.

@@ -4,8 +4,8 @@
 #include <process.h>
 
 #include <algorithm>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <memory>
 
@@ -199,7 +199,8 @@ void WindowsMessageQueueHelper::MessageQueue::enqueue(HWND window, Item item) {
 void WindowsMessageQueueHelper::MessageQueue::discard(IFunctionWrapper* item) {
     {
         dmq::ScopedLock guard(lock_);
-        auto found = std::find(items_->begin() + static_cast<std::ptrdiff_t>(executing_), items_->end(), item);
+        auto found =
+            std::find(items_->begin() + static_cast<std::ptrdiff_t>(executing_), items_->end(), item);
         if (found == items_->end()) return;
         items_->erase(found);
     }

@@ -18,7 +18,7 @@ namespace {
 
 namespace ou = orvaniutils;
 
-constexpr size_t kMiB = size_t(1) << 20;
+using testsupport::kMiB;
 
 using testsupport::repeated;
 

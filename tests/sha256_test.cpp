@@ -291,7 +291,8 @@ TEST(Hex2ASC, FormatsAMebibyte) {
     const std::string bytes = randomBytes(random, 1u << 20);
     AT::CStringT<char> hex = Hex2ASC(bytesOf(bytes), static_cast<int>(bytes.size()));
     ASSERT_EQ(2 << 20, hex.GetLength());
-    EXPECT_EQ(upperHex(bytesOf(bytes), bytes.size()), std::string(hex.GetString(), static_cast<size_t>(hex.GetLength())));
+    EXPECT_EQ(upperHex(bytesOf(bytes), bytes.size()),
+              std::string(hex.GetString(), static_cast<size_t>(hex.GetLength())));
 }
 
 using testsupport::repeated;

@@ -9,12 +9,13 @@
 
 #include "NLXCoreUtils.h"
 #include "orvaniutils/textutils.h"
+#include "support/testsupport.h"
 
 namespace {
 
 using namespace orvaniutils;
 
-const size_t kMiB = 1024 * 1024;
+using testsupport::kMiB;
 
 // String literals that may hold NULs: the whole literal but its terminator.
 template <size_t N>

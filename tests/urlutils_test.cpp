@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "orvaniutils/textutils.h"
+#include "support/testsupport.h"
 #include "win/socket.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const std::size_t kMiB = 1 << 20;
+using testsupport::kMiB;
 const std::string kReplacementCharacter = "\xEF\xBF\xBD";
 
 struct NarrowCase {

@@ -11,8 +11,8 @@ namespace orvaniutils {
 
 // A fixed underlying type, so that any value a caller passes is a value of the type.
 enum MessageQueueOperationMode : int {
-    DirectPost = 0,      // each request is a window message of its own
-    QueuedDispatch = 1   // requests go through the library's queue, drained in batches
+    DirectPost = 0,     // each request is a window message of its own
+    QueuedDispatch = 1  // requests go through the library's queue, drained in batches
 };
 
 // A function travelling to the UI thread; whoever runs it deletes it.

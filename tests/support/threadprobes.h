@@ -1,5 +1,6 @@
-// Small tools for tests of threads: an event, the threads the process starts
-// while a test watches, and whether a heap block is still allocated. Include it in one source
+// Small tools for tests of threads: an owned handle, the threads the process starts while a
+// test watches, and whether a heap block is still allocated (and, from support/waiting.h, an
+// event with bounded waits). Include it in one source
 // file per test program only: it registers a TLS callback of that program.
 #pragma once
 
@@ -10,23 +11,12 @@
 
 #include <atomic>
 
+#include "support/waiting.h"
 #include "win/scopedhandle.h"
 
 namespace testsupport {
 
 using Handle = orvaniutils::win::UniqueHandle;
-
-// A manual-reset event; waits give up after 30 s so that a fault fails instead of hanging.
-class Event {
-public:
-    static const DWORD kWait = 30000;
-    Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    void set() { SetEvent(handle_.get()); }
-    bool wait(DWORD ms = kWait) { return WaitForSingleObject(handle_.get(), ms) == WAIT_OBJECT_0; }
-
-private:
-    Handle handle_;
-};
 
 inline DWORD exitCodeOf(HANDLE thread) {
     DWORD code = 0xDEADBEEF;
