@@ -3,6 +3,7 @@
 
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
+#include "orvaniutils/fileutils.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/systemutils.h"
