@@ -203,6 +203,7 @@ TEST(SettableValues, ReplaceTheDefaultsOnlyWithNonEmptyValues) {
     FileUtils::setInstallationDirectory(L"");
     EXPECT_EQ(L"C:\\Inst", FileUtils::getInstallationDirectory());
     EXPECT_EQ(ownFolder(), FileUtils::getApplicationRunningDirectory());
+    FileUtils::setInstallationDirectory(ownFolder());
     FileUtils::setAppIdentifier("Orvani");
     FileUtils::setCompanyName("Zenlo");
 }
