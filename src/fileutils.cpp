@@ -16,6 +16,7 @@
 #include "orvaniutils/dmq/mutex.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
+#include "pathrules.h"
 #include "win/scopedhandle.h"
 
 namespace orvaniutils {
@@ -159,12 +160,6 @@ std::string percentCoded(unsigned char unit) {
 // A user text that names a folder below the chats folder and nothing else.
 bool isPlainFolderName(std::string const& name) {
     return name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..";
-}
-
-template <class Char>
-std::basic_string_view<Char> afterLast(std::basic_string_view<Char> text, Char mark) {
-    size_t found = text.rfind(mark);
-    return found == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>() : text.substr(found + 1);
 }
 
 // What a narrow piece looks like after the trip through UTF-16 and back that the narrow path
@@ -427,18 +422,18 @@ bool FileUtils::isImageFileType(std::string const& path) {
 // ---- Path pieces
 
 std::wstring FileUtils::getFileExtension(std::wstring const& path) {
-    return std::wstring(afterLast(std::wstring_view(path), L'.'));
+    return std::wstring(pathrules::extension(std::wstring_view(path)));
 }
 
 std::string FileUtils::getFileExtension(std::string const& path) {
-    return normalised(afterLast(std::string_view(path), '.'));
+    return normalised(pathrules::extension(std::string_view(path)));
 }
 
 std::wstring FileUtils::getFileName(std::wstring const& path) {
-    return std::wstring(afterLast(std::wstring_view(path), L'\\'));
+    return std::wstring(pathrules::afterLast(std::wstring_view(path), L'\\'));
 }
 
-std::string FileUtils::getFileName(std::string const& path) { return normalised(afterLast(std::string_view(path), '\\')); }
+std::string FileUtils::getFileName(std::string const& path) { return normalised(pathrules::afterLast(std::string_view(path), '\\')); }
 
 std::string FileUtils::getParentDirectory(std::string const& path) {
     return NLXCoreUtils::FileUtils::getParentDirectory(path);

@@ -5,6 +5,7 @@
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/logger.h"
+#include "orvaniutils/mimeutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
