@@ -3,7 +3,10 @@
 
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
+#include "orvaniutils/fileutils.h"
+#include "orvaniutils/htmlimgutils.h"
 #include "orvaniutils/logger.h"
+#include "orvaniutils/mimeutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/systemutils.h"
