@@ -41,7 +41,7 @@ public:
     }
 
 private:
-    static constexpr size_t kFirstMeasure = 256;
+    static constexpr size_t kFirstMeasure = 64;
 
     void measureAtLeast(size_t count) {
         const size_t remaining = text_->size() - start_;

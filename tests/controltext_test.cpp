@@ -152,10 +152,14 @@ TEST_F(ControlText, CutsAndLineFeedsNeverFallInsideASurrogatePair) {
                 const wchar_t unit = (*result)[i];
                 const bool high = unit >= 0xD800 && unit <= 0xDBFF;
                 const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
-                if (high) EXPECT_TRUE(i + 1 < result->size() && (*result)[i + 1] >= 0xDC00 && (*result)[i + 1] <= 0xDFFF)
-                              << "width " << available << ": " << testsupport::utf8(*result);
-                if (low) EXPECT_TRUE(i > 0 && (*result)[i - 1] >= 0xD800 && (*result)[i - 1] <= 0xDBFF)
-                             << "width " << available << ": " << testsupport::utf8(*result);
+                if (high) {
+                    EXPECT_TRUE(i + 1 < result->size() && (*result)[i + 1] >= 0xDC00 && (*result)[i + 1] <= 0xDFFF)
+                        << "width " << available << ": " << testsupport::utf8(*result);
+                }
+                if (low) {
+                    EXPECT_TRUE(i > 0 && (*result)[i - 1] >= 0xD800 && (*result)[i - 1] <= 0xDBFF)
+                        << "width " << available << ": " << testsupport::utf8(*result);
+                }
             }
         }
         // Taking the line feeds out gives the text back.

@@ -251,8 +251,8 @@ TEST(HookManager, KeyboardInputToTheThreadsWindowReachesTheObserverAndGoesOn) {
     pressKey('Q');
     ASSERT_TRUE(waitUntil([&] { return observer.count(observer.keys) >= 2; })) << "no keystroke reached the hook";
     EXPECT_EQ(observer.keys[0].first, static_cast<WPARAM>('Q'));
-    EXPECT_EQ(observer.keys[0].second & 0x80000000, 0);            // pressed
-    EXPECT_NE(observer.keys[1].second & 0x80000000, 0);            // released
+    EXPECT_EQ(static_cast<unsigned long>(observer.keys[0].second) & 0x80000000u, 0u);  // pressed
+    EXPECT_NE(static_cast<unsigned long>(observer.keys[1].second) & 0x80000000u, 0u);  // released
     EXPECT_TRUE(waitUntil([] { return ChainCounter::keyboard >= 2; }));
 }
 

@@ -23,9 +23,8 @@ public:
     // An invitation: wide is false for a UTF-8 invitation (converted), true for a UTF-16 one.
     virtual void onMeetingInvite(std::wstring const& invitation, bool wide) = 0;
     virtual void onMeetingText(std::wstring const& text) = 0;
-
-protected:
-    ~IMeetingObserver() = default;
+    // Declared last so that the operations keep their places.
+    virtual ~IMeetingObserver() = default;
 };
 
 class ORVANIUTILS_API CHideWnd {

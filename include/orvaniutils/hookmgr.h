@@ -33,9 +33,8 @@ public:
     virtual LRESULT on_keyboard(WPARAM virtualKey, LPARAM flags) = 0;
     // Mouse input: the window, the mouse message as message, the mouse data as wParam, the point.
     virtual LRESULT on_mouse(MSG const* message) = 0;
-
-protected:
-    ~IHookProcedure() = default;
+    // Declared after the three operations so that they keep their places.
+    virtual ~IHookProcedure() = default;
 };
 
 class IHook;

@@ -47,7 +47,7 @@ public:
 
 private:
     void endMessageLoopIfTopLevel() {
-        if ((GetWindowLongW(window_.hwnd(), GWL_STYLE) & (WS_CHILD | WS_POPUP)) == 0) PostQuitMessage(1);
+        if ((static_cast<DWORD>(GetWindowLongW(window_.hwnd(), GWL_STYLE)) & (WS_CHILD | WS_POPUP)) == 0) PostQuitMessage(1);
     }
 
     MessageWindow window_;
