@@ -15,8 +15,10 @@ using Clock = std::chrono::steady_clock;
 
 std::vector<std::string> names() {
     std::vector<std::string> all;
-    const char* known[] = {"photo.JPG", "C:\\Users\\me\\Downloads\\report.pdf", "song.mp3", "archive.tar.gz",
-                           "project.vcxproj", "notes.txt", "x.AAC", "data.json"};
+    const char* known[] = {"photo.JPG",       "C:\\Users\\me\\Downloads\\report.pdf",
+                           "song.mp3",        "archive.tar.gz",
+                           "project.vcxproj", "notes.txt",
+                           "x.AAC",           "data.json"};
     const char* unknown[] = {"README", "picture.webp", "C:\\dir.old\\file", "name.", "x.unknownext"};
     for (int i = 0; i < 8; ++i) all.push_back(known[i]);
     for (int i = 0; i < 5; ++i) all.push_back(unknown[i]);
@@ -59,8 +61,9 @@ int main() {
     std::printf("MIME lookups over %zu names (8 known, 5 unknown)\n", all.size());
     measure("MimeUtils::getMimeType", all,
             [](std::string const& name) { return orvaniutils::MimeUtils::getMimeType(name).size(); });
-    measure("MimeUtils::isImage", all,
-            [](std::string const& name) { return static_cast<size_t>(orvaniutils::MimeUtils::isImage(name)); });
+    measure("MimeUtils::isImage", all, [](std::string const& name) {
+        return static_cast<size_t>(orvaniutils::MimeUtils::isImage(name));
+    });
     measure("std::map<std::string, std::string>", all,
             [&map](std::string const& name) { return mapLookup(map, name).size(); });
     return 0;

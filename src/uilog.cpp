@@ -17,7 +17,8 @@ using DMQ::dmqlogger::LogController;
 
 const char kBeginSentinel[] = "\nORVANI_UI_LOG_FILE_BEGINS_HERE\n";
 const char kEndSentinel[] = "\nORVANI_UI_LOG_FILE_ENDED_HERE\n";
-static_assert(sizeof kBeginSentinel - 1 == 32 && sizeof kEndSentinel - 1 == 31, "the sentinels' fixed lengths");
+static_assert(sizeof kBeginSentinel - 1 == 32 && sizeof kEndSentinel - 1 == 31,
+              "the sentinels' fixed lengths");
 
 // A thread may log while Init runs: it sees either no controller or a whole one, never a
 // started log without its controller.
@@ -61,8 +62,8 @@ void Logger::Init() {
     log.started = true;
 }
 
-void Logger::OrvaniUILog(std::string category, DMQLogLevel level, const char* file, int line, const char* function,
-                         std::wstring const& message) {
+void Logger::OrvaniUILog(std::string category, DMQLogLevel level, const char* file, int line,
+                         const char* function, std::wstring const& message) {
     if (auto controller = uiLog().current())
         controller->log(category, level, file ? file : "", line, function ? function : "", toString(message));
 }

@@ -21,7 +21,8 @@ namespace {
 using orvaniutils::Logger;
 
 void mainLogRecord() {
-    DMQLog(DMQLogger_getLogger("uilog.child"), DMQ_LOG_INFO, __FILE__, __LINE__, "main", std::string("main record"));
+    DMQLog(DMQLogger_getLogger("uilog.child"), DMQ_LOG_INFO, __FILE__, __LINE__, "main",
+           std::string("main record"));
     DMQLogger_flush();
 }
 
@@ -36,7 +37,8 @@ int wmain(int argc, wchar_t** argv) {
         Logger::UILogPurge();
     } else if (mode == L"init") {
         Logger::Init();
-        Logger::OrvaniUILog("ui.category", DMQ_LOG_WARNING, nullptr, 7, nullptr, L"wide \u00E9\u4E00 message");
+        Logger::OrvaniUILog("ui.category", DMQ_LOG_WARNING, nullptr, 7, nullptr,
+                            L"wide \u00E9\u4E00 message");
         Logger::UILogFlush();
         mainLogRecord();
     } else if (mode == L"twice" && argc == 3) {

@@ -48,13 +48,15 @@ void tourFiles() {
     show("installation", orvaniutils::toString(FileUtils::getInstallationDirectory()));
     show("dummy page", orvaniutils::toString(FileUtils::getDummyHtml()));
     for (const char* name : {"photo.JPG", "report.pdf", "setup.exe", "notes.ps2.xml", "song.flac"}) {
-        std::string line = std::string(FileUtils::getFileTypeName(name)) + ", " + MimeUtils::getMimeType(name) +
-                           ", image " + yesNo(MimeUtils::isImage(name)) + ", open " + yesNo(MimeUtils::shouldOpen(name));
+        std::string line = std::string(FileUtils::getFileTypeName(name)) + ", " +
+                           MimeUtils::getMimeType(name) + ", image " + yesNo(MimeUtils::isImage(name)) +
+                           ", open " + yesNo(MimeUtils::shouldOpen(name));
         show(name, line);
     }
     auto images = orvaniutils::HtmlImgUtils::extractImageSrcPaths("<p><img alt=logo src=logo.png></p>");
     for (auto const& image : *images) show(("image " + image.first).c_str(), image.second);
-    orvaniutils::Logger::OrvaniUILog("demo.ui", DMQ_LOG_INFO, __FILE__, __LINE__, "tourFiles", L"The files section ran");
+    orvaniutils::Logger::OrvaniUILog("demo.ui", DMQ_LOG_INFO, __FILE__, __LINE__, "tourFiles",
+                                     L"The files section ran");
     orvaniutils::Logger::UILogFlush();
 }
 
