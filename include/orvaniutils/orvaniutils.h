@@ -8,6 +8,7 @@
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
 #include "orvaniutils/sha256.h"
+#include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/threadhelper.h"
