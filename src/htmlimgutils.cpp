@@ -79,6 +79,13 @@ void walkElements(xmlNode* root, Visit visit) {
     }
 }
 
+// libxml2 sets up its global state on first use, which is not safe when the first uses come
+// from several threads at once; this runs it once before any parse.
+void prepareParser() {
+    static const bool prepared = (xmlInitParser(), true);
+    static_cast<void>(prepared);
+}
+
 bool fitsParser(std::string const& input) {
     return !input.empty() && input.size() <= static_cast<size_t>(INT_MAX);
 }
@@ -89,6 +96,7 @@ std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractIm
     std::string const& html) {
     auto images = std::make_shared<std::multimap<std::string, std::string>>();
     if (!fitsParser(html)) return images;
+    prepareParser();
     win::UniqueXmlDocument document(
         htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, kHtmlOptions));
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
@@ -110,6 +118,7 @@ std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractIm
 
 std::string HtmlImgUtils::updateSourceToValue(std::string const& documentText, std::string const& source) {
     if (!fitsParser(documentText)) return std::string();
+    prepareParser();
     win::UniqueXmlDocument document(xmlReadMemory(documentText.data(), static_cast<int>(documentText.size()),
                                                   nullptr, nullptr, kXmlOptions));
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;

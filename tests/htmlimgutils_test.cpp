@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -152,6 +154,22 @@ TEST(UpdateSourceToValue, HostileDocuments) {
     std::string written =
         HtmlImgUtils::updateSourceToValue("<r><img name=\"connect_screen_capture\"/></r>", hugeSource);
     EXPECT_EQ(kOpening.size() + 6u * (1 << 20) + 1 + 30 + kClosing.size(), written.size());
+}
+
+TEST(HtmlImgUtils, ParsesOnManyThreadsAtOnce) {
+    std::string html = testsupport::repeated("<p><img alt=a src=b.png></p>", 50);
+    std::string document = "<r><p><img name=\"connect_screen_capture\" w=\"1\"/></p></r>";
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                if (HtmlImgUtils::extractImageSrcPaths(html)->size() != 50) ++wrong;
+                if (HtmlImgUtils::updateSourceToValue(document, "s").empty()) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 }  // namespace
