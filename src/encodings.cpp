@@ -6,29 +6,18 @@
 #include <iomanip>
 #include <sstream>
 
+#include "escapetables.h"
 #include "orvaniutils/textutils.h"
-#include "replacements.h"
 #include "win/scopedhandle.h"
 
 namespace orvaniutils {
 
 namespace {
 
+using internal::kFileUriToPath;
+using internal::kUrlEscapes;
+using internal::replacedInOnePass;
 using internal::replacedInOrder;
-using internal::Replacement;
-
-// Order matters: "%25" is undone after "%20" and "%5E", so an escaped percent sign followed by
-// 20 or 5E comes out as a literal percent sequence.
-constexpr Replacement kFileUriToPath[] = {
-    {L"file:///", L""}, {L"file:", L""}, {L"%20", L" "}, {L"%5E", L"^"},
-    {L"%25", L"%"},     {L"%7B", L"{"},  {L"%7D", L"}"}, {L"/", L"\\"},
-};
-
-constexpr Replacement kUrlEscapes[] = {
-    {L" ", L"%20"}, {L"<", L"%3C"},  {L">", L"%3E"}, {L"{", L"%7B"}, {L"}", L"%7D"},
-    {L"|", L"%7C"}, {L"\\", L"%5C"}, {L"^", L"%5E"}, {L"~", L"%7E"}, {L"[", L"%5B"},
-    {L"]", L"%5D"}, {L"`", L"%60"},  {L"'", L"%27"},
-};
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -56,7 +45,7 @@ const wchar_t kUnknownError[] = L"Unknown error";
 
 std::string encodeFileUriAsPath(std::string const& uri) { return replacedInOrder(uri, kFileUriToPath); }
 
-std::string encodeURL(std::string url) { return replacedInOrder(url, kUrlEscapes); }
+std::string encodeURL(std::string url) { return replacedInOnePass<kUrlEscapes>(url); }
 
 std::string decodeURL(std::string const& url) {
     std::string decoded;

@@ -11,38 +11,18 @@
 #include <string_view>
 
 #include "NLXCoreUtils.h"
+#include "escapetables.h"
 #include "orvaniutils/textutils.h"
-#include "replacements.h"
 
 namespace orvaniutils {
 
 namespace {
 
-// ---- Whole-text replacement tables ----
-
-using internal::replacedInOrder;
-using internal::Replacement;
-
-// XMPP node escaping; the backslash goes first so that the backslashes of the later rows are
-// not escaped again.
-constexpr Replacement kNodeEscapes[] = {
-    {L"\\", L"\\5c"}, {L" ", L"\\20"}, {L"\"", L"\\22"}, {L"&", L"\\26"}, {L"'", L"\\27"},
-    {L"/", L"\\2f"},  {L":", L"\\3a"}, {L"<", L"\\3c"},  {L">", L"\\3e"}, {L"@", L"\\40"},
-};
-
-// "\5c" is undone last, so an escaped backslash never joins the following characters into a
-// new sequence.
-constexpr Replacement kNodeUnescapes[] = {
-    {L"\\20", L" "}, {L"\\22", L"\""}, {L"\\26", L"&"}, {L"\\27", L"'"}, {L"\\2f", L"/"},
-    {L"\\3a", L":"}, {L"\\3c", L"<"},  {L"\\3e", L">"}, {L"\\40", L"@"}, {L"\\5c", L"\\"},
-};
-
-// The ampersand goes first, so the inserted entities are not escaped again.
-constexpr Replacement kXmlEscapes[] = {
-    {L"&", L"&amp;"},
-    {L"<", L"&lt;"},
-    {L">", L"&gt;"},
-};
+using internal::appendReplacedInOnePass;
+using internal::kNodeEscapes;
+using internal::kNodeUnescapes;
+using internal::kXmlEscapes;
+using internal::replacedInOnePass;
 
 // ---- XMPP addresses ----
 
@@ -67,8 +47,15 @@ bool hasJidShape(String const& jid) {
 template <class String>
 String escapedJid(String const& jid) {
     if (!hasJidShape(jid)) return jid;
+    using View = std::basic_string_view<typename String::value_type>;
     size_t const at = jid.rfind(typename String::value_type('@'));
-    return replacedInOrder(jid.substr(0, at), kNodeEscapes) + jid.substr(at);
+    View const whole(jid);
+    String escaped;
+    // Room for a few escapes without growing; longer nodes grow as they need.
+    escaped.reserve(jid.size() + 12);
+    appendReplacedInOnePass<kNodeEscapes>(escaped, whole.substr(0, at));
+    escaped.append(whole.substr(at));
+    return escaped;
 }
 
 // ---- Character classes, ASCII only: bytes from 0x80 up belong to none ----
@@ -136,9 +123,12 @@ bool isDialChar(char c) { return isAsciiDigit(c) || isOneOf(c, ",#*"); }
 bool hostUnitHolds(std::string_view rest, size_t i) {
     bool const hasNext = i + 1 < rest.size();
     switch (rest[i]) {
-    case '.': return !hasNext || rest[i + 1] != '.';
-    case '-': return hasNext && (isWordChar(rest[i + 1]) || rest[i + 1] == '.');
-    default: return true;
+        case '.':
+            return !hasNext || rest[i + 1] != '.';
+        case '-':
+            return hasNext && (isWordChar(rest[i + 1]) || rest[i + 1] == '.');
+        default:
+            return true;
     }
 }
 
@@ -159,8 +149,8 @@ bool isValidJid(std::wstring const& jid) { return hasJidShape(jid); }
 std::string escapeJid(std::string const& jid) { return escapedJid(jid); }
 std::wstring escapeJid(std::wstring const& jid) { return escapedJid(jid); }
 
-std::string unescapeJid(std::string const& jid) { return replacedInOrder(jid, kNodeUnescapes); }
-std::wstring unescapeJid(std::wstring const& jid) { return replacedInOrder(jid, kNodeUnescapes); }
+std::string unescapeJid(std::string const& jid) { return replacedInOnePass<kNodeUnescapes>(jid); }
+std::wstring unescapeJid(std::wstring const& jid) { return replacedInOnePass<kNodeUnescapes>(jid); }
 
 std::string getJidNode(std::string jid) {
     if (!hasJidShape(jid)) return std::string();
@@ -195,14 +185,25 @@ bool isValidSipUriWithDTMF(std::string const& uri) {
 }
 
 std::string maskString(std::string const& text) {
-    static constexpr char kMask[] = "********";
+    static constexpr std::string_view kMask = "********";
     constexpr size_t kShownBytes = 3;
     if (text.empty()) return std::string();
-    if (text.size() <= kShownBytes) return text + kMask;
-    return text.substr(0, kShownBytes) + kMask + text.substr(text.size() - kShownBytes);
+    // Built in one buffer of the final size: the result is at most fourteen bytes, whatever
+    // the length of the text.
+    std::string_view const whole(text);
+    std::string masked;
+    masked.reserve(2 * kShownBytes + kMask.size());
+    if (text.size() <= kShownBytes) {
+        masked.append(whole).append(kMask);
+    } else {
+        masked.append(whole.substr(0, kShownBytes))
+            .append(kMask)
+            .append(whole.substr(text.size() - kShownBytes));
+    }
+    return masked;
 }
 
-std::string escapeXMLCharacters(std::string const& text) { return replacedInOrder(text, kXmlEscapes); }
-std::wstring escapeXMLCharacters(std::wstring const& text) { return replacedInOrder(text, kXmlEscapes); }
+std::string escapeXMLCharacters(std::string const& text) { return replacedInOnePass<kXmlEscapes>(text); }
+std::wstring escapeXMLCharacters(std::wstring const& text) { return replacedInOnePass<kXmlEscapes>(text); }
 
 }  // namespace orvaniutils

@@ -1,10 +1,18 @@
-// Ordered tables of whole-text replacements and their one applier, for the escaping rules of
-// the text family. A table is constant data; its rows run in order over the whole text, each
-// on the result of the previous one, so a table's order is part of the rule it encodes.
+// Ordered tables of whole-text replacements and their appliers, for the escaping rules of the
+// text family. A table is constant data; its rows run in order over the whole text, each on
+// the result of the previous one, so a table's order is part of the rule it encodes.
+//
+// Running the rows one after the other walks the text once per row and, for narrow text,
+// converts it to UTF-16 and back. Most tables give exactly the same result in one left-to-right
+// pass over the text; appliesInOnePass() decides that at compile time, and replacedInOnePass()
+// refuses a table for which it does not hold.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 #include "orvaniutils/textutils.h"
 
@@ -15,6 +23,8 @@ struct Replacement {
     wchar_t const* search;
     wchar_t const* replacement;
 };
+
+// ---- Row by row: the rule as it is stated ----
 
 template <std::size_t Rows>
 std::wstring replacedInOrder(std::wstring text, Replacement const (&table)[Rows]) {
@@ -28,6 +38,219 @@ std::wstring replacedInOrder(std::wstring text, Replacement const (&table)[Rows]
 template <std::size_t Rows>
 std::string replacedInOrder(std::string const& text, Replacement const (&table)[Rows]) {
     return toString(replacedInOrder(toWideString(text), table));
+}
+
+// ---- Well-formed UTF-8 ----
+
+// True when the bytes are well-formed UTF-8 (no overlong form, no surrogate, nothing above
+// U+10FFFF, no cut sequence). Exactly such a text comes back unchanged from the trip through
+// UTF-16, so work that would convert, act on ASCII units and convert back can act on the bytes.
+inline bool isWellFormedUtf8(std::string_view text) {
+    auto const* byte = reinterpret_cast<unsigned char const*>(text.data());
+    auto const* const end = byte + text.size();
+    while (byte != end) {
+        unsigned const lead = *byte;
+        if (lead < 0x80) {
+            ++byte;
+            continue;
+        }
+        std::size_t length = 0;
+        unsigned low = 0x80, high = 0xBF;  // range of the second byte
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3;
+            if (lead == 0xE0) low = 0xA0;
+            if (lead == 0xED) high = 0x9F;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4;
+            if (lead == 0xF0) low = 0x90;
+            if (lead == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - byte) < length) return false;
+        if (byte[1] < low || byte[1] > high) return false;
+        for (std::size_t i = 2; i < length; ++i)
+            if ((byte[i] & 0xC0) != 0x80) return false;
+        byte += length;
+    }
+    return true;
+}
+
+// ---- One pass ----
+
+namespace onepass {
+
+constexpr std::size_t unitCount(wchar_t const* text) {
+    std::size_t count = 0;
+    while (text[count] != L'\0') ++count;
+    return count;
+}
+
+constexpr bool isAscii(wchar_t const* text) {
+    for (; *text != L'\0'; ++text)
+        if (static_cast<unsigned>(*text) >= 0x80) return false;
+    return true;
+}
+
+constexpr bool sharesAUnit(wchar_t const* a, wchar_t const* b) {
+    for (; *a != L'\0'; ++a)
+        for (wchar_t const* unit = b; *unit != L'\0'; ++unit)
+            if (*a == *unit) return true;
+    return false;
+}
+
+// True when `inner` occurs in `outer` at `offset`, or runs from there to the end of `outer`
+// as a prefix of itself: either way an occurrence of `outer` at p and one of `inner` at
+// p + offset would share units.
+constexpr bool meetsAt(wchar_t const* outer, std::size_t offset, wchar_t const* inner) {
+    std::size_t i = 0;
+    for (; outer[offset + i] != L'\0' && inner[i] != L'\0'; ++i)
+        if (outer[offset + i] != inner[i]) return false;
+    return true;
+}
+
+}  // namespace onepass
+
+// One left-to-right pass that replaces every occurrence of every row's search text gives the
+// result of the rows run in order when
+// - search texts and replacements are non-empty ASCII (so a narrow text can be worked on as
+//   bytes: an ASCII byte is never part of a longer UTF-8 sequence);
+// - no two occurrences in a text can share a unit (no search text overlaps itself or another),
+//   so each row finds in the text exactly the occurrences the one pass finds;
+// - no replacement holds a unit of a later row's search text, so what a row inserts (and the
+//   neighbours it brings together, which it keeps apart by a non-empty replacement) is never
+//   matched by a later row.
+template <std::size_t Rows>
+constexpr bool appliesInOnePass(Replacement const (&table)[Rows]) {
+    for (std::size_t i = 0; i < Rows; ++i) {
+        wchar_t const* const search = table[i].search;
+        wchar_t const* const replacement = table[i].replacement;
+        if (*search == L'\0' || *replacement == L'\0') return false;
+        if (!onepass::isAscii(search) || !onepass::isAscii(replacement)) return false;
+        for (std::size_t j = 0; j < Rows; ++j) {
+            std::size_t const firstOffset = i == j ? 1 : 0;
+            for (std::size_t offset = firstOffset; search[offset] != L'\0'; ++offset)
+                if (onepass::meetsAt(search, offset, table[j].search)) return false;
+            if (j > i && onepass::sharesAUnit(replacement, table[j].search)) return false;
+        }
+    }
+    return true;
+}
+
+namespace onepass {
+
+// Longest search text or replacement a compiled table holds.
+constexpr std::size_t kMaxUnits = 15;
+
+template <class Char>
+struct CompiledRow {
+    Char search[kMaxUnits] = {};
+    Char replacement[kMaxUnits] = {};
+    std::size_t searchLength = 0;
+    std::size_t replacementLength = 0;
+};
+
+// A table in the unit type of the text, with the rows that may start at each ASCII unit.
+template <class Char, std::size_t Rows>
+struct CompiledTable {
+    static_assert(Rows <= 32, "a row set is a 32-bit mask");
+    CompiledRow<Char> rows[Rows] = {};
+    std::uint32_t rowsStartingWith[0x80] = {};
+};
+
+template <class Char, std::size_t Rows>
+constexpr CompiledTable<Char, Rows> compile(Replacement const (&table)[Rows]) {
+    CompiledTable<Char, Rows> compiled{};
+    for (std::size_t i = 0; i < Rows; ++i) {
+        CompiledRow<Char>& row = compiled.rows[i];
+        row.searchLength = unitCount(table[i].search);
+        row.replacementLength = unitCount(table[i].replacement);
+        if (row.searchLength > kMaxUnits || row.replacementLength > kMaxUnits) throw "row too long";
+        for (std::size_t k = 0; k < row.searchLength; ++k)
+            row.search[k] = static_cast<Char>(table[i].search[k]);
+        for (std::size_t k = 0; k < row.replacementLength; ++k)
+            row.replacement[k] = static_cast<Char>(table[i].replacement[k]);
+        compiled.rowsStartingWith[static_cast<std::size_t>(table[i].search[0])] |= std::uint32_t(1) << i;
+    }
+    return compiled;
+}
+
+template <auto const& Table>
+constexpr std::size_t kRows = std::extent_v<std::remove_reference_t<decltype(Table)>>;
+
+template <auto const& Table, class Char>
+inline constexpr CompiledTable<Char, kRows<Table>> kCompiled = compile<Char>(Table);
+
+template <class Char>
+constexpr unsigned unitValue(Char unit) {
+    return static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(unit));
+}
+
+template <class Char, std::size_t Rows>
+void appendReplaced(std::basic_string<Char>& out, std::basic_string_view<Char> text,
+                    CompiledTable<Char, Rows> const& table) {
+    Char const* const begin = text.data();
+    std::size_t const size = text.size();
+    std::size_t copied = 0;
+    std::size_t at = 0;
+    while (at < size) {
+        unsigned const unit = unitValue(begin[at]);
+        std::uint32_t candidates = unit < 0x80 ? table.rowsStartingWith[unit] : 0;
+        std::size_t matched = 0;
+        for (std::size_t row = 0; candidates != 0; ++row, candidates >>= 1) {
+            if ((candidates & 1) == 0) continue;
+            CompiledRow<Char> const& candidate = table.rows[row];
+            if (size - at < candidate.searchLength) continue;
+            if (std::char_traits<Char>::compare(begin + at, candidate.search, candidate.searchLength) != 0)
+                continue;
+            out.append(begin + copied, at - copied)
+                .append(candidate.replacement, candidate.replacementLength);
+            matched = candidate.searchLength;
+            break;
+        }
+        if (matched == 0) {
+            ++at;
+        } else {
+            at += matched;
+            copied = at;
+        }
+    }
+    out.append(begin + copied, size - copied);
+}
+
+}  // namespace onepass
+
+// Appends `text` with the table applied to it, as if its rows had been run in order.
+template <auto const& Table>
+void appendReplacedInOnePass(std::wstring& out, std::wstring_view text) {
+    static_assert(appliesInOnePass(Table), "this table's rows cannot be merged into one pass");
+    onepass::appendReplaced(out, text, onepass::kCompiled<Table, wchar_t>);
+}
+
+// The narrow rule goes through UTF-16; well-formed UTF-8 comes back from that unchanged, so it
+// is worked on as bytes, and only other text takes the conversions (and its U+FFFD marks).
+template <auto const& Table>
+void appendReplacedInOnePass(std::string& out, std::string_view text) {
+    static_assert(appliesInOnePass(Table), "this table's rows cannot be merged into one pass");
+    if (isWellFormedUtf8(text)) {
+        onepass::appendReplaced(out, text, onepass::kCompiled<Table, char>);
+        return;
+    }
+    std::wstring const wide = toWideString(std::string(text));
+    std::wstring replaced;
+    replaced.reserve(wide.size());
+    onepass::appendReplaced(replaced, std::wstring_view(wide), onepass::kCompiled<Table, wchar_t>);
+    out += toString(replaced);
+}
+
+template <auto const& Table, class String>
+String replacedInOnePass(String const& text) {
+    String out;
+    out.reserve(text.size() + text.size() / 8 + 8);
+    appendReplacedInOnePass<Table>(out, std::basic_string_view<typename String::value_type>(text));
+    return out;
 }
 
 }  // namespace internal

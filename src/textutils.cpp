@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "NLXCoreUtils.h"
+#include "replacements.h"
 #include "win/utf.h"
 
 namespace orvaniutils {
@@ -171,41 +172,94 @@ std::wstring trim(std::wstring const& text) { return trimleft(trimright(text)); 
 
 namespace {
 
-// Left to right without overlap: each search starts after the previous occurrence, so
-// inserted text is never searched again.
-template <class Visit>
-void forEachOccurrence(std::wstring const& text, std::wstring const& search, Visit visit) {
-    for (size_t found = text.find(search); found != std::wstring::npos;
-         found = text.find(search, found + search.size()))
-        visit(found);
+// Replaces the occurrences left to right, searching on after each inserted replacement, which
+// gives what erasing and inserting at each occurrence gives without moving the tail of the
+// text once per occurrence. The text's own buffer is used whenever the result fits it (always
+// when the replacement is no longer than the search text), so the common short cases do not
+// allocate at all.
+template <class String>
+void replaceOccurrences(String& text, String const& search, String const& replacement) {
+    using Traits = typename String::traits_type;
+    if (search.empty()) return;
+    size_t const first = text.find(search);
+    if (first == String::npos) return;
+    size_t const searchSize = search.size();
+    size_t const replacementSize = replacement.size();
+    size_t const textSize = text.size();
+
+    if (replacementSize <= searchSize) {
+        // The write position never passes the read position, and find() reads only beyond it.
+        auto* const data = &text[0];
+        size_t write = first;
+        size_t read = first;
+        for (size_t found = first; found != String::npos; found = text.find(search, read)) {
+            Traits::move(data + write, data + read, found - read);
+            write += found - read;
+            Traits::copy(data + write, replacement.data(), replacementSize);
+            write += replacementSize;
+            read = found + searchSize;
+        }
+        Traits::move(data + write, data + read, textSize - read);
+        text.resize(write + textSize - read);
+        return;
+    }
+
+    constexpr size_t kRememberedPositions = 64;
+    size_t positions[kRememberedPositions];
+    unsigned long long occurrences = 0;
+    for (size_t found = first; found != String::npos; found = text.find(search, found + searchSize)) {
+        if (occurrences < kRememberedPositions) positions[occurrences] = found;
+        ++occurrences;
+    }
+    unsigned long long const resultLength = textSize + occurrences * (replacementSize - searchSize);
+
+    if (occurrences <= kRememberedPositions && resultLength <= text.capacity()) {
+        // Filled from the end, so every part of the text is moved before anything lands on it.
+        text.resize(static_cast<size_t>(resultLength));
+        auto* const data = &text[0];
+        size_t end = textSize;
+        size_t write = static_cast<size_t>(resultLength);
+        for (size_t k = static_cast<size_t>(occurrences); k-- > 0;) {
+            size_t const tailBegin = positions[k] + searchSize;
+            write -= end - tailBegin;
+            Traits::move(data + write, data + tailBegin, end - tailBegin);
+            write -= replacementSize;
+            Traits::copy(data + write, replacement.data(), replacementSize);
+            end = positions[k];
+        }
+        return;
+    }
+
+    String result;
+    // Too long a result is left to append, which raises the string's length error.
+    if (resultLength <= result.max_size()) result.reserve(static_cast<size_t>(resultLength));
+    size_t copied = 0;
+    for (size_t found = first; found != String::npos; found = text.find(search, copied)) {
+        result.append(text, copied, found - copied).append(replacement);
+        copied = found + searchSize;
+    }
+    result.append(text, copied, String::npos);
+    text.swap(result);
 }
 
 }  // namespace
 
-// The result is built in one pass into a buffer of its final size; erasing and inserting in
-// place would move the tail of the text once per occurrence.
 void replaceAll(std::wstring& text, std::wstring search, std::wstring replacement) {
-    if (search.empty()) return;
-    unsigned long long occurrences = 0;
-    forEachOccurrence(text, search, [&occurrences](size_t) { ++occurrences; });
-    if (occurrences == 0) return;
-    std::wstring result;
-    unsigned long long resultLength =
-        text.size() + occurrences * replacement.size() - occurrences * search.size();
-    // Too long a result is left to append, which raises the string's length error.
-    if (resultLength <= result.max_size()) result.reserve(static_cast<size_t>(resultLength));
-    size_t copied = 0;
-    forEachOccurrence(text, search, [&](size_t found) {
-        result.append(text, copied, found - copied).append(replacement);
-        copied = found + search.size();
-    });
-    result.append(text, copied, std::wstring::npos);
-    text.swap(result);
+    replaceOccurrences(text, search, replacement);
 }
 
+// The rule runs on UTF-16. Well-formed UTF-8 comes back from the conversions unchanged, and an
+// occurrence of a well-formed search text among its bytes is an occurrence among its
+// characters, so such texts are worked on as bytes; only other texts take the conversions
+// (which put U+FFFD in place of what is not UTF-8).
 void replaceAll(std::string& text, std::string search, std::string replacement) {
+    if (internal::isWellFormedUtf8(text) && internal::isWellFormedUtf8(search) &&
+        internal::isWellFormedUtf8(replacement)) {
+        replaceOccurrences(text, search, replacement);
+        return;
+    }
     std::wstring wideText = toWideString(text);
-    replaceAll(wideText, toWideString(search), toWideString(replacement));
+    replaceOccurrences(wideText, toWideString(search), toWideString(replacement));
     text = toString(wideText);
 }
 
