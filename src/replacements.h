@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -49,6 +50,12 @@ inline bool isWellFormedUtf8(std::string_view text) {
     auto const* byte = reinterpret_cast<unsigned char const*>(text.data());
     auto const* const end = byte + text.size();
     while (byte != end) {
+        // Runs of ASCII, the common case, eight bytes at a time.
+        std::uint64_t block = 0;
+        if (end - byte >= 8 && (std::memcpy(&block, byte, 8), (block & 0x8080808080808080u) == 0)) {
+            byte += 8;
+            continue;
+        }
         unsigned const lead = *byte;
         if (lead < 0x80) {
             ++byte;
@@ -152,12 +159,22 @@ struct CompiledRow {
     std::size_t replacementLength = 0;
 };
 
+// What a unit below 0x100 becomes when every search text is a single unit: the unit itself,
+// or its row's replacement. An entry is copied whole (a fixed-size copy the compiler does in a
+// move or two) and the output advances by its length. Covering all byte values leaves the
+// narrow walk without a branch.
+constexpr std::size_t kMaxUnitReplacement = 8;
+constexpr std::size_t kMappedUnits = 0x100;
+
 // A table in the unit type of the text, with the rows that may start at each ASCII unit.
 template <class Char, std::size_t Rows>
 struct CompiledTable {
     static_assert(Rows <= 32, "a row set is a 32-bit mask");
     CompiledRow<Char> rows[Rows] = {};
     std::uint32_t rowsStartingWith[0x80] = {};
+    bool unitByUnit = true;
+    Char unitReplacement[kMappedUnits][kMaxUnitReplacement] = {};
+    unsigned char unitReplacementLength[kMappedUnits] = {};
 };
 
 template <class Char, std::size_t Rows>
@@ -173,6 +190,20 @@ constexpr CompiledTable<Char, Rows> compile(Replacement const (&table)[Rows]) {
         for (std::size_t k = 0; k < row.replacementLength; ++k)
             row.replacement[k] = static_cast<Char>(table[i].replacement[k]);
         compiled.rowsStartingWith[static_cast<std::size_t>(table[i].search[0])] |= std::uint32_t(1) << i;
+        if (row.searchLength != 1 || row.replacementLength > kMaxUnitReplacement) compiled.unitByUnit = false;
+    }
+    for (std::size_t unit = 0; unit < kMappedUnits; ++unit) {
+        compiled.unitReplacement[unit][0] = static_cast<Char>(unit);
+        compiled.unitReplacementLength[unit] = 1;
+    }
+    if (compiled.unitByUnit) {
+        for (std::size_t i = 0; i < Rows; ++i) {
+            auto const unit = static_cast<std::size_t>(table[i].search[0]);
+            for (std::size_t k = 0; k < compiled.rows[i].replacementLength; ++k)
+                compiled.unitReplacement[unit][k] = compiled.rows[i].replacement[k];
+            compiled.unitReplacementLength[unit] =
+                static_cast<unsigned char>(compiled.rows[i].replacementLength);
+        }
     }
     return compiled;
 }
@@ -188,36 +219,104 @@ constexpr unsigned unitValue(Char unit) {
     return static_cast<unsigned>(static_cast<std::make_unsigned_t<Char>>(unit));
 }
 
+// The row whose search text starts at `at`, or Rows when none does. The search texts of a
+// one-pass table cannot overlap, so at most one row matches.
+template <class Char, std::size_t Rows>
+std::size_t rowAt(Char const* text, std::size_t at, std::size_t size,
+                  CompiledTable<Char, Rows> const& table) {
+    unsigned const unit = unitValue(text[at]);
+    if (unit >= 0x80) return Rows;
+    for (std::uint32_t candidates = table.rowsStartingWith[unit]; candidates != 0;
+         candidates &= candidates - 1) {
+        auto const row = static_cast<std::size_t>(__builtin_ctz(candidates));
+        CompiledRow<Char> const& candidate = table.rows[row];
+        if (size - at < candidate.searchLength) continue;
+        std::size_t k = 1;
+        while (k < candidate.searchLength && text[at + k] == candidate.search[k]) ++k;
+        if (k == candidate.searchLength) return row;
+    }
+    return Rows;
+}
+
+// The first unit of a possible match, or the end of the text.
+template <class Char, std::size_t Rows>
+std::size_t nextCandidate(Char const* text, std::size_t at, std::size_t size,
+                          CompiledTable<Char, Rows> const& table) {
+    while (at < size) {
+        unsigned const unit = unitValue(text[at]);
+        if (unit < 0x80 && table.rowsStartingWith[unit] != 0) break;
+        ++at;
+    }
+    return at;
+}
+
+// The single-unit tables (the escaping ones) without a branch per escape: every ASCII unit
+// is written through its entry.
+template <class Char, std::size_t Rows>
+void appendReplacedUnitByUnit(std::basic_string<Char>& out, std::basic_string_view<Char> text,
+                              CompiledTable<Char, Rows> const& table) {
+    std::size_t resultSize = 0;
+    for (Char const unit : text) {
+        unsigned const value = unitValue(unit);
+        resultSize += value < kMappedUnits ? table.unitReplacementLength[value] : 1;
+    }
+    std::size_t const start = out.size();
+    // Room for the whole last entry; cut back to the result's size afterwards.
+    out.resize(start + resultSize + kMaxUnitReplacement);
+    Char* write = &out[start];
+    for (Char const unit : text) {
+        unsigned const value = unitValue(unit);
+        if (value < kMappedUnits) {
+            std::memcpy(write, table.unitReplacement[value], sizeof table.unitReplacement[value]);
+            write += table.unitReplacementLength[value];
+        } else {
+            *write++ = unit;
+        }
+    }
+    out.resize(start + resultSize);
+}
+
+// Two walks over the text: the first measures the result, the second writes it into a buffer
+// of exactly that size, so a text costs one allocation however many escapes it holds.
 template <class Char, std::size_t Rows>
 void appendReplaced(std::basic_string<Char>& out, std::basic_string_view<Char> text,
                     CompiledTable<Char, Rows> const& table) {
-    Char const* const begin = text.data();
-    std::size_t const size = text.size();
-    std::size_t copied = 0;
-    std::size_t at = 0;
-    while (at < size) {
-        unsigned const unit = unitValue(begin[at]);
-        std::uint32_t candidates = unit < 0x80 ? table.rowsStartingWith[unit] : 0;
-        std::size_t matched = 0;
-        for (std::size_t row = 0; candidates != 0; ++row, candidates >>= 1) {
-            if ((candidates & 1) == 0) continue;
-            CompiledRow<Char> const& candidate = table.rows[row];
-            if (size - at < candidate.searchLength) continue;
-            if (std::char_traits<Char>::compare(begin + at, candidate.search, candidate.searchLength) != 0)
-                continue;
-            out.append(begin + copied, at - copied)
-                .append(candidate.replacement, candidate.replacementLength);
-            matched = candidate.searchLength;
-            break;
-        }
-        if (matched == 0) {
-            ++at;
-        } else {
-            at += matched;
-            copied = at;
-        }
+    if (table.unitByUnit) {
+        appendReplacedUnitByUnit(out, text, table);
+        return;
     }
-    out.append(begin + copied, size - copied);
+    Char const* const source = text.data();
+    std::size_t const size = text.size();
+    std::size_t resultSize = size;
+    for (std::size_t at = nextCandidate(source, 0, size, table); at < size;
+         at = nextCandidate(source, at, size, table)) {
+        std::size_t const row = rowAt(source, at, size, table);
+        if (row == Rows) {
+            ++at;
+            continue;
+        }
+        resultSize += table.rows[row].replacementLength - table.rows[row].searchLength;
+        at += table.rows[row].searchLength;
+    }
+    std::size_t const start = out.size();
+    out.resize(start + resultSize);
+    Char* write = &out[start];
+    std::size_t copied = 0;
+    for (std::size_t at = nextCandidate(source, 0, size, table); at < size;
+         at = nextCandidate(source, at, size, table)) {
+        std::size_t const row = rowAt(source, at, size, table);
+        if (row == Rows) {
+            ++at;
+            continue;
+        }
+        CompiledRow<Char> const& match = table.rows[row];
+        std::char_traits<Char>::copy(write, source + copied, at - copied);
+        write += at - copied;
+        for (std::size_t k = 0; k < match.replacementLength; ++k) *write++ = match.replacement[k];
+        at += match.searchLength;
+        copied = at;
+    }
+    std::char_traits<Char>::copy(write, source + copied, size - copied);
 }
 
 }  // namespace onepass
@@ -240,7 +339,6 @@ void appendReplacedInOnePass(std::string& out, std::string_view text) {
     }
     std::wstring const wide = toWideString(std::string(text));
     std::wstring replaced;
-    replaced.reserve(wide.size());
     onepass::appendReplaced(replaced, std::wstring_view(wide), onepass::kCompiled<Table, wchar_t>);
     out += toString(replaced);
 }
@@ -248,7 +346,6 @@ void appendReplacedInOnePass(std::string& out, std::string_view text) {
 template <auto const& Table, class String>
 String replacedInOnePass(String const& text) {
     String out;
-    out.reserve(text.size() + text.size() / 8 + 8);
     appendReplacedInOnePass<Table>(out, std::basic_string_view<typename String::value_type>(text));
     return out;
 }

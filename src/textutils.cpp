@@ -176,7 +176,7 @@ namespace {
 // gives what erasing and inserting at each occurrence gives without moving the tail of the
 // text once per occurrence. The text's own buffer is used whenever the result fits it (always
 // when the replacement is no longer than the search text), so the common short cases do not
-// allocate at all.
+// allocate at all; with few occurrences it grows once and is filled in place.
 template <class String>
 void replaceOccurrences(String& text, String const& search, String const& replacement) {
     using Traits = typename String::traits_type;
@@ -213,8 +213,11 @@ void replaceOccurrences(String& text, String const& search, String const& replac
     }
     unsigned long long const resultLength = textSize + occurrences * (replacementSize - searchSize);
 
-    if (occurrences <= kRememberedPositions && resultLength <= text.capacity()) {
+    if (occurrences <= kRememberedPositions && resultLength <= text.max_size()) {
         // Filled from the end, so every part of the text is moved before anything lands on it.
+        // A buffer too small grows once, as the first insertion of the erase-and-insert loop
+        // would grow it.
+        if (resultLength > text.capacity()) text.reserve(static_cast<size_t>(resultLength));
         text.resize(static_cast<size_t>(resultLength));
         auto* const data = &text[0];
         size_t end = textSize;
