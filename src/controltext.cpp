@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "win/gdi.h"
 #include "win/scopedhandle.h"
 
 namespace orvaniutils {
@@ -20,8 +21,9 @@ bool splitsPair(std::wstring const& text, size_t position) {
 long availableWidth(RECT const& rect, long margin) { return rect.right - rect.left - margin; }
 
 long measure(HDC dc, const wchar_t* text, size_t length) {
+    auto* const extentPoint = win::gdi::getTextExtentPoint32.get();
     SIZE size{};
-    if (!GetTextExtentPoint32W(dc, text, static_cast<int>(length), &size)) return 0;
+    if (extentPoint == nullptr || !extentPoint(dc, text, static_cast<int>(length), &size)) return 0;
     return size.cx;
 }
 
@@ -47,9 +49,10 @@ private:
         const size_t remaining = text_->size() - start_;
         const size_t length = std::min(remaining, std::max({count, 2 * extents_.size(), kFirstMeasure}));
         extents_.assign(length, 0);
+        auto* const extentExPoint = win::gdi::getTextExtentExPoint.get();
         SIZE size{};
-        if (!GetTextExtentExPointW(dc_, text_->data() + start_, static_cast<int>(length), 0, nullptr,
-                                   extents_.data(), &size))
+        if (extentExPoint == nullptr || !extentExPoint(dc_, text_->data() + start_, static_cast<int>(length),
+                                                       0, nullptr, extents_.data(), &size))
             std::fill(extents_.begin(), extents_.end(), 0);
     }
 

@@ -18,6 +18,7 @@
 #include "orvaniutils/textutils.h"
 #include "pathrules.h"
 #include "win/scopedhandle.h"
+#include "win/systemfunction.h"
 
 namespace orvaniutils {
 
@@ -99,9 +100,16 @@ std::wstring systemPath(std::string const& path) {
     return path.find('\0') == std::string::npos ? toWideString(path) : std::wstring();
 }
 
+// The shell and its light-weight helpers load at the first call that needs them, not with the
+// library.
+win::SystemFunction<decltype(::SHGetFolderPathW)> shGetFolderPath{L"shell32.dll", "SHGetFolderPathW"};
+win::SystemFunction<decltype(::PathIsRelativeW)> pathIsRelative{L"shlwapi.dll", "PathIsRelativeW"};
+
 std::string shellFolder(int csidl) {
+    auto* const getFolderPath = shGetFolderPath.get();
     wchar_t buffer[kMaxPath];
-    if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, 0, buffer))) return std::string();
+    if (getFolderPath == nullptr || FAILED(getFolderPath(nullptr, csidl, nullptr, 0, buffer)))
+        return std::string();
     return toString(buffer);
 }
 
@@ -471,7 +479,9 @@ std::wstring FileUtils::getDestinationFolderNameW(std::wstring const& path) {
 }
 
 std::wstring FileUtils::getAbsolutePath(std::wstring const& path) {
-    if (!PathIsRelativeW(path.c_str())) return path;
+    // Without the shell's helper a path is taken as it stands.
+    auto* const isRelative = pathIsRelative.get();
+    if (isRelative == nullptr || !isRelative(path.c_str())) return path;
     std::wstring installation = getInstallationDirectory();
     if (installation.empty()) return std::wstring();
     return installation + L"\\" + path;

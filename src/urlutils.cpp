@@ -7,6 +7,8 @@
 #include <array>
 #include <cwchar>
 
+#include "win/systemfunction.h"
+
 namespace orvaniutils {
 namespace URLUtils {
 
@@ -17,6 +19,15 @@ const DWORD kCanonicalUrlCapacity = 2084;
 // URL_UNESCAPE among the UrlCanonicalize flags that PARSE_CANONICALIZE takes.
 const DWORD kUnescapeFlag = 0x10000000;
 
+// URL monikers and the Internet functions cost tens of milliseconds to load; only these checks
+// need them.
+constexpr wchar_t kUrlMonikers[] = L"urlmon.dll";
+constexpr wchar_t kInternet[] = L"wininet.dll";
+win::SystemFunction<decltype(::CoInternetParseUrl)> coInternetParseUrl{kUrlMonikers, "CoInternetParseUrl"};
+win::SystemFunction<decltype(::IsValidURL)> isValidUrl{kUrlMonikers, "IsValidURL"};
+win::SystemFunction<decltype(::InternetCheckConnectionW)> internetCheckConnection{kInternet,
+                                                                                  "InternetCheckConnectionW"};
+
 // The system functions take NUL-terminated text: they would judge only the part before an
 // embedded NUL while the caller goes on with the whole text.
 bool reachesTheSystemWhole(std::wstring const& url) { return url.find(L'\0') == std::wstring::npos; }
@@ -24,12 +35,13 @@ bool reachesTheSystemWhole(std::wstring const& url) { return url.find(L'\0') == 
 }  // namespace
 
 bool CanonizeUrl(std::wstring const& url, std::wstring* canonical) {
-    if (!reachesTheSystemWhole(url)) return false;
+    auto* const parseUrl = coInternetParseUrl.get();
+    if (parseUrl == nullptr || !reachesTheSystemWhole(url)) return false;
     // Zero-filled, so that whatever the call leaves in it ends inside the buffer.
     std::array<wchar_t, kCanonicalUrlCapacity> buffer{};
     DWORD length = 0;
-    HRESULT const result = CoInternetParseUrl(url.c_str(), PARSE_CANONICALIZE, kUnescapeFlag, buffer.data(),
-                                              kCanonicalUrlCapacity, &length, 0);
+    HRESULT const result = parseUrl(url.c_str(), PARSE_CANONICALIZE, kUnescapeFlag, buffer.data(),
+                                    kCanonicalUrlCapacity, &length, 0);
     // S_FALSE, though not an error code, means the buffer was too small and holds no result.
     if (result != S_OK) return false;
     if (canonical != nullptr) canonical->assign(buffer.data(), wcsnlen(buffer.data(), buffer.size()));
@@ -37,13 +49,15 @@ bool CanonizeUrl(std::wstring const& url, std::wstring* canonical) {
 }
 
 bool checkUrlConnection(std::wstring const& url) {
-    if (!reachesTheSystemWhole(url)) return false;
-    return InternetCheckConnectionW(url.c_str(), FLAG_ICC_FORCE_CONNECTION, 0) == TRUE;
+    auto* const checkConnection = internetCheckConnection.get();
+    if (checkConnection == nullptr || !reachesTheSystemWhole(url)) return false;
+    return checkConnection(url.c_str(), FLAG_ICC_FORCE_CONNECTION, 0) == TRUE;
 }
 
 bool ValidURL(std::wstring const& url) {
-    if (!reachesTheSystemWhole(url)) return false;
-    return IsValidURL(nullptr, url.c_str(), 0) == S_OK;
+    auto* const isValid = isValidUrl.get();
+    if (isValid == nullptr || !reachesTheSystemWhole(url)) return false;
+    return isValid(nullptr, url.c_str(), 0) == S_OK;
 }
 
 }  // namespace URLUtils

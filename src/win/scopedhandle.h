@@ -14,6 +14,8 @@
 
 #include <utility>
 
+#include "win/gdi.h"
+
 namespace orvaniutils {
 namespace win {
 
@@ -98,9 +100,9 @@ using UniqueModule = UniqueAny<HMODULE, &::FreeLibrary>;
 using UniqueHook = UniqueAny<HHOOK, &::UnhookWindowsHookEx>;
 // Fonts, pens, brushes, bitmaps, regions.
 template <class Gdi>
-using UniqueGdiObject = UniqueAny<Gdi, &::DeleteObject>;
+using UniqueGdiObject = UniqueAny<Gdi, &gdi::deleteObjectIfAny>;
 // Device contexts made with CreateCompatibleDC or CreateDC (not GetDC: see WindowDC).
-using UniqueDC = UniqueAny<HDC, &::DeleteDC>;
+using UniqueDC = UniqueAny<HDC, &gdi::deleteDCIfAny>;
 // Memory a system function allocates for its caller with LocalAlloc: FormatMessage's buffer,
 // CommandLineToArgvW's array.
 template <class Pointer>
@@ -128,9 +130,9 @@ private:
 // Selects an object into a device context and selects the previous one back at the end.
 class ScopedSelectObject {
 public:
-    ScopedSelectObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(SelectObject(dc, object)) {}
+    ScopedSelectObject(HDC dc, HGDIOBJ object) noexcept : dc_(dc), previous_(gdi::select(dc, object)) {}
     ~ScopedSelectObject() {
-        if (previous_ && previous_ != HGDI_ERROR) SelectObject(dc_, previous_);
+        if (previous_ && previous_ != HGDI_ERROR) gdi::select(dc_, previous_);
     }
     ScopedSelectObject(ScopedSelectObject const&) = delete;
     ScopedSelectObject& operator=(ScopedSelectObject const&) = delete;

@@ -1,3 +1,9 @@
 # Start-up and short-text speed: replaceAll and the one-pass escaping tables against the rules
 # they stand for.
 orvani_add_test(replacements_test SOURCES replacements_test.cpp INTERNAL)
+
+# The DLL's import table names none of the libraries that load on first use.
+add_test(NAME library_imports.OptionalLibrariesLoadOnFirstUse
+         COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:OrvaniUtils> -DOBJDUMP=${CMAKE_OBJDUMP}
+                 -P ${CMAKE_CURRENT_LIST_DIR}/../helpers/checkimports.cmake)
+orvani_add_test(delayload_test SOURCES delayload_test.cpp LIBS orvani_win)

@@ -1,0 +1,104 @@
+// The Windows libraries that only some functions need are loaded by the first such call, not
+// with the library. Every test runs in a fresh process, so "not loaded yet" means loading the
+// library did not load it.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "orvaniutils/orvaniutils.h"
+#include "win/systemfunction.h"
+
+namespace {
+
+bool isLoaded(wchar_t const* dll) { return GetModuleHandleW(dll) != nullptr; }
+
+TEST(DelayLoad, LoadingTheLibraryLoadsNoneOfTheUrlAndNetworkLibraries) {
+    // The library is linked, so it is loaded with this program.
+    ASSERT_TRUE(isLoaded(L"OrvaniUtils.dll"));
+    // Not version.dll: Wine's own start-up loads it into every process.
+    for (wchar_t const* dll : {L"urlmon.dll", L"wininet.dll", L"ws2_32.dll", L"iphlpapi.dll"})
+        EXPECT_FALSE(isLoaded(dll)) << testing::PrintToString(std::wstring(dll));
+}
+
+TEST(DelayLoad, TheFirstCallLoadsTheLibraryItNeedsAndLaterCallsWork) {
+    ASSERT_FALSE(isLoaded(L"urlmon.dll"));
+    EXPECT_TRUE(orvaniutils::URLUtils::ValidURL(L"http://127.0.0.1/a"));
+    EXPECT_TRUE(isLoaded(L"urlmon.dll"));
+    // Another function of the same library, found in the library the first call loaded.
+    std::wstring canonical;
+    EXPECT_TRUE(orvaniutils::URLUtils::CanonizeUrl(L"http://127.0.0.1/a/../b", &canonical));
+    EXPECT_EQ(L"http://127.0.0.1/b", canonical);
+}
+
+TEST(DelayLoad, ASystemLibraryComesFromTheSystemFolder) {
+    ASSERT_TRUE(orvaniutils::URLUtils::ValidURL(L"http://127.0.0.1/"));
+    HMODULE const urlmon = GetModuleHandleW(L"urlmon.dll");
+    ASSERT_NE(nullptr, urlmon);
+    wchar_t loaded[MAX_PATH] = {};
+    ASSERT_NE(0u, GetModuleFileNameW(urlmon, loaded, MAX_PATH));
+    wchar_t system[MAX_PATH] = {};
+    UINT const length = GetSystemDirectoryW(system, MAX_PATH);
+    ASSERT_NE(0u, length);
+    EXPECT_EQ(0, _wcsnicmp(loaded, system, length)) << testing::PrintToString(std::wstring(loaded));
+}
+
+}  // namespace
+
+namespace {
+
+using orvaniutils::win::SystemFunction;
+
+TEST(SystemFunction, FindsAFunctionOfASystemLibrary) {
+    SystemFunction<decltype(::GetTickCount)> tickCount{L"kernel32.dll", "GetTickCount"};
+    auto* const found = tickCount.get();
+    ASSERT_NE(nullptr, found);
+    EXPECT_EQ(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetTickCount")),
+              reinterpret_cast<void*>(found));
+    EXPECT_EQ(found, tickCount.get());
+}
+
+TEST(SystemFunction, AMissingLibraryOrFunctionGivesNullAndTheLoadersError) {
+    SystemFunction<decltype(::GetTickCount)> noLibrary{L"orvani-no-such-library.dll", "GetTickCount"};
+    SystemFunction<decltype(::GetTickCount)> noFunction{L"kernel32.dll", "OrvaniNoSuchFunction"};
+    for (int call = 0; call < 2; ++call) {  // the second answer is the remembered one
+        SetLastError(0);
+        EXPECT_EQ(nullptr, noLibrary.get());
+        EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+        SetLastError(0);
+        EXPECT_EQ(nullptr, noFunction.get());
+        EXPECT_EQ(DWORD(ERROR_PROC_NOT_FOUND), GetLastError());
+    }
+}
+
+TEST(SystemFunction, ADllBesideTheProgramIsNotTakenForASystemLibrary) {
+    // A DLL put in the program's folder, which the ordinary search tries first.
+    wchar_t program[MAX_PATH] = {};
+    ASSERT_NE(0u, GetModuleFileNameW(nullptr, program, MAX_PATH));
+    std::wstring const folder = std::wstring(program).substr(0, std::wstring(program).rfind(L'\\') + 1);
+    std::wstring const planted = folder + L"orvani-planted-library.dll";
+    ASSERT_TRUE(CopyFileW((folder + L"YRDDll.dll").c_str(), planted.c_str(), FALSE));
+    HMODULE const ordinary = LoadLibraryW(L"orvani-planted-library.dll");
+    EXPECT_NE(nullptr, ordinary);
+    if (ordinary != nullptr) FreeLibrary(ordinary);
+
+    SystemFunction<decltype(::GetTickCount)> fromSystemFolder{L"orvani-planted-library.dll", "DllMain"};
+    EXPECT_EQ(nullptr, fromSystemFolder.get());
+    EXPECT_EQ(DWORD(ERROR_MOD_NOT_FOUND), GetLastError());
+    DeleteFileW(planted.c_str());
+}
+
+TEST(SystemFunction, ThreadsLookingUpAtOnceAllGetTheFunction) {
+    SystemFunction<decltype(::GetTickCount)> tickCount{L"kernel32.dll", "GetTickCount"};
+    std::vector<std::thread> threads;
+    std::vector<void*> found(8, nullptr);
+    for (size_t i = 0; i < found.size(); ++i)
+        threads.emplace_back([&, i] { found[i] = reinterpret_cast<void*>(tickCount.get()); });
+    for (std::thread& thread : threads) thread.join();
+    for (void* function : found) EXPECT_EQ(reinterpret_cast<void*>(tickCount.get()), function);
+    EXPECT_NE(nullptr, found[0]);
+}
+
+}  // namespace
