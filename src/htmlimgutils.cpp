@@ -12,7 +12,8 @@ namespace orvaniutils {
 
 namespace {
 
-const std::string kScreenCaptureName = "connect_screen_capture";
+// Constant data, not a string built at load.
+const char kScreenCaptureName[] = "connect_screen_capture";
 const char kWrapperOpening[] =
     "<div style=\"overflow-x:auto;overflow-y:hidden;padding-bottom:1.3em\"><img src=\"";
 const char kWrapperClosing[] = " /></div>";
