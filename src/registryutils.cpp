@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "logging.h"
+#include "orvaniutils/environmentutils.h"
 #include "orvaniutils/textutils.h"
 #include "win/regkey.h"
 
@@ -17,7 +18,10 @@ namespace orvaniutils {
 
 namespace {
 
-constexpr REGSAM kReadAccess = KEY_READ;  // 0x20019
+constexpr REGSAM kReadAccess = KEY_READ;        // 0x20019
+constexpr REGSAM kWriteAccess = KEY_WRITE;      // 0x20006
+constexpr REGSAM kFullAccess = KEY_ALL_ACCESS;  // 0xF003F
+constexpr REGSAM kSetValueAccess = KEY_SET_VALUE;
 
 // The dump's limits: names and data that don't fit end the listing of a key's values, and a
 // key whose path would be longer is left out (which also ends a walk around a link cycle).
@@ -124,6 +128,89 @@ std::wstring render(KeyTree const& tree) {
     }
     return text;
 }
+
+// ---- URL protocol handler registration ----
+
+const wchar_t kClassesPrefix[] = L"Software\\Classes\\";
+const wchar_t kCommandSuffix[] = L"\\shell\\open\\command\\";
+const wchar_t kIconSuffix[] = L"\\DefaultIcon\\";
+const wchar_t kProgramIdentifier[] = L"ZenloOrvaniTEL";
+const wchar_t kApplicationKey[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani";
+const wchar_t kCapabilitiesKey[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities\\";
+const wchar_t kUrlAssociationsKey[] =
+    L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities\\URLAssociations\\";
+const wchar_t kProgramIdentifierKey[] = L"Software\\Classes\\ZenloOrvaniTEL";
+const wchar_t kProgramIdentifierCommandKey[] = L"Software\\Classes\\ZenloOrvaniTEL\\shell\\open\\command\\";
+const wchar_t kCapabilitiesPath[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities";
+const wchar_t kRegisteredApplicationsKey[] = L"Software\\RegisteredApplications\\";
+const wchar_t kRegisteredApplicationName[] = L"Zenlo Orvani";
+const wchar_t* const kUserChoiceBases[] = {
+    L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\",
+    L"Software\\Microsoft\\Windows\\Roaming\\OpenWith\\UrlAssociations\\",
+};
+
+// A scheme is a letter followed by letters, digits, "+", "-" and "." (the URL syntax), no
+// longer than a key name may be. Anything else could name another key below the classes: an
+// empty scheme names the classes key itself.
+bool isUrlScheme(std::wstring const& scheme) {
+    auto isLetter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
+    if (scheme.empty() || scheme.size() > kKeyNameBufferLength - 1 || !isLetter(scheme[0])) return false;
+    for (wchar_t c : scheme) {
+        if (!isLetter(c) && !(c >= L'0' && c <= L'9') && c != L'+' && c != L'-' && c != L'.') return false;
+    }
+    return true;
+}
+
+std::wstring launchCommand() { return L"\"" + EnvironmentUtils::getPathToExecutable() + L"\" -URI %1"; }
+
+// The program a launch command starts: the quoted text at its start, or else the text up to the
+// first blank.
+std::wstring commandProgram(std::wstring const& command) {
+    size_t start = command.find_first_not_of(L" \t");
+    if (start == std::wstring::npos) return std::wstring();
+    if (command[start] == L'"') {
+        size_t end = command.find(L'"', start + 1);
+        return end == std::wstring::npos ? std::wstring() : command.substr(start + 1, end - start - 1);
+    }
+    size_t end = command.find_first_of(L" \t", start);
+    return command.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+}
+
+// Whether the command starts this very executable (file names compare without regard to case).
+bool startsThisExecutable(std::wstring const& command) {
+    std::wstring program = commandProgram(command);
+    std::wstring self = EnvironmentUtils::getPathToExecutable();
+    return !program.empty() && !self.empty() &&
+           CompareStringOrdinal(program.data(), static_cast<int>(program.size()), self.data(),
+                                static_cast<int>(self.size()), TRUE) == CSTR_EQUAL;
+}
+
+// A string value without a stored terminator: twice the text's length in bytes.
+LONG writeCountedString(HKEY key, std::wstring const& name, std::wstring const& text) {
+    return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
+                          static_cast<DWORD>(text.size() * sizeof(wchar_t)));
+}
+
+// One value that a registration step writes: a text, or a 32-bit number.
+struct StepValue {
+    std::wstring name;
+    std::wstring text;
+    bool isNumber;
+    DWORD number;
+};
+
+StepValue textValue(std::wstring name, std::wstring text) {
+    return {std::move(name), std::move(text), false, 0};
+}
+StepValue numberValue(std::wstring name, DWORD number) {
+    return {std::move(name), std::wstring(), true, number};
+}
+
+struct RegistrationStep {
+    std::wstring key;
+    std::wstring failure;  // the record when the key can't be created or opened
+    std::vector<StepValue> values;
+};
 
 }  // namespace
 
@@ -245,6 +332,114 @@ std::wstring RegistryUtils::queryKeyforSubKeysAndValues(std::wstring keyPath) {
     collectValues(key.get(), &tree[keyPath]);
     collectSubKeys(key.get(), keyPath, count, &tree);
     return render(tree);
+}
+
+// ---- URL protocol handler registration ----
+
+void RegistryUtils::RegisterProtocolHandler(std::wstring scheme, std::wstring description) {
+    ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registering protocol handler for " << scheme);
+    if (!isUrlScheme(scheme)) {
+        ORVANI_WLOG(DMQ_LOG_ERROR, L"Refusing to register a protocol handler for a scheme that isn't one: ["
+                                       << scheme << L"]");
+        return;
+    }
+    const std::wstring schemeKey = kClassesPrefix + scheme;
+    // A fresh tree, so that no sub-key of an earlier registration survives.
+    if (!RegDelnode(HKEY_CURRENT_USER, schemeKey))
+        ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [HKEY_CLASSES_ROOT\\" << scheme << L"]");
+
+    const std::wstring command = launchCommand();
+    auto standard = [](std::wstring const& key) {
+        return L"Could not create or open reg key: [" + key + L"]";
+    };
+    const std::wstring commandKey = schemeKey + kCommandSuffix;
+    const std::wstring iconKey = schemeKey + kIconSuffix;
+    const RegistrationStep steps[] = {
+        {commandKey, standard(commandKey), {textValue(L"", command)}},
+        {schemeKey,
+         L"Could not create or open reg key [HKEY_CLASSES_ROOT\\" + scheme + L"]",
+         {textValue(L"", description), textValue(L"URL Protocol", L""),
+          numberValue(L"UseOriginalUrlEncoding", 1)}},
+        {iconKey, standard(iconKey), {textValue(L"", EnvironmentUtils::getPathToExecutable())}},
+        {kCapabilitiesKey, standard(kCapabilitiesKey), {textValue(L"ApplicationDescription", L"")}},
+        {kUrlAssociationsKey, standard(kUrlAssociationsKey), {textValue(scheme, kProgramIdentifier)}},
+        {kProgramIdentifierCommandKey, standard(kProgramIdentifierCommandKey), {textValue(L"", command)}},
+        {kProgramIdentifierKey, standard(kProgramIdentifierKey), {numberValue(L"UseOriginalUrlEncoding", 1)}},
+        {kRegisteredApplicationsKey,
+         std::wstring(L"Could not create or open reg key: [ HKEY_CURRENT_USER - ") +
+             kRegisteredApplicationsKey + L"\\" + kRegisteredApplicationName + L"]",
+         {textValue(kRegisteredApplicationName, kCapabilitiesPath)}},
+    };
+    for (RegistrationStep const& step : steps) {
+        win::RegKey key;
+        if (key.create(HKEY_CURRENT_USER, step.key.c_str(), kWriteAccess) != ERROR_SUCCESS) {
+            ORVANI_WLOG(DMQ_LOG_WARNING, step.failure);
+            continue;
+        }
+        // The results of the single writes are not examined: a step is as good as its key.
+        for (StepValue const& value : step.values) {
+            if (value.isNumber)
+                (void)key.writeDword(value.name.c_str(), value.number);
+            else
+                writeCountedString(key.get(), value.name, value.text);
+        }
+    }
+}
+
+void RegistryUtils::removeWindows8UserChoice(std::wstring const& base, std::wstring const& scheme) {
+    ValueTexts values;
+    {
+        win::RegKey choice;
+        if (choice.open(HKEY_CURRENT_USER, (base + scheme + L"\\UserChoice\\").c_str(), kReadAccess) !=
+            ERROR_SUCCESS)
+            return;
+        collectValues(choice.get(), &values);
+    }
+    auto progId = values.find(L"ProgId");
+    if (progId == values.end() || progId->second != kProgramIdentifier) return;
+    win::RegKey baseKey;
+    if (baseKey.open(HKEY_CURRENT_USER, base.c_str(), kSetValueAccess) != ERROR_SUCCESS) return;
+    if (!RegDelnode(baseKey.get(), scheme))
+        ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [" << base << L"]");
+}
+
+void RegistryUtils::UnRegisterProtocolHandler(std::wstring scheme, std::wstring) {
+    ORVANI_WLOG(DMQ_LOG_DEBUG, L"UnRegistering protocol handler for " << scheme);
+    if (!isUrlScheme(scheme)) {
+        ORVANI_WLOG(DMQ_LOG_ERROR, L"Refusing to unregister a protocol handler for a scheme that isn't one: ["
+                                       << scheme << L"]");
+        return;
+    }
+    {
+        win::RegKey associations;
+        if (associations.open(HKEY_CURRENT_USER, kUrlAssociationsKey, kSetValueAccess) == ERROR_SUCCESS)
+            (void)associations.deleteValue(scheme.c_str());
+    }
+    for (const wchar_t* base : kUserChoiceBases) removeWindows8UserChoice(base, scheme);
+
+    // The class keys go only while they start this executable, not another program that has
+    // since taken the scheme over.
+    const std::wstring schemeKey = kClassesPrefix + scheme;
+    if (!startsThisExecutable(
+            readRegistryKeyStringValue(HKEY_CURRENT_USER, schemeKey + kCommandSuffix, L"", kFullAccess)))
+        return;
+    if (!RegDelnode(HKEY_CURRENT_USER, schemeKey))
+        ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [HKEY_CURRENT_USER\\" << scheme << L"]");
+    // The merged view still shows a machine-wide registration of this executable once the
+    // user's is gone.
+    if (startsThisExecutable(
+            readRegistryKeyStringValue(HKEY_CLASSES_ROOT, scheme + kCommandSuffix, L"", kFullAccess)) &&
+        !RegDelnode(HKEY_CLASSES_ROOT, scheme))
+        ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [HKEY_CLASSES_ROOT\\" << scheme << L"]");
+    // With the user's registration gone, so goes the application's place in the default-programs
+    // list, whether or not a machine-wide registration was there too.
+    win::RegKey applications;
+    if (applications.open(HKEY_CURRENT_USER, kRegisteredApplicationsKey, kSetValueAccess) == ERROR_SUCCESS)
+        (void)applications.deleteValue(kRegisteredApplicationName);
+    else
+        ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [HKEY_CURRENT_USER\\"
+                                         << kRegisteredApplicationsKey << L"\\" << kRegisteredApplicationName
+                                         << L"]");
 }
 
 }  // namespace orvaniutils
