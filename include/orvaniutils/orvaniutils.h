@@ -1,6 +1,7 @@
 // Everything OrvaniUtils.dll exports.
 #pragma once
 
+#include "orvaniutils/configutils.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/logger.h"
