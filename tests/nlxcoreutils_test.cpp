@@ -1,5 +1,7 @@
 // The core-utility service stand-in: the bootstrap properties file, its string and file
 // helpers, and the thread pool.
+#include "NLXCoreUtils.h"
+
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -10,7 +12,6 @@
 #include <set>
 #include <stdexcept>
 
-#include "NLXCoreUtils.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -31,7 +32,8 @@ TEST(PropertyFileUtil, ReadsKeyValueLinesAndSkipsComments) {
     testsupport::TempDir dir;
     std::wstring path = dir.file(L"bootstrap.properties");
     testsupport::writeFile(path,
-                           "\xEF\xBB\xBF" "FIRST=1\r\n"
+                           "\xEF\xBB\xBF"
+                           "FIRST=1\r\n"
                            "# FIPS_MODE=true\r\n"
                            "  ! a comment too\n"
                            "  OrvaniLogDirectory =  C:\\Logs\\Orvani  \r\n"
@@ -47,9 +49,15 @@ TEST(PropertyFileUtil, ReadsKeyValueLinesAndSkipsComments) {
         bool present;
         const char* value;
     } const cases[] = {
-        {"FIRST", true, "1"},          {"FIPS_MODE", false, ""},    {"OrvaniLogDirectory", true, "C:\\Logs\\Orvani"},
-        {"URL", true, "http://host/?a=b"}, {"EMPTY", true, ""},    {"no separator here", false, ""},
-        {"", false, ""},               {"DUP", true, "new"},        {"first", false, ""},
+        {"FIRST", true, "1"},
+        {"FIPS_MODE", false, ""},
+        {"OrvaniLogDirectory", true, "C:\\Logs\\Orvani"},
+        {"URL", true, "http://host/?a=b"},
+        {"EMPTY", true, ""},
+        {"no separator here", false, ""},
+        {"", false, ""},
+        {"DUP", true, "new"},
+        {"first", false, ""},
     };
     for (auto const& c : cases) {
         std::string value = "untouched";
@@ -86,7 +94,8 @@ TEST(PropertyFileUtil, ReadsAHugeValueAndAFolderWithNonAsciiName) {
 }
 
 TEST(CoreStrings, TruthNumbersTrimAndSplit) {
-    for (const char* truth : {"true", "TRUE", " yes ", "On", "1"}) EXPECT_TRUE(nlx::toBool(std::string(truth))) << truth;
+    for (const char* truth : {"true", "TRUE", " yes ", "On", "1"})
+        EXPECT_TRUE(nlx::toBool(std::string(truth))) << truth;
     for (const char* falsehood : {"false", "", "0", "no", "truth", "2"})
         EXPECT_FALSE(nlx::toBool(std::string(falsehood))) << falsehood;
     EXPECT_TRUE(nlx::toBool(std::wstring(L"True")));

@@ -3,6 +3,7 @@
 
 #include "orvaniutils/configutils.h"
 #include "orvaniutils/executor.h"
+#include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/sha256.h"
