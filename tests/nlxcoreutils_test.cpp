@@ -1,7 +1,5 @@
 // The core-utility service stand-in: the bootstrap properties file, its string and file
 // helpers, and the thread pool.
-#include "NLXCoreUtils.h"
-
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -12,6 +10,7 @@
 #include <set>
 #include <stdexcept>
 
+#include "NLXCoreUtils.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -32,8 +31,7 @@ TEST(PropertyFileUtil, ReadsKeyValueLinesAndSkipsComments) {
     testsupport::TempDir dir;
     std::wstring path = dir.file(L"bootstrap.properties");
     testsupport::writeFile(path,
-                           "\xEF\xBB\xBF"
-                           "FIRST=1\r\n"
+                           "\xEF\xBB\xBF" "FIRST=1\r\n"
                            "# FIPS_MODE=true\r\n"
                            "  ! a comment too\n"
                            "  OrvaniLogDirectory =  C:\\Logs\\Orvani  \r\n"
@@ -49,15 +47,9 @@ TEST(PropertyFileUtil, ReadsKeyValueLinesAndSkipsComments) {
         bool present;
         const char* value;
     } const cases[] = {
-        {"FIRST", true, "1"},
-        {"FIPS_MODE", false, ""},
-        {"OrvaniLogDirectory", true, "C:\\Logs\\Orvani"},
-        {"URL", true, "http://host/?a=b"},
-        {"EMPTY", true, ""},
-        {"no separator here", false, ""},
-        {"", false, ""},
-        {"DUP", true, "new"},
-        {"first", false, ""},
+        {"FIRST", true, "1"},          {"FIPS_MODE", false, ""},    {"OrvaniLogDirectory", true, "C:\\Logs\\Orvani"},
+        {"URL", true, "http://host/?a=b"}, {"EMPTY", true, ""},    {"no separator here", false, ""},
+        {"", false, ""},               {"DUP", true, "new"},        {"first", false, ""},
     };
     for (auto const& c : cases) {
         std::string value = "untouched";
@@ -94,8 +86,7 @@ TEST(PropertyFileUtil, ReadsAHugeValueAndAFolderWithNonAsciiName) {
 }
 
 TEST(CoreStrings, TruthNumbersTrimAndSplit) {
-    for (const char* truth : {"true", "TRUE", " yes ", "On", "1"})
-        EXPECT_TRUE(nlx::toBool(std::string(truth))) << truth;
+    for (const char* truth : {"true", "TRUE", " yes ", "On", "1"}) EXPECT_TRUE(nlx::toBool(std::string(truth))) << truth;
     for (const char* falsehood : {"false", "", "0", "no", "truth", "2"})
         EXPECT_FALSE(nlx::toBool(std::string(falsehood))) << falsehood;
     EXPECT_TRUE(nlx::toBool(std::wstring(L"True")));
@@ -224,7 +215,9 @@ TEST(CoreStrings, SplitGivesEveryPieceAsItStands) {
         EXPECT_EQ(c.pieces, pieces) << c.text;
         std::string joined;
         for (size_t i = 0; i < pieces.size(); ++i) joined += (i ? c.separator : "") + pieces[i];
-        if (!c.separator.empty()) EXPECT_EQ(c.text, joined);
+        if (!c.separator.empty()) {
+            EXPECT_EQ(c.text, joined);
+        }
     }
     Pieces many;
     nlx::split(std::string(1 << 20, ':'), many, ":");
