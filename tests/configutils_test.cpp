@@ -72,7 +72,7 @@ TEST(ConfigConverters, ProductModeTextNamesPhoneModeOrDefault) {
     EXPECT_EQ(L"Phone_Mode", ProductMode::toWideString(ProductMode::PhoneMode));
     EXPECT_EQ(L"Default", ProductMode::toWideString(ProductMode::DefaultMode));
     EXPECT_EQ(L"Default", ProductMode::toWideString(ProductMode::UnknownMode));
-    EXPECT_EQ(L"Default", ProductMode::toWideString(static_cast<ProductMode::OrvaniProductMode>(77)));
+    EXPECT_EQ(L"Default", ProductMode::toWideString(static_cast<ProductMode::OrvaniProductMode>(3)));
     // Each text converts back to its mode.
     for (auto mode : {ProductMode::PhoneMode, ProductMode::DefaultMode})
         EXPECT_EQ(mode, ProductMode::Converter(ProductMode::toWideString(mode)));

@@ -20,7 +20,8 @@ void writeText(std::wstring const& path, const char* text) {
 
 void tourLocale() {
     heading("Locale");
-    for (unsigned short langId : {0x0809, 0x0416, 0x040D}) {
+    const unsigned short langIds[] = {0x0809, 0x0416, 0x040D};
+    for (unsigned short langId : langIds) {
         std::string label = "language 0x" + orvaniutils::decimalToHexString(langId);
         show(label.c_str(),
              toString(orvaniutils::langIdToLocale(langId)) + ", cloud " +
