@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "orvaniutils/fileutils.h"
 #include "orvaniutils/textutils.h"
 
 namespace orvaniutils {
@@ -195,6 +196,21 @@ unsigned short getFallbackLanguage(unsigned short langId, std::vector<std::wstri
     return 0;
 }
 
+void getSpellCheckLanguages(std::vector<std::wstring>& dictionaryNames) {
+    std::vector<std::wstring> paths;
+    for (auto folder :
+         {FileUtils::getSpellCheckDictionaryDirectory, FileUtils::getSpellCheckCustomDictionaryDirectory,
+          FileUtils::getSpellCheckUserDictionaryDirectory})
+        FileUtils::getFilesFromDirectory(toWideString(folder()) + L"*", L"dic", paths);
+    std::set<std::wstring> names;
+    for (std::wstring const& path : paths) {
+        std::wstring fileName = FileUtils::getFileName(path);
+        size_t lastDot = fileName.rfind(L'.');
+        names.insert(lastDot == std::wstring::npos ? std::wstring() : fileName.substr(0, lastDot));
+    }
+    dictionaryNames.assign(names.begin(), names.end());
+}
+
 bool isRtlLanguage(unsigned short langId) {
     std::wstring name = langIdToLocale(langId);
     // An empty name would ask about the invariant locale, which says nothing of this language.
@@ -203,6 +219,17 @@ bool isRtlLanguage(unsigned short langId) {
     std::wstring layout =
         bufferText(buffer, GetLocaleInfoEx(name.c_str(), LOCALE_IREADINGLAYOUT, buffer, kLocaleBufferLength));
     return !layout.empty() && toUnsignedLong(layout) == 1;
+}
+
+unsigned short getDefaultUserLanguage() {
+    std::wstring language = localeInfo(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE);
+    if (language.empty()) return 0;
+    auto userLangId = static_cast<unsigned short>(hexStringToDecimal(toString(language)) & 0xFFFF);
+    std::vector<std::wstring> dictionaryNames;
+    getSpellCheckLanguages(dictionaryNames);
+    for (std::wstring const& name : dictionaryNames)
+        if (localeToLangId(name.c_str()) == userLangId) return userLangId;
+    return getFallbackLanguage(userLangId, dictionaryNames);
 }
 
 }  // namespace SpellCheck

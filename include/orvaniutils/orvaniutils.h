@@ -3,10 +3,10 @@
 
 #include "orvaniutils/configutils.h"
 #include "orvaniutils/executor.h"
-#include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/htmlimgutils.h"
+#include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
 #include "orvaniutils/sha256.h"

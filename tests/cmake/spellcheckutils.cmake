@@ -1,5 +1,6 @@
 # Languages and locales.
-orvani_add_test(spellcheckutils_test SOURCES spellcheckutils_test.cpp)
+# The dictionary tests create the shipped dictionary folder beside the test programs.
+orvani_add_test(spellcheckutils_test SOURCES spellcheckutils_test.cpp LOCK shipped_dictionaries)
 
 # The tool shows what the library makes of a language identifier.
 add_test(NAME orvani_tool.locale COMMAND orvani-tool locale 0x0809)
