@@ -96,6 +96,9 @@ public:
     std::map<unsigned short, std::unique_ptr<Regions>> regionsByPrimaryLanguage;
 };
 
+// What an unknown locale name stands for, and the language whose fallback depends on its region.
+constexpr unsigned short kEnglish = LANG_ENGLISH;
+
 unsigned short primaryLanguageOf(unsigned short langId) {
     return static_cast<unsigned short>(langId & 0x3FF);
 }
@@ -161,7 +164,6 @@ std::wstring getCloudFormatLocale(unsigned short langId) { return entryFor(langI
 namespace SpellCheck {
 
 unsigned short localeToLangId(wchar_t const* localeName) {
-    constexpr unsigned short kEnglish = 9;
     if (!localeName || !IsValidLocaleName(localeName)) return kEnglish;
     return static_cast<unsigned short>(LocaleNameToLCID(localeName, 0) & 0xFFFF);
 }
@@ -183,7 +185,6 @@ std::wstring langIdToNativeLanguageName(unsigned short langId) {
 }
 
 unsigned short getFallbackLanguage(unsigned short langId, std::vector<std::wstring>& dictionaryNames) {
-    constexpr unsigned short kEnglish = LANG_ENGLISH;
     constexpr unsigned short kEnglishUnitedStates = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     constexpr unsigned short kEnglishBritain = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK);
     constexpr unsigned short kCanada = SUBLANG_ENGLISH_CAN;
