@@ -71,7 +71,10 @@ void parseLine(std::string const& line, size_t skippedFields, ConfigMap& setting
 bool readLegacyFile(std::string const& path, size_t skippedFields, ConfigMap& settings) {
     if (!NLXCoreUtils::FileUtils::fileExists(path)) return false;
     std::ifstream stream;
-    NLXCoreUtils::FstreamUtils::open(stream, path, NLXCoreUtils::FstreamUtils::Read);
+    // Binary: a text stream would end the file at a Ctrl-Z byte. The carriage return of a line
+    // end is a blank that trimming removes.
+    NLXCoreUtils::FstreamUtils::open(stream, path,
+                                     NLXCoreUtils::FstreamUtils::Read | NLXCoreUtils::FstreamUtils::Binary);
     std::string line;
     bool isFirstLine = true;
     while (stream.good()) {

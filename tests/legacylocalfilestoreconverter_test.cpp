@@ -181,6 +181,22 @@ TEST_F(LegacyStore, LinesAreParsedAndMergedInFileOrder) {
     EXPECT_EQ(expected, readStoreAsMap(store()));
 }
 
+// A text stream of the C run-time ends the file at the first Ctrl-Z; every later setting would
+// be lost.
+TEST_F(LegacyStore, ACtrlZEndsNeitherTheLineNorTheFile) {
+    writeFile(userData(),
+              "a : 1\x1A"
+              "2\r\nb : 2\r\n\x1A\r\nc : 3");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ((Settings{{"a",
+                         "1\xEF\xBF\xBD"
+                         "2"},
+                        {"b", "2"},
+                        {"\xEF\xBF\xBD", ""},
+                        {"c", "3"}}),
+              readStoreAsMap(store()));
+}
+
 TEST_F(LegacyStore, AByteOrderMarkBelongsToNoKey) {
     writeFile(userData(),
               "\xEF\xBB\xBF"
