@@ -16,9 +16,12 @@
 //     </Orvani>
 //
 // The store appears complete or not at all: it is written under a temporary name and moved into
-// place only when every write reached the disk. Keys and values go in as read; what XML cannot
-// carry (bytes that are not UTF-8, control characters other than tab) goes in as U+FFFD so that
-// the client can always parse the store. The value of "ConnectionPassword" never reaches a log.
+// place only when every write reached the disk. Keys and values go in as read, byte for byte;
+// what XML cannot carry (bytes that are not UTF-8, control characters other than tab and
+// carriage return, U+FFFE and U+FFFF) goes in as U+FFFD, one per unit the system's UTF-8
+// decoder rejects, so that the client can always parse the store. A UTF-8 byte-order mark at
+// the start of an old file and lines of blanks are ignored. The value of "ConnectionPassword"
+// never reaches a log.
 #pragma once
 
 #include <map>
