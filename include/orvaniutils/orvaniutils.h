@@ -2,9 +2,12 @@
 #pragma once
 
 #include "orvaniutils/configutils.h"
+#include "orvaniutils/controltext.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"
+#include "orvaniutils/hidewnd.h"
+#include "orvaniutils/hookmgr.h"
 #include "orvaniutils/htmlimgutils.h"
 #include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
