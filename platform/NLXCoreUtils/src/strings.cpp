@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "NLXCoreUtils.h"
+#include "win/utf.h"
 
 namespace NLXCoreUtils {
 
@@ -54,24 +55,9 @@ int parseInt(String const& text, int fallback) {
 
 }  // namespace
 
-std::string toString(std::wstring const& text) {
-    if (text.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                            nullptr, nullptr);
-    return out;
-}
+std::string toString(std::wstring const& text) { return orvaniutils::win::utf16ToUtf8(text); }
 
-std::wstring toWideString(std::string const& text) {
-    if (text.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
-}
+std::wstring toWideString(std::string const& text) { return orvaniutils::win::utf8ToUtf16(text); }
 
 bool toBool(std::string const& text) {
     std::string value = trimmed(text);
@@ -94,17 +80,19 @@ std::string trimleft(std::string const& text) {
 }
 
 void split(std::string const& text, std::vector<std::string>& pieces, std::string const& separator) {
+    if (text.empty()) return;
     if (separator.empty()) {
-        std::string whole = trimmed(text);
-        if (!whole.empty()) pieces.push_back(whole);
+        pieces.push_back(text);
         return;
     }
     size_t start = 0;
-    while (start <= text.size()) {
+    for (;;) {
         size_t end = text.find(separator, start);
-        if (end == std::string::npos) end = text.size();
-        std::string piece = trimmed(text.substr(start, end - start));
-        if (!piece.empty()) pieces.push_back(std::move(piece));
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return;
+        }
+        pieces.push_back(text.substr(start, end - start));
         start = end + separator.size();
     }
 }
