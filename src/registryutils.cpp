@@ -82,7 +82,7 @@ void collectValues(HKEY key, ValueTexts* values) {
             ERROR_SUCCESS)
             return;
         std::optional<std::wstring> text =
-            listedValueText(type, std::vector<BYTE>(data.begin(), data.begin() + dataBytes));
+            listedValueText(type, std::vector<BYTE>(data.data(), data.data() + dataBytes));
         if (text) (*values)[std::wstring(name.data(), nameLength)] = std::move(*text);
     }
 }
