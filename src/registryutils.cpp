@@ -7,9 +7,12 @@
 #include <optional>
 #include <vector>
 
+#include "bootstrapproperties.h"
 #include "logging.h"
 #include "orvaniutils/environmentutils.h"
+#include "orvaniutils/fileutils.h"
 #include "orvaniutils/textutils.h"
+#include "registryutils_internal.h"
 #include "win/regkey.h"
 
 ORVANI_LOG_CATEGORY("registry-utils");
@@ -211,6 +214,30 @@ struct RegistrationStep {
     std::wstring failure;  // the record when the key can't be created or opened
     std::vector<StepValue> values;
 };
+
+// ---- Browser click-to-call extensions ----
+
+const wchar_t kChromeExtensionKey[] =
+    L"SOFTWARE\\Google\\Chrome\\Extensions\\pkcmagiobjhdnlmpaicgkbhjomdlepna";
+const wchar_t kChromeExtensionVersion[] = L"11.5";
+// The bootstrap key that names the address from which Chrome updates the extension; without it
+// the Chrome Web Store's address, from which Chrome updates externally registered extensions.
+const char kChromeUpdateUrlProperty[] = "ChromeExtensionUpdateUrl";
+const char kDefaultChromeUpdateUrl[] = "https://clients2.google.com/service/update2/crx";
+
+const wchar_t kMozillaExtensionsKey32BitWindows[] = L"Software\\Mozilla\\Firefox\\Extensions\\";
+const wchar_t kMozillaExtensionsKeyEmulated[] = L"SOFTWARE\\Wow6432Node\\Mozilla\\Firefox\\Extensions\\";
+const wchar_t kMozillaExtensionValueName[] = L"@orvanicallsaddon";
+const wchar_t kMozillaPackage[] = L"\\Plugins\\CallLinkPlugin\\orvani_calls_add_on-11.5.0002-fx-windows.xpi";
+
+std::wstring chromeUpdateUrl() {
+    std::string configured = trim(readBootstrapProperty(kChromeUpdateUrlProperty));
+    return toWideString(configured.empty() ? std::string(kDefaultChromeUpdateUrl) : configured);
+}
+
+const wchar_t* rootName(HKEY root) {
+    return root == HKEY_LOCAL_MACHINE ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\";
+}
 
 }  // namespace
 
@@ -440,6 +467,69 @@ void RegistryUtils::UnRegisterProtocolHandler(std::wstring scheme, std::wstring)
         ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [HKEY_CURRENT_USER\\"
                                          << kRegisteredApplicationsKey << L"\\" << kRegisteredApplicationName
                                          << L"]");
+}
+
+// ---- Browser click-to-call extensions ----
+
+namespace registrydetail {
+
+bool askIsWow64Process() {
+    // Looked up at run time: systems without the emulation may lack the function.
+    using IsWow64ProcessFunction = BOOL(WINAPI*)(HANDLE, PBOOL);
+    HMODULE kernel = GetModuleHandleW(L"kernel32");
+    auto isWow64Process = kernel ? reinterpret_cast<IsWow64ProcessFunction>(
+                                       reinterpret_cast<void (*)()>(GetProcAddress(kernel, "IsWow64Process")))
+                                 : nullptr;
+    BOOL emulated = FALSE;
+    return isWow64Process && isWow64Process(GetCurrentProcess(), &emulated) && emulated;
+}
+
+EmulationQuery emulationQuery = askIsWow64Process;
+
+}  // namespace registrydetail
+
+void RegistryUtils::Click2CallChromeExt(bool registerExtension) {
+    ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registering chrome click to call extension");
+    if (registerExtension) {
+        win::RegKey key;
+        if (key.create(HKEY_LOCAL_MACHINE, kChromeExtensionKey, kFullAccess) != ERROR_SUCCESS) {
+            ORVANI_WLOG(DMQ_LOG_WARNING, L"Registry key: " << kChromeExtensionKey << L"can't be created");
+            return;
+        }
+        writeCountedString(key.get(), L"update_url", chromeUpdateUrl());
+        writeCountedString(key.get(), L"version", kChromeExtensionVersion);
+        return;
+    }
+    ORVANI_WLOG(DMQ_LOG_DEBUG,
+                L"Removing Chrome click to call extension registry key: " << kChromeExtensionKey);
+    if (!RegDelnode(HKEY_LOCAL_MACHINE, kChromeExtensionKey))
+        ORVANI_WLOG(DMQ_LOG_WARNING,
+                    L"Could not delete reg key [HKEY_LOCAL_MACHINE\\" << kChromeExtensionKey << L"]");
+}
+
+void RegistryUtils::Click2CallMozillaExt(bool registerExtension) {
+    ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registering Mozilla click to call extension");
+    const bool emulated = registrydetail::emulationQuery();
+    const HKEY root = emulated ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    const wchar_t* const keyPath =
+        emulated ? kMozillaExtensionsKeyEmulated : kMozillaExtensionsKey32BitWindows;
+    if (registerExtension) {
+        win::RegKey key;
+        if (key.create(root, keyPath, kFullAccess) != ERROR_SUCCESS) {
+            ORVANI_WLOG(DMQ_LOG_WARNING, L"Registry key: " << keyPath << L"can't be created");
+            return;
+        }
+        writeCountedString(key.get(), kMozillaExtensionValueName,
+                           FileUtils::getApplicationRunningDirectory() + kMozillaPackage);
+        return;
+    }
+    ORVANI_WLOG(DMQ_LOG_DEBUG, L"Removing Mozilla click to call extension registry key: " << keyPath);
+    win::RegKey key;
+    if (key.open(root, keyPath, kSetValueAccess) != ERROR_SUCCESS) {
+        ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [" << rootName(root) << keyPath << L"]");
+        return;
+    }
+    (void)key.deleteValue(kMozillaExtensionValueName);
 }
 
 }  // namespace orvaniutils
