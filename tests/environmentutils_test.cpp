@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "support/testsupport.h"
 
@@ -81,32 +82,56 @@ TEST_F(CopiedChild, NameAndLocationSplitAtTheLastBackslash) {
     EXPECT_EQ(expected, testsupport::readFile(out));
 }
 
+// Starts the program named by its long-path form; the child's exit code, or kChildNotStarted.
+unsigned long runLongPathChild(std::wstring const& program, std::wstring arguments) {
+    std::wstring application = L"\\\\?\\" + program;
+    std::wstring commandLine = inQuotes(program) + L" " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(application.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                        &startup, &process))
+        return testsupport::kChildNotStarted;
+    DWORD code = testsupport::kChildTimedOut;
+    if (WaitForSingleObject(process.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(process.hProcess, &code);
+    else
+        TerminateProcess(process.hProcess, testsupport::kChildTimedOut);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    return code;
+}
+
 TEST_F(CopiedChild, APathLongerThanMaxPathComesBackWhole) {
     // Folders of 50 characters until the executable's path is past 300 characters.
     std::wstring folder = dir_.path();
     const std::wstring piece(50, L'd');
+    std::vector<std::wstring> created;
     while (folder.size() < 300) {
         folder += L"\\" + piece;
-        ASSERT_TRUE(CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr));
+        if (!CreateDirectoryW((L"\\\\?\\" + folder).c_str(), nullptr)) break;
+        created.push_back(folder);
     }
     std::wstring child = folder + L"\\client.exe";
     std::wstring source = testFolder() + L"\\environment_child.exe";
-    ASSERT_TRUE(CopyFileW(source.c_str(), (L"\\\\?\\" + child).c_str(), TRUE));
     std::wstring out = dir_.file(L"paths.txt");
-    unsigned long code = runChild(inQuotes(child) + L" paths " + inQuotes(out), kChildTimeoutMs);
+    bool copied = created.size() * 51 >= 300 - dir_.path().size() &&
+                  CopyFileW(source.c_str(), (L"\\\\?\\" + child).c_str(), TRUE);
+    unsigned long code =
+        copied ? runLongPathChild(child, L"paths " + inQuotes(out)) : testsupport::kChildNotStarted;
+    DWORD startError = GetLastError();
+    // TempDir removes what it can; the deep folders need the long-path form.
+    DeleteFileW((L"\\\\?\\" + child).c_str());
+    for (auto level = created.rbegin(); level != created.rend(); ++level)
+        RemoveDirectoryW((L"\\\\?\\" + *level).c_str());
+    ASSERT_TRUE(copied);
     if (code == testsupport::kChildNotStarted) {
-        // Wine (like Windows without long-path support) starts no program from such a path.
-        GTEST_SKIP() << "no program starts from a path over MAX_PATH here (error " << GetLastError() << ")";
+        // Wine starts no program from a path over MAX_PATH, not even by its long-path form.
+        GTEST_SKIP() << "no program starts from a path over MAX_PATH here (error " << startError << ")";
     }
     ASSERT_EQ(0u, code);
     std::string expected = testsupport::utf8(child) + "\nclient.exe\n" + testsupport::utf8(folder) + "\n";
     EXPECT_EQ(expected, testsupport::readFile(out));
-    // TempDir removes what it can; the deep folders need the long-path form.
-    DeleteFileW((L"\\\\?\\" + child).c_str());
-    DeleteFileW((L"\\\\?\\" + out).c_str());
-    for (std::wstring level = folder; level.size() > dir_.path().size(); level.resize(level.rfind(L'\\'))) {
-        RemoveDirectoryW((L"\\\\?\\" + level).c_str());
-    }
 }
 
 struct DetectionCase {
