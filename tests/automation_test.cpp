@@ -374,6 +374,15 @@ TEST_F(Automation, ClientNumberedThreePrefixesItsTexts) {
     EXPECT_EQ(host.receive(), "[3]-status ok");
 }
 
+// orvani-tool as the test framework: an answer arrives from a listener, none from a silent port.
+TEST_F(Automation, TheToolSendsACommandAndPrintsTheAnswer) {
+    const unsigned short port = startListener();
+    EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send " + std::to_wstring(port) + L" hello 500", 20000), 0u);
+    EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send " + std::to_wstring(freePort()) + L" hello 300", 20000),
+              1u);
+    EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send 0 hello", 20000), 2u);
+}
+
 TEST(AutomationObjects, GettersMakeObjectsWithoutRuntimeThatInitLeavesAlone) {
     AutomationUtils* test = AutomationUtils::GetTestInstance();
     EXPECT_EQ(AutomationUtils::testInstance, test);
