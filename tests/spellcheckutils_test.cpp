@@ -75,7 +75,7 @@ TEST(LanguageTable, FileNameTakesTheLowSixteenBitsAndAnyBaseName) {
     EXPECT_EQ(L"Strings_DE", getLanguageFileName(static_cast<int>(0xFFFF0407u), L"Strings"));
     EXPECT_EQ(L"_DE", getLanguageFileName(0x0407, L""));
     EXPECT_EQ(L"_DE", getLanguageFileName(0x0407, nullptr));
-    std::wstring longName(1 << 20, L'x');
+    std::wstring longName(testsupport::kMiB, L'x');
     EXPECT_EQ(longName + L"_JP", getLanguageFileName(0x0411, longName.c_str()));
 }
 
@@ -117,7 +117,7 @@ TEST(SpellCheckLocale, LocaleNamesWindowsDoesNotKnowCountAsEnglish) {
     for (const wchar_t* unknown : {L"xx-YY", L"no such locale", L"en_US_T\x0301", L"\xD800"})
         EXPECT_EQ(9, SpellCheck::localeToLangId(unknown)) << testsupport::utf8(unknown);
     EXPECT_EQ(9, SpellCheck::localeToLangId(nullptr));
-    std::wstring huge(1 << 20, L'a');
+    std::wstring huge(testsupport::kMiB, L'a');
     EXPECT_EQ(9, SpellCheck::localeToLangId(huge.c_str()));
 }
 
