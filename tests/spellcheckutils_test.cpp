@@ -174,25 +174,7 @@ protected:
         ASSERT_FALSE(testsupport::fileExists(shipped_)) << "a shipped dictionary folder left behind";
         ASSERT_TRUE(CreateDirectoryW(shipped_.c_str(), nullptr));
     }
-    void TearDown() override { removeTree(shipped_); }
-
-    static void removeTree(std::wstring const& folder) {
-        WIN32_FIND_DATAW entry;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = entry.cFileName;
-                if (name == L"." || name == L"..") continue;
-                std::wstring path = folder + L"\\" + name;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    removeTree(path);
-                else
-                    DeleteFileW(path.c_str());
-            } while (FindNextFileW(search, &entry));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
+    void TearDown() override { testsupport::removeTree(shipped_); }
 
     // Creates the file and the folders above it.
     static void place(std::wstring const& path) {

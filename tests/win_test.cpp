@@ -277,7 +277,7 @@ TEST(MessageWindowHelper, AReleasedWindowKeepsItsCallbackAfterTheHelperHasGone) 
     EXPECT_EQ(7, SendMessageW(hwnd, kAsk, 0, 0));
     EXPECT_EQ(1, calls->load());
     EXPECT_EQ(2, calls.use_count()) << "the window holds the callback";
-    ASSERT_TRUE(DestroyWindow(hwnd));
+    ASSERT_TRUE(DestroyWindow(hwnd));  // released: the window is the caller's now
     EXPECT_EQ(1, calls.use_count()) << "the window's callback outlived it";
 }
 
