@@ -2,6 +2,7 @@
 #pragma once
 
 #include "orvaniutils/configutils.h"
+#include "orvaniutils/automationutils.h"
 #include "orvaniutils/controltext.h"
 #include "orvaniutils/environmentutils.h"
 #include "orvaniutils/executor.h"
