@@ -73,7 +73,7 @@ TEST_F(RegistryHelpers, ReadOfLargeAndUnterminatedValuesStopsAtTheirLength) {
     // must not be stored or read.
     std::wstring buffer = std::wstring(2048, L'u') + L"BEYOND";
     ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"unterminated", REG_SZ, buffer.data(), 4096));
-    const std::wstring mebibyte(512 * 1024, L'm');
+    const std::wstring mebibyte(testsupport::kMiB / sizeof(wchar_t), L'm');  // a mebibyte of data
     ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"huge", REG_SZ, mebibyte.c_str(), (mebibyte.size() + 1) * 2));
     EXPECT_EQ(std::wstring(2048, L'u'), RegistryUtils::readRegistryKeyStringValue(
                                             HKEY_CURRENT_USER, key_.path(), L"unterminated", KEY_READ));
