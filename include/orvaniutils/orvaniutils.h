@@ -1,9 +1,11 @@
 // Everything OrvaniUtils.dll exports.
 #pragma once
 
+#include "orvaniutils/commandlinehelper.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/logger.h"
+#include "orvaniutils/securestringutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 
 namespace orvaniutils {
 namespace win {
@@ -49,8 +50,13 @@ public:
 
     // Registers the class in this module (a class already registered serves as it is) and
     // creates the window. False, with the system's last-error code, when either fails.
+    bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback) {
+        // An overload rather than a default argument: GCC cannot use the nested struct's member
+        // initialisers in a default argument inside the class.
+        return create(windowClass, title, std::move(callback), WindowDetails());
+    }
     bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback,
-                WindowDetails const& details = WindowDetails()) {
+                WindowDetails const& details) {
         if (window_) return false;
         HINSTANCE module = thisModule();
         WNDCLASSEXW registration{};
