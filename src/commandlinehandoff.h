@@ -6,6 +6,7 @@
 #include <string>
 
 #include "dmq/securestringdata.h"
+#include "orvaniutils/dmq/securestring.h"
 
 namespace orvaniutils {
 namespace handoff {
@@ -19,6 +20,9 @@ dmq::WipedBuffer buildBlock(std::wstring const& commandLine, bool notifyAgain);
 // Reads a block of size bytes, never beyond them. False for a block that cannot be one:
 // null, under 4 bytes, an odd size, or no NUL unit inside it.
 bool readBlock(void const* data, std::size_t size, bool& notifyAgain, std::wstring& commandLine);
+
+// The user-password text last cut out of a command line in this process.
+dmq::SecureString const& userPasswordText();
 
 // What the command-line window does with a block it receives (malformed ones are ignored).
 void receiveBlock(void const* data, std::size_t size);

@@ -4,6 +4,7 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
@@ -251,6 +252,8 @@ bool readBlock(void const* data, std::size_t size, bool& notifyAgain, std::wstri
     return true;
 }
 
+dmq::SecureString const& userPasswordText() { return state().userPassword; }
+
 void receiveBlock(void const* data, std::size_t size) {
     bool notifyAgain = false;
     std::wstring wide;
@@ -331,37 +334,29 @@ std::pair<dmq::SecureString, int> CommandLineHelper::extractParameter(dmq::Secur
 }
 
 void CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(std::wstring& commandLine) {
-    // One pass that also catches a marker the joining of two pieces would form
-    // ("--user" + "--userpass x" + "pass y"): a marker is recognised as soon as the text kept
-    // so far ends with it.
+    // Every occurrence goes: a second one left in would travel to the other instance and be
+    // delivered there as a value. The text after a cut value starts with a space, so joining
+    // the pieces never forms a new marker.
     std::wstring kept;
     kept.reserve(commandLine.size());
-    bool cut = false;
     bool firstValue = true;
     size_t at = 0;
-    while (at < commandLine.size()) {
-        kept.push_back(commandLine[at++]);
-        if (kept.size() < kUserPassMarker.size() ||
-            std::wstring_view(kept).substr(kept.size() - kUserPassMarker.size()) != kUserPassMarker)
-            continue;
-        size_t valueBegin = commandLine.find_first_not_of(L' ', at);
+    for (size_t marker = commandLine.find(kUserPassMarker); marker != std::wstring::npos;
+         marker = commandLine.find(kUserPassMarker, at)) {
+        size_t valueBegin = commandLine.find_first_not_of(L' ', marker + kUserPassMarker.size());
         if (valueBegin == std::wstring::npos) break;  // only spaces follow: nothing to cut
-        size_t valueEnd = commandLine.find(L' ', valueBegin);
-        if (valueEnd == std::wstring::npos) valueEnd = commandLine.size();
+        size_t valueEnd = std::min(commandLine.find(L' ', valueBegin), commandLine.size());
         if (firstValue) {
-            std::string value = win::utf16ToUtf8(std::wstring_view(commandLine).substr(valueBegin, valueEnd - valueBegin));
+            std::string value =
+                win::utf16ToUtf8(std::wstring_view(commandLine).substr(valueBegin, valueEnd - valueBegin));
             state().userPassword = dmq::SecureString(value);
             secureEraseString(value);
             firstValue = false;
         }
-        kept.resize(kept.size() - kUserPassMarker.size());
+        kept.append(commandLine, at, marker - at);
         at = valueEnd;
-        cut = true;
     }
-    if (!cut) {
-        secureEraseString(kept);
-        return;
-    }
+    if (firstValue) return;
     kept.append(commandLine, at, std::wstring::npos);
     secureEraseString(commandLine);
     commandLine.swap(kept);
