@@ -4,3 +4,11 @@ orvani_add_test(securestring_test SOURCES securestring_test.cpp INTERNAL LIBS Op
 orvani_add_test(wincommandlineparser_test SOURCES wincommandlineparser_test.cpp)
 orvani_add_test(commandlinehelper_test SOURCES commandlinehelper_test.cpp INTERNAL
                 LOCK commandline_window dispatcher_window)
+
+# First and second instance are two processes of one helper program.
+add_executable(commandline_instance helpers/commandline_instance.cpp)
+target_link_libraries(commandline_instance PRIVATE OrvaniUtils orvani_win orvani_warnings)
+target_link_options(commandline_instance PRIVATE -municode)
+orvani_add_test(commandlinehandoff_test SOURCES commandlinehandoff_test.cpp LIBS orvani_win
+                LOCK commandline_window)
+add_dependencies(commandlinehandoff_test commandline_instance)
