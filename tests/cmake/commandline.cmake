@@ -12,3 +12,11 @@ target_link_options(commandline_instance PRIVATE -municode)
 orvani_add_test(commandlinehandoff_test SOURCES commandlinehandoff_test.cpp LIBS orvani_win
                 LOCK commandline_window)
 add_dependencies(commandlinehandoff_test commandline_instance)
+
+# The command-line tool, run as a user would.
+add_test(NAME orvani_tool.parse_options COMMAND orvani-tool parse-options "app.exe /b:2 /a \"x y\" /b:3")
+set_tests_properties(orvani_tool.parse_options PROPERTIES PASS_REGULAR_EXPRESSION "^/a=x y\r?\n/b=2\r?\n$")
+add_test(NAME orvani_tool.cmdline_value COMMAND orvani-tool cmdline-value "app.exe /OPT \"two words\"" /opt)
+set_tests_properties(orvani_tool.cmdline_value PROPERTIES PASS_REGULAR_EXPRESSION "^two words\r?\n$")
+add_test(NAME orvani_tool.extract_parameter COMMAND orvani-tool extract-parameter "  -uri tel:+1 555 0100" -uri)
+set_tests_properties(orvani_tool.extract_parameter PROPERTIES PASS_REGULAR_EXPRESSION "^2 tel:\\+1 555 0100\r?\n$")
