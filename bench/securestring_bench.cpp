@@ -50,7 +50,8 @@ struct RawCipher {
         EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
         int update = 0, final = 0;
         bool ok = context && EVP_EncryptInit_ex(context, EVP_aes_256_cbc(), nullptr, key, iv) == 1 &&
-                  EVP_EncryptUpdate(context, cipher.data(), &update, reinterpret_cast<unsigned char const*>(text.data()),
+                  EVP_EncryptUpdate(context, cipher.data(), &update,
+                                    reinterpret_cast<unsigned char const*>(text.data()),
                                     static_cast<int>(text.size())) == 1 &&
                   EVP_EncryptFinal_ex(context, cipher.data() + update, &final) == 1;
         EVP_CIPHER_CTX_free(context);
@@ -107,8 +108,8 @@ int main(int argc, char** argv) {
     if (operations == 0) operations = 20000;
     std::printf("Secure strings, %zu operations per row, best of %d rounds; %s\n", operations, kRounds,
                 OpenSSL_version(OPENSSL_VERSION));
-    std::printf("%8s  %12s %12s %7s   %12s %12s %7s\n", "text", "construct/s", "raw EVP/s", "ratio", "decrypt/s",
-                "raw EVP/s", "ratio");
+    std::printf("%8s  %12s %12s %7s   %12s %12s %7s\n", "text", "construct/s", "raw EVP/s", "ratio",
+                "decrypt/s", "raw EVP/s", "ratio");
     runRow(16, operations);
     runRow(4096, operations / 4);
     parserRow();

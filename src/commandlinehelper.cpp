@@ -111,7 +111,8 @@ bool sameObserver(std::weak_ptr<CommandLineObserver> const& a, std::weak_ptr<Com
     return !a.owner_before(b) && !b.owner_before(a);
 }
 
-bool listed(ObserverTable const& table, std::wstring const& key, std::weak_ptr<CommandLineObserver> const& observer) {
+bool listed(ObserverTable const& table, std::wstring const& key,
+            std::weak_ptr<CommandLineObserver> const& observer) {
     auto entry = table.find(key);
     if (entry == table.end()) return false;
     for (auto const& listedObserver : entry->second)
@@ -210,7 +211,8 @@ bool isSpacedUri(std::string_view token, std::string_view rest) {
     if (!uri) return false;
     std::string head = toLowercase(std::string(rest.substr(0, 16)));
     bool spaced = false;
-    for (auto scheme : kSpacedUriSchemes) spaced = spaced || std::string_view(head).substr(0, scheme.size()) == scheme;
+    for (auto scheme : kSpacedUriSchemes)
+        spaced = spaced || std::string_view(head).substr(0, scheme.size()) == scheme;
     secureEraseString(head);
     return spaced;
 }
@@ -362,7 +364,8 @@ void CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(std::wstr
     commandLine.swap(kept);
 }
 
-std::wstring CommandLineHelper::getValueFromCmdline(std::wstring const& commandLine, std::wstring const& name) {
+std::wstring CommandLineHelper::getValueFromCmdline(std::wstring const& commandLine,
+                                                    std::wstring const& name) {
     int count = 0;
     win::UniqueLocal<LPWSTR*> arguments(CommandLineToArgvW(commandLine.c_str(), &count));
     if (!arguments) return std::wstring();

@@ -21,7 +21,8 @@ std::wstring SecureStringUtils::getUnsecureWideString(dmq::SecureString const& t
     return wide;
 }
 
-void split(dmq::SecureString const& text, std::vector<dmq::SecureString>& tokens, std::wstring const& delimiters) {
+void split(dmq::SecureString const& text, std::vector<dmq::SecureString>& tokens,
+           std::wstring const& delimiters) {
     std::wstring plain = SecureStringUtils::getUnsecureWideString(text);
     // Wipes the plain copies also when making a secure string throws.
     struct Wipe {

@@ -15,7 +15,8 @@ struct OptionMatch {
 };
 
 bool findOption(std::wstring const& text, size_t from, OptionMatch& match) {
-    for (size_t slash = text.find(L'/', from); slash != std::wstring::npos; slash = text.find(L'/', slash + 1)) {
+    for (size_t slash = text.find(L'/', from); slash != std::wstring::npos;
+         slash = text.find(L'/', slash + 1)) {
         if (slash + 1 < text.size() && text[slash + 1] != L'/') {
             size_t next = text.find(L'/', slash + 1);
             match = {slash, next == std::wstring::npos ? text.size() : next};

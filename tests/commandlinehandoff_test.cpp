@@ -33,7 +33,9 @@ std::wstring helperPath() {
     return self.substr(0, self.find_last_of(L'\\') + 1) + L"commandline_instance.exe";
 }
 
-std::wstring helperCommand(std::wstring const& arguments) { return L"\"" + helperPath() + L"\" " + arguments; }
+std::wstring helperCommand(std::wstring const& arguments) {
+    return L"\"" + helperPath() + L"\" " + arguments;
+}
 
 // A helper started without waiting for it; ended if it is still running at the end.
 class Instance {
@@ -43,7 +45,8 @@ public:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info)) {
+        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &info)) {
             process_.reset(info.hProcess);
             CloseHandle(info.hThread);
         }
@@ -59,7 +62,8 @@ public:
 
     bool started() const { return process_.isValid(); }
     DWORD exitCode(DWORD timeoutMs = kPatienceMs) {
-        if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0) return testsupport::kChildTimedOut;
+        if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0)
+            return testsupport::kChildTimedOut;
         DWORD code = 0;
         GetExitCodeProcess(process_.get(), &code);
         return code;
@@ -122,10 +126,11 @@ protected:
         return waitFor([this] { return testsupport::fileExists(dir_.file(L"ready.txt")); });
     }
     std::wstring folder() const { return L"\"" + dir_.path() + L"\""; }
-    DWORD runSecond(std::wstring const& notifyAgain, std::string const& commandLine, DWORD timeoutMs = kPatienceMs) {
-        return testsupport::runChild(
-            helperCommand(L"second " + folder() + L" " + notifyAgain + L" -- " + testsupport::utf16(commandLine)),
-            timeoutMs);
+    DWORD runSecond(std::wstring const& notifyAgain, std::string const& commandLine,
+                    DWORD timeoutMs = kPatienceMs) {
+        return testsupport::runChild(helperCommand(L"second " + folder() + L" " + notifyAgain + L" -- " +
+                                                   testsupport::utf16(commandLine)),
+                                     timeoutMs);
     }
 
     TempDir dir_;
@@ -155,7 +160,8 @@ TEST_F(HandOffBetweenProcesses, SecondInstanceHandsItsCommandLineOverAndKeepsIts
 
     std::string firstLog = testsupport::readFile(dir_.file(L"first.log"));
     EXPECT_NE(std::string::npos, firstLog.find("Incoming command line received"));
-    EXPECT_NE(std::string::npos, testsupport::readFile(dir_.file(L"second.log")).find("Submitting command line."));
+    EXPECT_NE(std::string::npos,
+              testsupport::readFile(dir_.file(L"second.log")).find("Submitting command line."));
     expectNoSecretInLogs(dir_, {kSecondPassword, kFirstPassword, "555 0199", "-uri tel", "--userpass"});
 }
 
@@ -167,7 +173,8 @@ TEST_F(HandOffBetweenProcesses, WithoutNotifyAgainOnlyObserversThatHeardNothingY
     EXPECT_EQ(0u, runSecond(L"0", "-uri tel:1"));
     EXPECT_EQ(0u, runSecond(L"1", "-uri tel:2"));
     ASSERT_EQ(0u, first.exitCode());
-    std::vector<std::string> expected = {"commandLine|-plain start|", "-uri|tel:2|", "commandLine|-uri tel:2|"};
+    std::vector<std::string> expected = {"commandLine|-plain start|", "-uri|tel:2|",
+                                         "commandLine|-uri tel:2|"};
     EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt")))) << "tel:1 reached nobody";
 }
 
@@ -257,15 +264,17 @@ TEST_F(HandOffBetweenProcesses, MalformedBlocksFromAnotherProcessAreIgnored) {
         std::string(),
         std::string("\x01", 1),
         std::string("\x01\x00\x41", 3),
-        std::string("\x01\x00" "A\x00\x00", 5),
+        std::string("\x01\x00"
+                    "A\x00\x00",
+                    5),
         std::string("\x01\x00", 2) + std::string(4096, 'A'),  // no NUL unit anywhere
     };
     for (std::string const& bytes : blocks) {
         COPYDATASTRUCT copyData{0x1092, static_cast<DWORD>(bytes.size()),
                                 bytes.empty() ? nullptr : const_cast<char*>(bytes.data())};
         DWORD_PTR answer = 1;
-        EXPECT_NE(0, SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData), SMTO_NORMAL,
-                                         kPatienceMs, &answer))
+        EXPECT_NE(0, SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData),
+                                         SMTO_NORMAL, kPatienceMs, &answer))
             << bytes.size() << " bytes: the first instance answers";
     }
     EXPECT_EQ(0u, runSecond(L"1", "-uri tel:7"));

@@ -48,22 +48,25 @@ TEST_P(CredentialCut, LeavesThisTextAndKeepsTheFirstValue) {
     std::wstring text = GetParam().commandLine;
     CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(text);
     EXPECT_EQ(GetParam().travels, text);
-    if (!GetParam().userPassword.empty()) EXPECT_EQ(GetParam().userPassword, plain(handoff::userPasswordText()));
-    else EXPECT_TRUE(handoff::userPasswordText().isEmpty());
+    if (!GetParam().userPassword.empty())
+        EXPECT_EQ(GetParam().userPassword, plain(handoff::userPasswordText()));
+    else
+        EXPECT_TRUE(handoff::userPasswordText().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CredentialCut,
-    testing::Values(CutCase{L"--userpass abc -x", L" -x", "abc"},
-                    CutCase{L"app.exe -uri tel:1 --userpass   alice:pw  -y", L"app.exe -uri tel:1   -y", "alice:pw"},
-                    CutCase{L"--userpassword", L"", "word"},  // the value starts right after the marker
-                    CutCase{L"-x --userpass   ", L"-x --userpass   ", ""},  // only spaces follow: kept as it is
-                    CutCase{L"no credentials here", L"no credentials here", ""},
-                    // Every occurrence goes; only the first value is kept.
-                    CutCase{L"a --userpass pw1 b --userpass pw2 c", L"a  b  c", "pw1"},
-                    CutCase{L"--userpass pw1 --userpass --userpass pw3", L"  pw3", "pw1"},
-                    CutCase{L"--user--userpass xpass y", L"--user y", "xpass"},
-                    CutCase{L"--userpass \u00E9t\u00E9 x", L" x", "\xC3\xA9t\xC3\xA9"}));
+    testing::Values(
+        CutCase{L"--userpass abc -x", L" -x", "abc"},
+        CutCase{L"app.exe -uri tel:1 --userpass   alice:pw  -y", L"app.exe -uri tel:1   -y", "alice:pw"},
+        CutCase{L"--userpassword", L"", "word"},                // the value starts right after the marker
+        CutCase{L"-x --userpass   ", L"-x --userpass   ", ""},  // only spaces follow: kept as it is
+        CutCase{L"no credentials here", L"no credentials here", ""},
+        // Every occurrence goes; only the first value is kept.
+        CutCase{L"a --userpass pw1 b --userpass pw2 c", L"a  b  c", "pw1"},
+        CutCase{L"--userpass pw1 --userpass --userpass pw3", L"  pw3", "pw1"},
+        CutCase{L"--user--userpass xpass y", L"--user y", "xpass"},
+        CutCase{L"--userpass \u00E9t\u00E9 x", L" x", "\xC3\xA9t\xC3\xA9"}));
 
 TEST(CredentialCut, CommandLineOfTheWindowsMaximumFullOfMarkers) {
     std::wstring text = repeated(std::wstring(L"--userpass v "), 32767 / 13);
@@ -94,14 +97,14 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ParameterExtraction,
     testing::Values(ParameterCase{"-uri tel:+1 555 0100", L"-uri", "tel:+1 555 0100", 0},
                     ParameterCase{"-uri something else", L"-uri", "something", 0},
-                    ParameterCase{"  \t-uri   SIP:bob@example.com  x  ", L"-uri", "SIP:bob@example.com  x", 3},
+                    ParameterCase{"  \t-uri   SIP:bob@example.com  x  ", L"-uri", "SIP:bob@example.com  x",
+                                  3},
                     ParameterCase{"-URI ClickToCall:1 2", L"-URI", "ClickToCall:1 2", 0},
                     ParameterCase{"-uri zenlotel:5 6", L"-uri", "zenlotel:5 6", 0},
                     ParameterCase{"-uri https://a b", L"-uri", "https://a", 0},
                     ParameterCase{"-x 1 -uri tel:2", L"-uri", "", -1},  // only the first token counts
                     ParameterCase{"-URI tel:1", L"-uri", "", -1},       // the name is compared exactly
-                    ParameterCase{"-uri", L"-uri", "", 0},
-                    ParameterCase{"", L"-uri", "", -1},
+                    ParameterCase{"-uri", L"-uri", "", 0}, ParameterCase{"", L"-uri", "", -1},
                     // A no-break space inside UTF-8 (0xC2 0xA0) or a byte 0xA0 of another letter
                     // separates nothing; an invalid byte is just a byte.
                     ParameterCase{"-n J\xC3\xA0rgen\xC2\xA0x", L"-n", "J\xC3\xA0rgen\xC2\xA0x", 0},
@@ -114,7 +117,8 @@ TEST(ParameterExtraction, HostileCommandLines) {
     EXPECT_EQ(longValue, plain(result.first));
     result = CommandLineHelper::extractParameter(SecureString(repeated("  ", 1 << 19)), L"-uri");
     EXPECT_EQ(-1, result.second);
-    result = CommandLineHelper::extractParameter(SecureString("-uri tel:" + repeated(" 1", 1 << 19)), L"-uri");
+    result =
+        CommandLineHelper::extractParameter(SecureString("-uri tel:" + repeated(" 1", 1 << 19)), L"-uri");
     EXPECT_EQ((1u << 20) + 4, plain(result.first).size());
 }
 
@@ -129,16 +133,17 @@ struct ArgumentCase {
 class ArgumentReading : public testing::TestWithParam<ArgumentCase> {};
 
 TEST_P(ArgumentReading, GivesThisValue) {
-    EXPECT_EQ(GetParam().value, CommandLineHelper::getValueFromCmdline(GetParam().commandLine, GetParam().name));
+    EXPECT_EQ(GetParam().value,
+              CommandLineHelper::getValueFromCmdline(GetParam().commandLine, GetParam().name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ArgumentReading,
-                         testing::Values(ArgumentCase{L"app.exe /opt -x", L"/OPT", L""},
-                                         ArgumentCase{L"app.exe /opt value", L"/OPT", L"value"},
-                                         ArgumentCase{L"app.exe /opt \"two words\" /opt other", L"/opt", L"two words"},
-                                         ArgumentCase{L"app.exe /opt", L"/opt", L""},
-                                         ArgumentCase{L"app.exe a b", L"/opt", L""},
-                                         ArgumentCase{L"app.exe -restart true", L"-RESTART", L"true"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArgumentReading,
+    testing::Values(ArgumentCase{L"app.exe /opt -x", L"/OPT", L""},
+                    ArgumentCase{L"app.exe /opt value", L"/OPT", L"value"},
+                    ArgumentCase{L"app.exe /opt \"two words\" /opt other", L"/opt", L"two words"},
+                    ArgumentCase{L"app.exe /opt", L"/opt", L""}, ArgumentCase{L"app.exe a b", L"/opt", L""},
+                    ArgumentCase{L"app.exe -restart true", L"-RESTART", L"true"}));
 
 TEST(ArgumentReading, CommandLineOfTheWindowsMaximum) {
     std::wstring text = L"app.exe" + repeated(std::wstring(L" x"), 16380) + L" /last value";
@@ -162,7 +167,8 @@ TEST(HandOffBlock, IsFlagPaddingUtf16AndANulUnit) {
 class GuardedBlock {
 public:
     GuardedBlock() {
-        base_ = static_cast<unsigned char*>(VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        base_ = static_cast<unsigned char*>(
+            VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
         DWORD old = 0;
         if (base_) VirtualProtect(base_ + kPage, kPage, PAGE_NOACCESS, &old);
     }
@@ -196,12 +202,27 @@ TEST(HandOffBlock, MalformedBlocksAreRefusedWithoutReadingPastTheirSize) {
         {"empty", "", false, L""},
         {"flag only", std::string("\x01", 1), false, L""},
         {"three bytes", std::string("\x01\x00\x00", 3), false, L""},
-        {"odd size", std::string("\x01\x00" "a\x00\x00\x00\x00", 7), false, L""},
+        {"odd size",
+         std::string("\x01\x00"
+                     "a\x00\x00\x00\x00",
+                     7),
+         false, L""},
         {"no NUL unit", noNul, false, L""},
-        {"NUL only in a half unit", std::string("\x00\x00" "a\x00" "b", 5), false, L""},
+        {"NUL only in a half unit",
+         std::string("\x00\x00"
+                     "a\x00"
+                     "b",
+                     5),
+         false, L""},
         {"empty text", std::string("\x00\x00\x00\x00", 4), true, L""},
-        {"text up to its first NUL", std::string("\x01\x00" "a\x00\x00\x00" "b\x00\x00\x00", 10), true, L"a"},
-        {"lone surrogate", std::string("\x00\x00\x00\xD8\x00\x00", 6), true, std::wstring(1, wchar_t(0xD800))},
+        {"text up to its first NUL",
+         std::string("\x01\x00"
+                     "a\x00\x00\x00"
+                     "b\x00\x00\x00",
+                     10),
+         true, L"a"},
+        {"lone surrogate", std::string("\x00\x00\x00\xD8\x00\x00", 6), true,
+         std::wstring(1, wchar_t(0xD800))},
     };
     GuardedBlock memory;
     for (Case const& c : cases) {
@@ -262,8 +283,10 @@ protected:
 
     std::shared_ptr<Recorder> listen(std::wstring const& key) {
         auto observer = std::make_shared<Recorder>(key, heard_);
-        if (key == L"commandLine") CommandLineHelper::listenForCommandLine(observer);
-        else CommandLineHelper::listenForCommandLineParameter(observer, key);
+        if (key == L"commandLine")
+            CommandLineHelper::listenForCommandLine(observer);
+        else
+            CommandLineHelper::listenForCommandLineParameter(observer, key);
         return observer;
     }
 
@@ -312,13 +335,14 @@ TEST_F(HandOff, FirstInstanceCachesItsCommandLineAndHandsItToEachObserverThatReg
 TEST_F(HandOff, NotifiedObserversHearAgainOnlyWithTheNotifyAgainFlag) {
     auto whole = listen(L"commandLine");
     auto uri = listen(L"-uri");
-    submit("-other 1", false);  // heard by commandLine; -uri misses it and is notified anyway
+    submit("-other 1", false);    // heard by commandLine; -uri misses it and is notified anyway
     submit("-uri tel:2", false);  // nobody is waiting any more
     submit("-uri tel:3", true);
     ASSERT_TRUE(pumpUntilHeard(3));
     // Keys in code-unit order: "-uri" before "commandLine".
-    std::vector<Heard> expected = {
-        {L"commandLine", "-other 1", "", 0}, {L"-uri", "tel:3", "", 0}, {L"commandLine", "-uri tel:3", "", 0}};
+    std::vector<Heard> expected = {{L"commandLine", "-other 1", "", 0},
+                                   {L"-uri", "tel:3", "", 0},
+                                   {L"commandLine", "-uri tel:3", "", 0}};
     EXPECT_EQ(expected, heard_);
 }
 
@@ -370,8 +394,10 @@ TEST_F(HandOff, MalformedBlocksSentToTheWindowAreIgnored) {
     HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName);
     ASSERT_NE(nullptr, window);
     GuardedBlock memory;
-    for (std::string const& bytes :
-         {std::string(), std::string("\x01", 1), std::string("\x01\x00\x41", 3), std::string("\x01\x00" "A\x00", 4)}) {
+    for (std::string const& bytes : {std::string(), std::string("\x01", 1), std::string("\x01\x00\x41", 3),
+                                     std::string("\x01\x00"
+                                                 "A\x00",
+                                                 4)}) {
         COPYDATASTRUCT copyData{handoff::kCopyDataCode, static_cast<DWORD>(bytes.size()),
                                 const_cast<void*>(memory.place(bytes))};
         EXPECT_EQ(0, SendMessageW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData)));

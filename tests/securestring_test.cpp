@@ -27,7 +27,9 @@ namespace dmq {
 
 struct SecureStringInspector {
     static SecureStringData const* data(SecureString const& text) { return text.data_.get(); }
-    static SecureStringData* mutableData(SecureString& text) { return const_cast<SecureStringData*>(text.data_.get()); }
+    static SecureStringData* mutableData(SecureString& text) {
+        return const_cast<SecureStringData*>(text.data_.get());
+    }
     static std::vector<unsigned char> bytes(WipedBuffer const& buffer) {
         return std::vector<unsigned char>(buffer.data(), buffer.data() + buffer.size());
     }
@@ -47,7 +49,9 @@ using testsupport::repeated;
 static_assert(!std::is_copy_constructible_v<UnsecureString> && !std::is_copy_assignable_v<UnsecureString>,
               "a copied holder would free and wipe the same bytes twice");
 
-std::string roundTrip(std::string const& text) { return SecureStringUtils::getUnsecureString(SecureString(text)); }
+std::string roundTrip(std::string const& text) {
+    return SecureStringUtils::getUnsecureString(SecureString(text));
+}
 
 TEST(SecureString, EmptyTextGivesAnEmptyStringWithoutIvOrCipherText) {
     for (SecureString const& empty : {SecureString(), SecureString(std::string())}) {
@@ -71,7 +75,8 @@ TEST(SecureString, CipherTextIsWholeBlocksWithAFullPaddingBlockAfterAMultipleOf1
         size_t plain;
         uint32_t cipher;
     };
-    for (Case c : {Case{1, 16}, Case{15, 16}, Case{16, 32}, Case{17, 32}, Case{31, 32}, Case{32, 48}, Case{4096, 4112}}) {
+    for (Case c : {Case{1, 16}, Case{15, 16}, Case{16, 32}, Case{17, 32}, Case{31, 32}, Case{32, 48},
+                   Case{4096, 4112}}) {
         SecureString text(std::string(c.plain, 'p'));
         ASSERT_FALSE(text.isEmpty()) << c.plain;
         EXPECT_EQ(c.cipher, SecureStringInspector::data(text)->cipherLength()) << c.plain << " plain bytes";
@@ -131,9 +136,12 @@ TEST(SecureString, TextIsCutAtAnInnerNulButTheHolderCountsEveryByte) {
 
 TEST(SecureString, WideTextIsTheUtf16FormOfTheUtf8Bytes) {
     EXPECT_EQ(L"J\u00FCrgen \u4E2D\u6587 \U0001F600",
-              SecureStringUtils::getUnsecureWideString(SecureString("J\xC3\xBCrgen \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80")));
+              SecureStringUtils::getUnsecureWideString(
+                  SecureString("J\xC3\xBCrgen \xE4\xB8\xAD\xE6\x96\x87 \xF0\x9F\x98\x80")));
     // Invalid UTF-8, and a surrogate encoded on its own, become U+FFFD.
-    std::wstring invalid = SecureStringUtils::getUnsecureWideString(SecureString("a\xFF" "b"));
+    std::wstring invalid =
+        SecureStringUtils::getUnsecureWideString(SecureString("a\xFF"
+                                                              "b"));
     EXPECT_EQ(L"a\uFFFDb", invalid);
     std::wstring lone = SecureStringUtils::getUnsecureWideString(SecureString("\xED\xA0\x80"));
     EXPECT_FALSE(lone.empty());
@@ -155,7 +163,8 @@ TEST(SecureString, TamperedCipherTextsDecryptToNothing) {
     };
     const Case cases[] = {
         // The last block no longer decrypts to valid padding.
-        {"last byte flipped", [](SecureStringData& d) { d.cipherText.data()[d.cipherText.size() - 1] ^= 0x5A; }},
+        {"last byte flipped",
+         [](SecureStringData& d) { d.cipherText.data()[d.cipherText.size() - 1] ^= 0x5A; }},
         {"cut inside a block", [](SecureStringData& d) { d.cipherText.shrink(d.cipherText.size() - 3); }},
         {"last block dropped", [](SecureStringData& d) { d.cipherText.shrink(d.cipherText.size() - 16); }},
     };
@@ -172,7 +181,9 @@ TEST(SecureString, ReusedHolderIsEmptiedWhenTheNextDecryptionFails) {
     UnsecureString holder;
     SecureString("first text").decrypt(holder);
     ASSERT_STREQ("first text", holder.c_str());
-    tampered("second", [](SecureStringData& d) { d.cipherText.data()[d.cipherText.size() - 1] ^= 1; }).decrypt(holder);
+    tampered("second", [](SecureStringData& d) {
+        d.cipherText.data()[d.cipherText.size() - 1] ^= 1;
+    }).decrypt(holder);
     EXPECT_TRUE(holder.empty());
     EXPECT_STREQ("", holder.c_str());
     SecureString("third").decrypt(holder);
@@ -284,7 +295,12 @@ TEST(SecureStringSplit, TokensFollowTheTextSplitRuleAndAreAppended) {
         {"", L" ", {}},
         {"no delimiters", L"", {"no delimiters"}},
         {"J\xC3\xBCrgen\xC2\xA0pw", L"\u00A0", {"J\xC3\xBCrgen", "pw"}},
-        {"a\xFF" "b c", L" ", {"a\xEF\xBF\xBD" "b", "c"}},  // invalid UTF-8 comes back as U+FFFD
+        {"a\xFF"
+         "b c",
+         L" ",
+         {"a\xEF\xBF\xBD"
+          "b",
+          "c"}},  // invalid UTF-8 comes back as U+FFFD
     };
     for (Case const& c : cases) {
         std::vector<SecureString> tokens{SecureString("kept")};

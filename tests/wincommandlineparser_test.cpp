@@ -38,18 +38,19 @@ TEST_P(ParserCases, GiveTheseOptions) { EXPECT_EQ(GetParam().options, parse(GetP
 INSTANTIATE_TEST_SUITE_P(
     Options, ParserCases,
     testing::Values(Case{L"prog.exe /a /b:c", {{L"/a", L""}, {L"/b", L"c"}}},
-                    Case{L"/k  : :  v", {{L"/k", L"v"}}},                      // every space and colon skipped
-                    Case{L"/k \"one two\"", {{L"/k", L"one two"}}},             // quotes taken off
-                    Case{L"/k \"", {{L"/k", L""}}},                             // a lone quote
-                    Case{L"/k:\"open", {{L"/k", L"\"open"}}},                   // one quote only stays
-                    Case{L"/k:a/b", {{L"/k", L"a"}, {L"/b", L""}}},             // a slash ends the value
-                    Case{L"/x:1 /x:2", {{L"/x", L"1"}}},                        // the first wins
-                    Case{L"/A /a", {{L"/A", L""}, {L"/a", L""}}},               // case kept
+                    Case{L"/k  : :  v", {{L"/k", L"v"}}},            // every space and colon skipped
+                    Case{L"/k \"one two\"", {{L"/k", L"one two"}}},  // quotes taken off
+                    Case{L"/k \"", {{L"/k", L""}}},                  // a lone quote
+                    Case{L"/k:\"open", {{L"/k", L"\"open"}}},        // one quote only stays
+                    Case{L"/k:a/b", {{L"/k", L"a"}, {L"/b", L""}}},  // a slash ends the value
+                    Case{L"/x:1 /x:2", {{L"/x", L"1"}}},             // the first wins
+                    Case{L"/A /a", {{L"/A", L""}, {L"/a", L""}}},    // case kept
                     Case{L"no slash at all", {}},
-                    Case{L"//x//", {{L"/x", L""}}},                              // a slash before a slash or the end starts nothing
-                    Case{L"a / b", {{L"/", L"b"}}},                              // but one before a space does
-                    Case{L"/uri:tel:+1 555", {{L"/uri", L"tel:+1 555"}}},        // the first colon separates
-                    Case{L"\t/name\t:\tvalue \r\n", {{L"/name\t", L"\tvalue"}}},  // only space and colon separate
+                    Case{L"//x//", {{L"/x", L""}}},  // a slash before a slash or the end starts nothing
+                    Case{L"a / b", {{L"/", L"b"}}},  // but one before a space does
+                    Case{L"/uri:tel:+1 555", {{L"/uri", L"tel:+1 555"}}},  // the first colon separates
+                    Case{L"\t/name\t:\tvalue \r\n",
+                         {{L"/name\t", L"\tvalue"}}},  // only space and colon separate
                     Case{L"/\u00E9t\u00E9:" + kEmoji, {{L"/\u00E9t\u00E9", kEmoji}}},
                     Case{L"/lone:" + kLoneSurrogate + L"x/" + kLoneSurrogate,
                          {{L"/lone", kLoneSurrogate + L"x"}, {L"/" + kLoneSurrogate, L""}}}));
@@ -90,7 +91,8 @@ DWORD WINAPI runWork(void* work) {
 
 template <class Work>
 bool runOnSmallStack(Work work) {
-    HANDLE thread = CreateThread(nullptr, 64 * 1024, &runWork<Work>, &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    HANDLE thread =
+        CreateThread(nullptr, 64 * 1024, &runWork<Work>, &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
     if (!thread) return false;
     bool finished = WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0;
     DWORD code = 1;

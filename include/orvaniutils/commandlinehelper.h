@@ -45,7 +45,8 @@ public:
     static void listenForCommandLine(std::weak_ptr<CommandLineObserver> observer);
     // The callback receives (the parameter's value, empty); under "--userpass" it receives
     // (empty, user-password text).
-    static void listenForCommandLineParameter(std::weak_ptr<CommandLineObserver> observer, std::wstring const& name);
+    static void listenForCommandLineParameter(std::weak_ptr<CommandLineObserver> observer,
+                                              std::wstring const& name);
 
     static void forceEnableCommandLineCallback();
     static void forceDisableCommandLineCallback();

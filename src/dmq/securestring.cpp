@@ -17,7 +17,8 @@ void wipeMemory(void* bytes, std::size_t length) noexcept {
     for (std::size_t i = 0; i < length; ++i) target[i] = 0;
 }
 
-WipedBuffer::WipedBuffer(std::size_t length) : bytes_(new unsigned char[length]), length_(length), capacity_(length) {
+WipedBuffer::WipedBuffer(std::size_t length)
+    : bytes_(new unsigned char[length]), length_(length), capacity_(length) {
     std::memset(bytes_, 0xFF, length);
 }
 
@@ -57,7 +58,8 @@ class SecureStringKey {
 public:
     SecureStringKey() : key_(kKeyLength) {
         for (std::size_t i = 0; i < kKeyLength; ++i)
-            key_.data()[i] = static_cast<unsigned char>(kSecureStringKeyLists[0][i] ^ kSecureStringKeyLists[1][i]);
+            key_.data()[i] =
+                static_cast<unsigned char>(kSecureStringKeyLists[0][i] ^ kSecureStringKeyLists[1][i]);
     }
     unsigned char const* bytes() const noexcept { return key_.data(); }
 
@@ -91,7 +93,8 @@ bool encrypt(std::string const& text, SecureStringData& data) {
     bool encrypted =
         EVP_EncryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.bytes(), data.iv.data()) == 1 &&
         EVP_EncryptUpdate(context.get(), data.cipherText.data(), &updateLength,
-                          reinterpret_cast<unsigned char const*>(text.data()), static_cast<int>(text.size())) == 1 &&
+                          reinterpret_cast<unsigned char const*>(text.data()),
+                          static_cast<int>(text.size())) == 1 &&
         EVP_EncryptFinal_ex(context.get(), data.cipherText.data() + updateLength, &finalLength) == 1;
     if (!encrypted) return false;
     data.cipherText.shrink(static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength));
@@ -102,7 +105,8 @@ bool encrypt(std::string const& text, SecureStringData& data) {
 
 UnsecureString::~UnsecureString() { clear(); }
 
-UnsecureString::UnsecureString(UnsecureString&& other) noexcept : bytes_(other.bytes_), length_(other.length_) {
+UnsecureString::UnsecureString(UnsecureString&& other) noexcept
+    : bytes_(other.bytes_), length_(other.length_) {
     other.bytes_ = nullptr;
     other.length_ = 0;
 }

@@ -45,8 +45,8 @@ private:
 class SecureStringData {
 public:
     bool empty = true;
-    WipedBuffer iv;           // 16 bytes once encrypted
-    WipedBuffer cipherText;   // 16 * (n / 16 + 1) bytes for n plain bytes
+    WipedBuffer iv;          // 16 bytes once encrypted
+    WipedBuffer cipherText;  // 16 * (n / 16 + 1) bytes for n plain bytes
 
     std::uint32_t ivLength() const noexcept { return static_cast<std::uint32_t>(iv.size()); }
     std::uint32_t cipherLength() const noexcept { return static_cast<std::uint32_t>(cipherText.size()); }

@@ -120,22 +120,23 @@ int runSecond(bool notifyAgain) {
 int runRaw() {
     bool received = false;
     orvaniutils::win::MessageWindow window;
-    bool made = window.create({kWindowName}, kWindowName, [&](UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
-        if (message != WM_COPYDATA) return false;
-        auto const* copyData = reinterpret_cast<COPYDATASTRUCT const*>(lParam);
-        std::string record(8, '\0');
-        auto dwData = static_cast<unsigned long>(copyData->dwData);
-        unsigned long cbData = copyData->cbData;
-        for (int i = 0; i < 4; ++i) {
-            record[static_cast<size_t>(i)] = static_cast<char>((dwData >> (8 * i)) & 0xFF);
-            record[static_cast<size_t>(4 + i)] = static_cast<char>((cbData >> (8 * i)) & 0xFF);
-        }
-        record.append(static_cast<const char*>(copyData->lpData), cbData);
-        appendToFile(L"raw.bin", record);
-        received = true;
-        result = 0;
-        return true;
-    });
+    bool made =
+        window.create({kWindowName}, kWindowName, [&](UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+            if (message != WM_COPYDATA) return false;
+            auto const* copyData = reinterpret_cast<COPYDATASTRUCT const*>(lParam);
+            std::string record(8, '\0');
+            auto dwData = static_cast<unsigned long>(copyData->dwData);
+            unsigned long cbData = copyData->cbData;
+            for (int i = 0; i < 4; ++i) {
+                record[static_cast<size_t>(i)] = static_cast<char>((dwData >> (8 * i)) & 0xFF);
+                record[static_cast<size_t>(4 + i)] = static_cast<char>((cbData >> (8 * i)) & 0xFF);
+            }
+            record.append(static_cast<const char*>(copyData->lpData), cbData);
+            appendToFile(L"raw.bin", record);
+            received = true;
+            result = 0;
+            return true;
+        });
     if (!made) return 4;
     appendToFile(L"ready.txt", "ready");
     return pumpUntil([&] { return received; }) ? 0 : 3;

@@ -17,7 +17,8 @@ int parseOptions(tool::Arguments const& arguments) {
     std::wstring text = arguments[0];
     CWinCommandLineParser parser(&text[0]);
     if (!parser.init()) return tool::kFailure;
-    for (auto const& option : parser.getOptions()) tool::print(toString(option.first) + "=" + toString(option.second));
+    for (auto const& option : parser.getOptions())
+        tool::print(toString(option.first) + "=" + toString(option.second));
     return tool::kSuccess;
 }
 
@@ -46,8 +47,10 @@ int extractParameter(tool::Arguments const& arguments) {
 
 const tool::Registration registration({
     {"parse-options", "<command line>", "the /name:value options of a command line", parseOptions},
-    {"cmdline-value", "<command line> <name>", "the argument after a name, by the Windows rules", argumentValue},
-    {"extract-parameter", "<command line> <name>", "position and value of a leading parameter", extractParameter},
+    {"cmdline-value", "<command line> <name>", "the argument after a name, by the Windows rules",
+     argumentValue},
+    {"extract-parameter", "<command line> <name>", "position and value of a leading parameter",
+     extractParameter},
 });
 
 }  // namespace

@@ -39,7 +39,8 @@ void actAsSecondInstance() {
     dmq::SecureString commandLine(orvaniutils::toString(text));
     orvaniutils::secureEraseString(text);
     CommandLineHelper::submitCommandLine(commandLine, true);
-    std::printf("  [second instance %lu] command line handed over, its password kept here\n", GetCurrentProcessId());
+    std::printf("  [second instance %lu] command line handed over, its password kept here\n",
+                GetCurrentProcessId());
     std::fflush(stdout);
     std::exit(0);
 }
@@ -89,7 +90,8 @@ void tourCommandLine() {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &second[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    if (!CreateProcessW(nullptr, &second[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
         show("second instance", "could not be started");
         return;
     }
