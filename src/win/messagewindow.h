@@ -51,8 +51,8 @@ public:
     // Registers the class in this module (a class already registered serves as it is) and
     // creates the window. False, with the system's last-error code, when either fails.
     bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback) {
-        // An overload rather than a default argument: GCC cannot use the nested struct's member
-        // initialisers in a default argument inside the class.
+        // An overload rather than a default argument: a nested class's member initialisers
+        // cannot serve a default argument of the enclosing class.
         return create(windowClass, title, std::move(callback), WindowDetails());
     }
     bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback,
