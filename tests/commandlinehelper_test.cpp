@@ -332,6 +332,18 @@ TEST_F(HandOff, FirstInstanceCachesItsCommandLineAndHandsItToEachObserverThatReg
     EXPECT_FALSE(CommandLineHelper::commandLineEmpty()) << "the cached command line is kept";
 }
 
+TEST_F(HandOff, WindowIsMessageOnlyAndFoundAmongTheDesktopsWindows) {
+    auto whole = listen(L"commandLine");
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName);
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ(nullptr, FindWindowExW(GetDesktopWindow(), nullptr, kWindowName, kWindowName)) << "not top-level";
+    // Windows documents that a search with neither parent nor predecessor also covers
+    // message-only windows; the library searches them explicitly, so it does not depend on it.
+    HWND found = FindWindowExW(nullptr, nullptr, kWindowName, kWindowName);
+    if (!found) GTEST_SKIP() << "Wine: FindWindowEx without parent finds no message-only window";
+    EXPECT_EQ(window, found);
+}
+
 TEST_F(HandOff, NotifiedObserversHearAgainOnlyWithTheNotifyAgainFlag) {
     auto whole = listen(L"commandLine");
     auto uri = listen(L"-uri");

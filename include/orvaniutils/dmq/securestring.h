@@ -3,8 +3,8 @@
 // are released. Copies share one immutable encrypted block; nothing is re-encrypted.
 //
 // Every module that creates or reads secure strings handed across the library's interface
-// must be built with the same key setting (ORVANI_SECURE_STRING_KEY_FILE, see the top-level
-// CMakeLists.txt).
+// must be built with the same key setting (the key file ORVANI_SECURE_STRING_KEY_FILE names;
+// see cmake/SecureStringKey.cmake) by linking the orvani_secure_string_key target.
 #pragma once
 
 #include <cstddef>
