@@ -2,6 +2,7 @@
 #pragma once
 
 #include "orvaniutils/commandlinehelper.h"
+#include "orvaniutils/configutils.h"
 #include "orvaniutils/controltext.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
@@ -9,6 +10,7 @@
 #include "orvaniutils/hidewnd.h"
 #include "orvaniutils/hookmgr.h"
 #include "orvaniutils/htmlimgutils.h"
+#include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
 #include "orvaniutils/securestringutils.h"
