@@ -12,7 +12,12 @@
 //
 // A function of one of these DLLs that is called but not listed is imported the ordinary way,
 // and the import-table test then names the DLL.
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <shellapi.h>
 #include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <cstddef>
 #include <type_traits>
@@ -47,7 +52,29 @@ struct FirstUse<Result __stdcall(Args...)> {
     }
 };
 
+// The same for the C calling convention (the client's own libraries).
+template <class Result, class... Args>
+struct FirstUse<Result(Args...)> {
+    using Pointer = Result (*)(Args...);
+
+    template <Pointer& slot, SystemFunction<Result(Args...)>& function>
+    static Result call(Args... args) {
+        Pointer const found = function.get();
+        if (found == nullptr) {
+            if constexpr (std::is_void_v<Result>)
+                return;
+            else
+                return Result();
+        }
+        __atomic_store_n(&slot, found, __ATOMIC_RELEASE);
+        return found(args...);
+    }
+};
+
 constexpr wchar_t kUser[] = L"user32.dll";
+constexpr wchar_t kShell[] = L"shell32.dll";
+constexpr wchar_t kSockets[] = L"ws2_32.dll";
+constexpr wchar_t kCrypto[] = L"libcrypto-3.dll";
 
 }  // namespace
 
@@ -60,6 +87,19 @@ constexpr wchar_t kUser[] = L"user32.dll";
     extern "C" decltype(&::name) importSlot_##name __asm__("__imp__" #name "@" #argumentBytes); \
     decltype(&::name) importSlot_##name =                                                       \
         &FirstUse<decltype(::name)>::call<importSlot_##name, firstUse_##name>;
+
+// A C function of one of the client's libraries, which live beside this one. Their headers
+// do not declare the functions as imports, so calls go to a jump through the slot, which an
+// import library would otherwise supply and which is defined here with the slot.
+#define ORVANI_FIRST_USE_C(dll, name)                                                               \
+    namespace {                                                                                     \
+    SystemFunction<decltype(::name)> firstUse_##name{dll, #name,                                    \
+                                                     orvaniutils::win::LibraryFolder::ThisLibrary}; \
+    }                                                                                               \
+    extern "C" decltype(&::name) importSlot_##name __asm__("__imp__" #name);                        \
+    decltype(&::name) importSlot_##name =                                                           \
+        &FirstUse<decltype(::name)>::call<importSlot_##name, firstUse_##name>;                      \
+    __asm__(".text\n.globl _" #name "\n_" #name ":\n\tjmp *__imp__" #name "\n");
 
 ORVANI_FIRST_USE(kUser, AttachThreadInput, 12)
 ORVANI_FIRST_USE(kUser, BringWindowToTop, 4)
@@ -86,3 +126,38 @@ ORVANI_FIRST_USE(kUser, SetWindowLongW, 12)
 ORVANI_FIRST_USE(kUser, SetWindowsHookExW, 16)
 ORVANI_FIRST_USE(kUser, ShowWindow, 8)
 ORVANI_FIRST_USE(kUser, UnhookWindowsHookEx, 4)
+ORVANI_FIRST_USE(kUser, EndMenu, 0)
+ORVANI_FIRST_USE(kUser, EnumWindows, 8)
+ORVANI_FIRST_USE(kUser, FindWindowExW, 16)
+ORVANI_FIRST_USE(kUser, GetDesktopWindow, 0)
+ORVANI_FIRST_USE(kUser, SendMessageTimeoutW, 28)
+
+ORVANI_FIRST_USE(kShell, CommandLineToArgvW, 8)
+
+ORVANI_FIRST_USE(kSockets, WSACleanup, 0)
+ORVANI_FIRST_USE(kSockets, WSAGetLastError, 0)
+ORVANI_FIRST_USE(kSockets, WSAIoctl, 36)
+ORVANI_FIRST_USE(kSockets, WSAStartup, 8)
+ORVANI_FIRST_USE(kSockets, bind, 12)
+ORVANI_FIRST_USE(kSockets, closesocket, 4)
+ORVANI_FIRST_USE(kSockets, htonl, 4)
+ORVANI_FIRST_USE(kSockets, htons, 4)
+ORVANI_FIRST_USE(kSockets, inet_ntop, 16)
+ORVANI_FIRST_USE(kSockets, inet_pton, 12)
+ORVANI_FIRST_USE(kSockets, ntohl, 4)
+ORVANI_FIRST_USE(kSockets, recvfrom, 24)
+ORVANI_FIRST_USE(kSockets, sendto, 24)
+ORVANI_FIRST_USE(kSockets, setsockopt, 20)
+ORVANI_FIRST_USE(kSockets, socket, 12)
+
+ORVANI_FIRST_USE_C(kCrypto, EVP_CIPHER_CTX_free)
+ORVANI_FIRST_USE_C(kCrypto, EVP_CIPHER_CTX_new)
+ORVANI_FIRST_USE_C(kCrypto, EVP_CIPHER_CTX_reset)
+ORVANI_FIRST_USE_C(kCrypto, EVP_DecryptFinal_ex)
+ORVANI_FIRST_USE_C(kCrypto, EVP_DecryptInit_ex)
+ORVANI_FIRST_USE_C(kCrypto, EVP_DecryptUpdate)
+ORVANI_FIRST_USE_C(kCrypto, EVP_EncryptFinal_ex)
+ORVANI_FIRST_USE_C(kCrypto, EVP_EncryptInit_ex)
+ORVANI_FIRST_USE_C(kCrypto, EVP_EncryptUpdate)
+ORVANI_FIRST_USE_C(kCrypto, EVP_aes_256_cbc)
+ORVANI_FIRST_USE_C(kCrypto, RAND_bytes)

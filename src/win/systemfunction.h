@@ -44,10 +44,40 @@ inline HMODULE loadSystemLibrary(wchar_t const* dll) {
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
+// Loads a DLL that lives beside this library (the client's own libraries, such as the crypto
+// library), by its full path, so that neither the current folder nor the search path can
+// supply another; its own dependencies are looked for in its folder first.
+inline HMODULE loadLibraryBesideThisOne(wchar_t const* dll) {
+    static char const anchor = 0;
+    HMODULE self = nullptr;
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&anchor), &self))
+        return nullptr;
+    wchar_t path[MAX_PATH];
+    DWORD const length = GetModuleFileNameW(self, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return nullptr;
+    std::size_t folderLength = length;
+    while (folderLength > 0 && path[folderLength - 1] != L'\\' && path[folderLength - 1] != L'/')
+        --folderLength;
+    std::size_t const nameLength = std::wcslen(dll);
+    if (folderLength + nameLength >= MAX_PATH) {
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return nullptr;
+    }
+    std::wmemcpy(path + folderLength, dll, nameLength + 1);
+    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+}
+
+// Where a SystemFunction's DLL comes from.
+enum class LibraryFolder { System, ThisLibrary };
+
 template <class Function>
 class SystemFunction {
 public:
-    constexpr SystemFunction(wchar_t const* dll, char const* name) noexcept : dll_(dll), name_(name) {}
+    constexpr SystemFunction(wchar_t const* dll, char const* name,
+                             LibraryFolder folder = LibraryFolder::System) noexcept
+        : dll_(dll), name_(name), folder_(folder) {}
     SystemFunction(SystemFunction const&) = delete;
     SystemFunction& operator=(SystemFunction const&) = delete;
 
@@ -68,7 +98,8 @@ public:
 
 private:
     Function* resolve() const noexcept {
-        HMODULE const module = loadSystemLibrary(dll_);
+        HMODULE const module =
+            folder_ == LibraryFolder::System ? loadSystemLibrary(dll_) : loadLibraryBesideThisOne(dll_);
         if (module == nullptr) return remember(nullptr, GetLastError());
         // GetProcAddress gives a generic pointer that the caller's declaration types.
         auto* const function =
@@ -91,6 +122,7 @@ private:
 
     wchar_t const* dll_;
     char const* name_;
+    LibraryFolder folder_;
     mutable std::atomic<Function*> function_{nullptr};
     mutable std::atomic<DWORD> missing_{0};
 };
