@@ -95,10 +95,20 @@ int main(int argc, char** argv) {
         std::printf("the probe could not load OrvaniUtils.dll\n");
         return 1;
     }
+    // The C++ runtime and the stand-ins of the client's components; any other library that
+    // comes along (libxml2, the crypto library) is the DLL's own cost.
     std::vector<std::wstring> baseline;
-    for (std::wstring const& module : library.folderModules)
-        if (_wcsicmp(module.c_str(), L"OrvaniUtils.dll") != 0) baseline.push_back(module);
-    std::printf("baseline:");
+    for (std::wstring const& module : library.folderModules) {
+        bool const runtime = _wcsicmp(module.c_str(), L"libstdc++-6.dll") == 0 ||
+                             _wcsicmp(module.c_str(), L"libgcc_s_dw2-1.dll") == 0 ||
+                             _wcsicmp(module.c_str(), L"libwinpthread-1.dll") == 0;
+        bool const standIn = _wcsnicmp(module.c_str(), L"lib", 3) != 0;
+        if (_wcsicmp(module.c_str(), L"OrvaniUtils.dll") != 0 && (runtime || standIn))
+            baseline.push_back(module);
+    }
+    std::printf("loaded with the DLL:");
+    for (std::wstring const& module : library.folderModules) std::printf(" %ls", module.c_str());
+    std::printf("\nbaseline:");
     for (std::wstring const& module : baseline) std::printf(" %ls", module.c_str());
     std::printf("\n");
 

@@ -12,11 +12,22 @@
 //
 // A function of one of these DLLs that is called but not listed is imported the ordinary way,
 // and the import-table test then names the DLL.
+// clang-format off
+// Winsock's header goes before windows.h, which would otherwise bring the old one, and
+// windows.h before the shell's.
+#include <winsock2.h>
+#include <windows.h>
+// clang-format on
+
+#include <libxml/HTMLparser.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+#include <libxml/xmlIO.h>
+#include <libxml/xmlmemory.h>
+#include <libxml/xmlwriter.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <shellapi.h>
-#include <windows.h>
-#include <winsock2.h>
 #include <ws2tcpip.h>
 
 #include <cstddef>
@@ -75,6 +86,20 @@ constexpr wchar_t kUser[] = L"user32.dll";
 constexpr wchar_t kShell[] = L"shell32.dll";
 constexpr wchar_t kSockets[] = L"ws2_32.dll";
 constexpr wchar_t kCrypto[] = L"libcrypto-3.dll";
+constexpr wchar_t kXml[] = L"libxml2-2.dll";
+
+// libxml2's xmlFree is a variable holding the release function, not a function: the code
+// reads the variable through its import slot and calls what it holds. The slot here points
+// at a variable of this library holding a forwarder, which reads libxml2's variable when
+// called (libxml2 may have had its release function replaced).
+SystemFunction<void(void*)> xmlFreeVariable{kXml, "xmlFree", orvaniutils::win::LibraryFolder::ThisLibrary};
+
+void forwardXmlFree(void* memory) {
+    auto* const variable = reinterpret_cast<xmlFreeFunc*>(xmlFreeVariable.get());
+    if (variable != nullptr && *variable != nullptr) (*variable)(memory);
+}
+
+xmlFreeFunc xmlFreeForwarder = forwardXmlFree;
 
 }  // namespace
 
@@ -161,3 +186,24 @@ ORVANI_FIRST_USE_C(kCrypto, EVP_EncryptInit_ex)
 ORVANI_FIRST_USE_C(kCrypto, EVP_EncryptUpdate)
 ORVANI_FIRST_USE_C(kCrypto, EVP_aes_256_cbc)
 ORVANI_FIRST_USE_C(kCrypto, RAND_bytes)
+
+extern "C" xmlFreeFunc* importSlot_xmlFree __asm__("__imp__xmlFree");
+xmlFreeFunc* importSlot_xmlFree = &xmlFreeForwarder;
+ORVANI_FIRST_USE_C(kXml, htmlReadMemory)
+ORVANI_FIRST_USE_C(kXml, xmlDocGetRootElement)
+ORVANI_FIRST_USE_C(kXml, xmlFreeDoc)
+ORVANI_FIRST_USE_C(kXml, xmlFreeTextWriter)
+ORVANI_FIRST_USE_C(kXml, xmlGetProp)
+ORVANI_FIRST_USE_C(kXml, xmlInitParser)
+ORVANI_FIRST_USE_C(kXml, xmlNewTextWriter)
+ORVANI_FIRST_USE_C(kXml, xmlNodeListGetString)
+ORVANI_FIRST_USE_C(kXml, xmlOutputBufferClose)
+ORVANI_FIRST_USE_C(kXml, xmlOutputBufferCreateIO)
+ORVANI_FIRST_USE_C(kXml, xmlReadMemory)
+ORVANI_FIRST_USE_C(kXml, xmlTextWriterEndDocument)
+ORVANI_FIRST_USE_C(kXml, xmlTextWriterEndElement)
+ORVANI_FIRST_USE_C(kXml, xmlTextWriterFlush)
+ORVANI_FIRST_USE_C(kXml, xmlTextWriterSetIndent)
+ORVANI_FIRST_USE_C(kXml, xmlTextWriterStartDocument)
+ORVANI_FIRST_USE_C(kXml, xmlTextWriterStartElement)
+ORVANI_FIRST_USE_C(kXml, xmlTextWriterWriteAttribute)
