@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
 using orvaniutils::EnvironmentUtils;
+using orvaniutils::win::UniqueHandle;
 using testsupport::runChild;
 
 constexpr unsigned long kChildTimeoutMs = 30000;
@@ -92,13 +94,12 @@ unsigned long runLongPathChild(std::wstring const& program, std::wstring argumen
     if (!CreateProcessW(application.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                         &startup, &process))
         return testsupport::kChildNotStarted;
+    UniqueHandle child(process.hProcess), mainThread(process.hThread);
     DWORD code = testsupport::kChildTimedOut;
-    if (WaitForSingleObject(process.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
+    if (WaitForSingleObject(child.get(), kChildTimeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child.get(), &code);
     else
-        TerminateProcess(process.hProcess, testsupport::kChildTimedOut);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+        TerminateProcess(child.get(), testsupport::kChildTimedOut);
     return code;
 }
 
@@ -180,11 +181,10 @@ TEST(EnvironmentUtils, TheCurrentFolderIsNotSearched) {
     PROCESS_INFORMATION process{};
     ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
                                folder.path().c_str(), &startup, &process));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, kChildTimeoutMs));
+    UniqueHandle child(process.hProcess), mainThread(process.hThread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child.get(), kChildTimeoutMs));
     DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.get(), &code);
     EXPECT_EQ(0u, code);
 }
 
