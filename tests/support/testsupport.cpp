@@ -88,7 +88,9 @@ void writeFile(std::wstring const& path, std::string const& content) {
     WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
 }
 
-bool fileExists(std::wstring const& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool fileExists(std::wstring const& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs) {
     STARTUPINFOW startup{};
