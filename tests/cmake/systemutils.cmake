@@ -17,3 +17,5 @@ endforeach()
 
 orvani_add_test(systeminfo_test SOURCES systeminfo_test.cpp INTERNAL)
 add_dependencies(systeminfo_test device_cmd_child ${version_children})
+
+orvani_add_test(networkreachability_test SOURCES networkreachability_test.cpp INTERNAL)
