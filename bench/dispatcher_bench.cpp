@@ -29,11 +29,14 @@
 #include <vector>
 
 #include "orvaniutils/windowsmessagequeuehelper.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
 using orvaniutils::MessageQueueOperationMode;
 using Dispatcher = orvaniutils::WindowsMessageQueueHelper;
+using orvaniutils::win::UniqueHandle;
+using orvaniutils::win::UniqueWindow;
 
 constexpr int kRounds = 5;
 constexpr int kLatencySamples = 300;
@@ -56,7 +59,7 @@ struct Arrivals {
     std::atomic<long> expected{0};
     std::atomic<long> ran{0};
     std::atomic<double> lastAt{0};
-    HANDLE allRan = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    UniqueHandle allRan{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 
     void arm(long count) {
         ran = 0;
@@ -65,7 +68,7 @@ struct Arrivals {
     void arrive() {
         if (++ran == expected) {
             lastAt = secondsNow();
-            SetEvent(allRan);
+            SetEvent(allRan.get());
         }
     }
 };
@@ -85,14 +88,15 @@ LRESULT CALLBACK baselineWindowProcedure(HWND window, UINT message, WPARAM wPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND createBaselineWindow() {
+// A plain window procedure, so that the baseline's figure carries no cost of a helper's.
+UniqueWindow createBaselineWindow() {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = baselineWindowProcedure;
     windowClass.lpszClassName = L"DispatcherBenchBaseline";
     RegisterClassExW(&windowClass);
-    return CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr,
-                           nullptr);
+    return UniqueWindow(CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                        nullptr, nullptr, nullptr));
 }
 
 // One way of handing an item to the UI thread, called on a worker thread.
@@ -116,7 +120,7 @@ double itemsPerSecond(Handover const& handOver, int workers, long items) {
         double start = secondsNow();
         go = true;
         for (std::thread& thread : threads) thread.join();
-        if (WaitForSingleObject(arrivals.allRan, 60000) != WAIT_OBJECT_0) {
+        if (WaitForSingleObject(arrivals.allRan.get(), 60000) != WAIT_OBJECT_0) {
             std::fprintf(stderr, "items were lost: %ld of %ld ran\n", arrivals.ran.load(), items);
             std::exit(1);
         }
@@ -134,21 +138,20 @@ struct Latency {
 Latency dispatchLatency(std::function<void(std::function<void()>)> const& dispatch) {
     std::vector<double> samples;
     std::atomic<double> ranAt{0};
-    HANDLE ran = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    UniqueHandle ran(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     std::thread worker([&] {
         for (int i = 0; i < kLatencySamples; ++i) {
             Sleep(2);  // the UI thread has gone idle again
             double start = secondsNow();
             dispatch([&] {
                 ranAt = secondsNow();
-                SetEvent(ran);
+                SetEvent(ran.get());
             });
-            WaitForSingleObject(ran, INFINITE);
+            WaitForSingleObject(ran.get(), INFINITE);
             samples.push_back((ranAt - start) * 1e6);
         }
     });
     worker.join();
-    CloseHandle(ran);
     std::sort(samples.begin(), samples.end());
     return {samples[samples.size() / 2], samples[samples.size() * 99 / 100]};
 }
@@ -175,7 +178,8 @@ int measureMode(const char* modeName, long items) {
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the UI thread's queue exists before anyone posts
     Dispatcher::initialize(queued ? orvaniutils::QueuedDispatch : orvaniutils::DirectPost);
-    HWND baseline = createBaselineWindow();
+    UniqueWindow baselineWindow = createBaselineWindow();
+    HWND baseline = baselineWindow.get();
     if (!Dispatcher::isInitialized() || !baseline) {
         std::fprintf(stderr, "the windows could not be created\n");
         return 1;
@@ -219,11 +223,10 @@ int runChild(std::wstring const& arguments) {
     PROCESS_INFORMATION process{};
     if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
         return 1;
-    WaitForSingleObject(process.hProcess, INFINITE);
+    UniqueHandle child(process.hProcess), mainThread(process.hThread);
+    WaitForSingleObject(child.get(), INFINITE);
     DWORD code = 1;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    GetExitCodeProcess(child.get(), &code);
     return static_cast<int>(code);
 }
 

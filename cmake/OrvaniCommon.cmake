@@ -19,7 +19,13 @@ endforeach()
 add_library(orvani_warnings INTERFACE)
 target_compile_options(orvani_warnings INTERFACE
   -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
-  -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough)
+  -Woverloaded-virtual -Wformat=2 -Wimplicit-fallthrough -Wconversion -Wsign-conversion)
+# CI turns warnings into errors (scripts/build.sh); a local configure keeps them warnings so
+# that an experiment still builds.
+option(ORVANI_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(ORVANI_WARNINGS_AS_ERRORS)
+  target_compile_options(orvani_warnings INTERFACE -Werror)
+endif()
 # Unicode Win32 names by default; Windows 7 is the oldest system the client supports.
 target_compile_definitions(orvani_warnings INTERFACE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)

@@ -9,5 +9,5 @@ build=${ORVANI_BUILD_DIR:-$root/build}
 prefix=$("$root/cmake/build-deps.sh" | tail -n 1)
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw32.cmake" \
-  -DORVANI_DEPS_PREFIX="$prefix" >/dev/null
+  -DORVANI_DEPS_PREFIX="$prefix" -DORVANI_WARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build "$build"

@@ -7,17 +7,15 @@
 #include <sstream>
 
 #include "orvaniutils/textutils.h"
+#include "replacements.h"
 #include "win/scopedhandle.h"
 
 namespace orvaniutils {
 
 namespace {
 
-// One row of an ordered table of whole-text replacements.
-struct Replacement {
-    wchar_t const* search;
-    wchar_t const* replacement;
-};
+using internal::replacedInOrder;
+using internal::Replacement;
 
 // Order matters: "%25" is undone after "%20" and "%5E", so an escaped percent sign followed by
 // 20 or 5E comes out as a literal percent sequence.
@@ -31,15 +29,6 @@ constexpr Replacement kUrlEscapes[] = {
     {L"|", L"%7C"}, {L"\\", L"%5C"}, {L"^", L"%5E"}, {L"~", L"%7E"}, {L"[", L"%5B"},
     {L"]", L"%5D"}, {L"`", L"%60"},  {L"'", L"%27"},
 };
-
-// Row by row as the narrow replaceAll would, but with one round trip through UTF-16 for the
-// whole table: the rows search and insert ASCII only, so the result is the same.
-template <std::size_t Rows>
-std::string replaceInOrder(std::string const& text, Replacement const (&table)[Rows]) {
-    std::wstring wide = toWideString(text);
-    for (Replacement const& row : table) replaceAll(wide, row.search, row.replacement);
-    return toString(wide);
-}
 
 int hexDigitValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -65,9 +54,9 @@ const wchar_t kUnknownError[] = L"Unknown error";
 
 }  // namespace
 
-std::string encodeFileUriAsPath(std::string const& uri) { return replaceInOrder(uri, kFileUriToPath); }
+std::string encodeFileUriAsPath(std::string const& uri) { return replacedInOrder(uri, kFileUriToPath); }
 
-std::string encodeURL(std::string url) { return replaceInOrder(url, kUrlEscapes); }
+std::string encodeURL(std::string url) { return replacedInOrder(url, kUrlEscapes); }
 
 std::string decodeURL(std::string const& url) {
     std::string decoded;

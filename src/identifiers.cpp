@@ -12,6 +12,7 @@
 
 #include "NLXCoreUtils.h"
 #include "orvaniutils/textutils.h"
+#include "replacements.h"
 
 namespace orvaniutils {
 
@@ -19,10 +20,8 @@ namespace {
 
 // ---- Whole-text replacement tables ----
 
-struct Replacement {
-    wchar_t const* search;
-    wchar_t const* replacement;
-};
+using internal::replacedInOrder;
+using internal::Replacement;
 
 // XMPP node escaping; the backslash goes first so that the backslashes of the later rows are
 // not escaped again.
@@ -44,20 +43,6 @@ constexpr Replacement kXmlEscapes[] = {
     {L"<", L"&lt;"},
     {L">", L"&gt;"},
 };
-
-template <size_t RowCount>
-std::wstring replacedInOrder(std::wstring text, Replacement const (&table)[RowCount]) {
-    for (Replacement const& row : table) replaceAll(text, row.search, row.replacement);
-    return text;
-}
-
-// The narrow replaceAll works on the UTF-16 form of its text; converting once for the whole
-// table gives the same result as converting at every row, because a converted text converts
-// back and forth unchanged.
-template <size_t RowCount>
-std::string replacedInOrder(std::string const& text, Replacement const (&table)[RowCount]) {
-    return toString(replacedInOrder(toWideString(text), table));
-}
 
 // ---- XMPP addresses ----
 

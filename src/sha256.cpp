@@ -168,7 +168,7 @@ long Sha256_Calc(_Sha256Hash* context, unsigned char* data, long length) {
 AT::CStringT<char> Hex2ASC(unsigned char const* bytes, int count) {
     if (!bytes || count <= 0 || count > INT_MAX / 2) return AT::CStringT<char>();
     std::string hex(2 * static_cast<size_t>(count), '\0');
-    for (int i = 0; i < count; ++i) {
+    for (size_t i = 0; i < static_cast<size_t>(count); ++i) {
         hex[2 * i] = kHexDigits[bytes[i] >> 4];
         hex[2 * i + 1] = kHexDigits[bytes[i] & 0x0F];
     }

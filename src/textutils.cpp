@@ -11,26 +11,11 @@
 #include <sstream>
 
 #include "NLXCoreUtils.h"
+#include "win/utf.h"
 
 namespace orvaniutils {
 
 namespace {
-
-// The code-page functions count in int; a longer text cannot be converted at all.
-bool fitsInt(size_t length) { return length <= static_cast<size_t>(INT_MAX); }
-
-// Both directions ask for the length first and then convert straight into the result, so
-// embedded NULs survive and no terminator is added. Convert(output, outputLength) returns the
-// number of units written (or needed, for a null output); 0 means failure.
-template <class Result, class Source, class Convert>
-Result convertCounted(Source const& text, Convert convert) {
-    if (text.empty() || !fitsInt(text.size())) return Result();
-    int length = convert(nullptr, 0);
-    if (length <= 0) return Result();
-    Result result(static_cast<size_t>(length), typename Result::value_type());
-    if (convert(&result[0], length) != length) return Result();
-    return result;
-}
 
 template <class CharT, class Value>
 std::basic_string<CharT> streamed(Value const& value, std::ios_base::fmtflags extraFlags = {}) {
@@ -94,21 +79,11 @@ void splitOf(String const& text, std::vector<String>& tokens, String const& deli
 
 }  // namespace
 
-std::string toString(std::wstring const& text) {
-    return convertCounted<std::string>(text, [&text](char* output, int outputLength) {
-        return WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), output,
-                                   outputLength, nullptr, nullptr);
-    });
-}
+std::string toString(std::wstring const& text) { return win::utf16ToUtf8(text); }
 
 std::string toString(wchar_t const* text) { return text ? toString(std::wstring(text)) : std::string(); }
 
-std::wstring toWideString(std::string const& text) {
-    return convertCounted<std::wstring>(text, [&text](wchar_t* output, int outputLength) {
-        return MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), output,
-                                   outputLength);
-    });
-}
+std::wstring toWideString(std::string const& text) { return win::utf8ToUtf16(text); }
 
 std::wstring toWideString(char const* text) {
     return text ? toWideString(std::string(text)) : std::wstring();

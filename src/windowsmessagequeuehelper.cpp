@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
 #include <deque>
 #include <memory>
 
@@ -198,7 +199,8 @@ void WindowsMessageQueueHelper::MessageQueue::enqueue(HWND window, Item item) {
 void WindowsMessageQueueHelper::MessageQueue::discard(IFunctionWrapper* item) {
     {
         dmq::ScopedLock guard(lock_);
-        auto found = std::find(items_->begin() + executing_, items_->end(), item);
+        auto found =
+            std::find(items_->begin() + static_cast<std::ptrdiff_t>(executing_), items_->end(), item);
         if (found == items_->end()) return;
         items_->erase(found);
     }
@@ -241,7 +243,7 @@ bool WindowsMessageQueueHelper::MessageQueue::runNext() {
     dmq::ScopedLock guard(lock_);
     --executing_;
     // Nested drains have removed the items they ran, so this one is back at its position.
-    items_->erase(items_->begin() + executing_);
+    items_->erase(items_->begin() + static_cast<std::ptrdiff_t>(executing_));
     return executing_ >= items_->size();
 }
 

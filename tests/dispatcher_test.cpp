@@ -433,13 +433,13 @@ TEST_P(DispatcherInEitherMode, EightWorkersOfTenThousandRequestsEachWithUrgentAn
         return [&, source, index, counter = CopyCounter()] {
             if (GetCurrentThreadId() != ui.id()) ++offUiThread;
             std::lock_guard<std::mutex> guard(lock);
-            order[source].push_back(index);
+            order[static_cast<size_t>(source)].push_back(index);
             ++ran;
         };
     };
     auto ranSoFar = [&](int source) {
         std::lock_guard<std::mutex> guard(lock);
-        return order[source].size();
+        return order[static_cast<size_t>(source)].size();
     };
 
     std::promise<void> go;
@@ -469,7 +469,7 @@ TEST_P(DispatcherInEitherMode, EightWorkersOfTenThousandRequestsEachWithUrgentAn
     EXPECT_EQ(0, blockingReturnedEarly.load());
     std::lock_guard<std::mutex> guard(lock);
     for (int source = 0; source < kSources; ++source) {
-        std::vector<int> const& ranOrder = order[source];
+        std::vector<int> const& ranOrder = order[static_cast<size_t>(source)];
         auto firstOutOfOrder = std::adjacent_find(ranOrder.begin(), ranOrder.end(),
                                                   [](int a, int b) { return b != a + 1; });
         EXPECT_TRUE(firstOutOfOrder == ranOrder.end())

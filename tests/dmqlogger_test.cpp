@@ -8,26 +8,20 @@
 #include <vector>
 
 #include "dmqlogger.h"
+#include "support/mainlog.h"
 #include "support/testsupport.h"
 
 namespace {
 
 using DMQ::dmqlogger::Configuration;
 using DMQ::dmqlogger::LogController;
+using testsupport::linesOf;
 using testsupport::readFile;
 
 size_t countOf(std::string const& text, std::string const& needle) {
     size_t count = 0;
     for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
     return count;
-}
-
-std::vector<std::string> linesOf(std::string const& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (!line.empty()) lines.push_back(line);
-    return lines;
 }
 
 const std::string kBegin = "\n__BEGIN__\n";

@@ -12,12 +12,13 @@
 #include "NLXCoreUtils.h"
 #include "orvaniutils/textutils.h"
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
 namespace ou = orvaniutils;
 
-constexpr size_t kMiB = size_t(1) << 20;
+using testsupport::kMiB;
 
 using testsupport::repeated;
 
@@ -458,10 +459,9 @@ DWORD WINAPI runSmallStackJob(void* parameter) {
 
 bool onSmallStack(std::function<bool()> const& work) {
     SmallStackJob job{work, false};
-    std::unique_ptr<void, decltype(&CloseHandle)> thread(
-        CreateThread(nullptr, 64 * 1024, runSmallStackJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr),
-        &CloseHandle);
-    EXPECT_NE(nullptr, thread.get());
+    orvaniutils::win::UniqueHandle thread(
+        CreateThread(nullptr, 64 * 1024, runSmallStackJob, &job, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
+    EXPECT_TRUE(thread.isValid());
     if (!thread) return false;
     DWORD exitCode = 1;
     EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(thread.get(), INFINITE));

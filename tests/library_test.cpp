@@ -5,6 +5,7 @@
 #include "dmqlogger.h"
 #include "orvaniutils/orvaniutils.h"
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -22,14 +23,13 @@ const char* const kLibraryCategories[] = {
 
 TEST(Library, ItsCategoryHandlesExistOnceItIsLoaded) {
     // This program calls nothing of the library here, so the linker may not have imported it.
-    HMODULE library = LoadLibraryW(L"OrvaniUtils.dll");
-    ASSERT_NE(nullptr, library);
+    orvaniutils::win::UniqueModule library(LoadLibraryW(L"OrvaniUtils.dll"));
+    ASSERT_TRUE(library.isValid());
     for (const char* category : kLibraryCategories) {
         DMQLogger* handle = DMQLogger_findLogger(category);
         EXPECT_NE(nullptr, handle) << category;
         EXPECT_EQ(handle, DMQLogger_getLogger(category)) << category;
     }
-    FreeLibrary(library);
 }
 
 TEST(Library, LoadingAndUnloadingWritesNoRecord) {

@@ -7,7 +7,7 @@
 
 #include "logging.h"
 #include "orvaniutils/logger.h"
-#include "support/testsupport.h"
+#include "support/mainlog.h"
 
 ORVANI_LOG_CATEGORY("logging-test");
 
@@ -36,20 +36,16 @@ TEST(QualifiedFunctionName, IsWorkedOutAtCompileTime) {
     EXPECT_STREQ("a::b", name.text);
 }
 
-// Each ctest test runs in a process of its own, so every test starts the main log afresh.
+// Each test reads what it added to the main log.
 class LoggingConvention : public testing::Test {
 protected:
     void SetUp() override {
-        logPath_ = dir_.file(L"orvani.log");
-        ASSERT_EQ(0, DMQLogger_initialize(dir_.pathUtf8().append("\\orvani.log").c_str()));
+        ASSERT_TRUE(testsupport::MainLog::instance().started());
+        logStart_ = testsupport::MainLog::instance().size();
     }
-    std::string logText() {
-        DMQLogger_flush();
-        return testsupport::readFile(logPath_);
-    }
+    std::string logText() { return testsupport::MainLog::instance().textSince(logStart_); }
 
-    testsupport::TempDir dir_;
-    std::wstring logPath_;
+    size_t logStart_ = 0;
 };
 
 int countedPart(int& evaluations) {

@@ -76,7 +76,7 @@ TEST(PropertyFileUtil, ReadsAHugeValueAndAFolderWithNonAsciiName) {
     std::wstring folder = dir.file(L"\u00C4rger \u6F22");
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     std::wstring path = folder + L"\\b.properties";
-    std::string huge(1 << 20, 'v');
+    std::string huge(testsupport::kMiB, 'v');
     testsupport::writeFile(path, "HUGE=" + huge + "\nAFTER=yes\n");
     nlx::PropertyFileUtil properties(testsupport::utf8(path));
     std::string value;
@@ -137,8 +137,8 @@ TEST(CoreStrings, SipUris) {
         {"sip:alice@example.com;", false},
     };
     for (auto const& c : cases) EXPECT_EQ(c.valid, nlx::isValidSipUri(c.uri)) << c.uri;
-    EXPECT_FALSE(nlx::isValidSipUri("sip:" + std::string(1 << 20, 'a') + "@"));
-    EXPECT_FALSE(nlx::isValidSipUri("sip:a@" + std::string(1 << 20, 'b')));
+    EXPECT_FALSE(nlx::isValidSipUri("sip:" + std::string(testsupport::kMiB, 'a') + "@"));
+    EXPECT_FALSE(nlx::isValidSipUri("sip:a@" + std::string(testsupport::kMiB, 'b')));
 }
 
 TEST(CoreFiles, CreatesNestedFoldersAndTakesPathsApart) {

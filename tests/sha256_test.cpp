@@ -72,7 +72,9 @@ std::string randomBytes(std::mt19937& random, size_t count) {
 
 std::wstring asciiWide(std::string const& text) { return std::wstring(text.begin(), text.end()); }
 
-std::wstring wide(AT::CStringT<wchar_t> const& text) { return std::wstring(text.GetString(), text.GetLength()); }
+std::wstring wide(AT::CStringT<wchar_t> const& text) {
+    return std::wstring(text.GetString(), static_cast<size_t>(text.GetLength()));
+}
 
 bool sameBytes(_Sha256Hash const& a, _Sha256Hash const& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -289,7 +291,8 @@ TEST(Hex2ASC, FormatsAMebibyte) {
     const std::string bytes = randomBytes(random, 1u << 20);
     AT::CStringT<char> hex = Hex2ASC(bytesOf(bytes), static_cast<int>(bytes.size()));
     ASSERT_EQ(2 << 20, hex.GetLength());
-    EXPECT_EQ(upperHex(bytesOf(bytes), bytes.size()), std::string(hex.GetString(), hex.GetLength()));
+    EXPECT_EQ(upperHex(bytesOf(bytes), bytes.size()),
+              std::string(hex.GetString(), static_cast<size_t>(hex.GetLength())));
 }
 
 using testsupport::repeated;

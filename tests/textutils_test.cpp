@@ -9,12 +9,13 @@
 
 #include "NLXCoreUtils.h"
 #include "orvaniutils/textutils.h"
+#include "support/testsupport.h"
 
 namespace {
 
 using namespace orvaniutils;
 
-const size_t kMiB = 1024 * 1024;
+using testsupport::kMiB;
 
 // String literals that may hold NULs: the whole literal but its terminator.
 template <size_t N>
@@ -402,8 +403,9 @@ TEST(CaseMapping, NarrowChangesOnlyAsciiLettersOfEveryByte) {
     ASSERT_EQ(everyByte.size(), lower.size());
     for (int byte = 0; byte < 256; ++byte) {
         char original = static_cast<char>(byte);
-        EXPECT_EQ(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : original, upper[byte]) << byte;
-        EXPECT_EQ(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : original, lower[byte]) << byte;
+        size_t at = static_cast<size_t>(byte);
+        EXPECT_EQ(byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 32) : original, upper[at]) << byte;
+        EXPECT_EQ(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + 32) : original, lower[at]) << byte;
     }
     EXPECT_EQ("\xC3\xA9T\xC3\x89", toUppercase("\xC3\xA9t\xC3\x89"));
 }
@@ -415,7 +417,7 @@ TEST(CaseMapping, WideLowercaseChangesOnlyAsciiLettersOfEveryCodeUnit) {
     ASSERT_EQ(everyUnit.size(), lower.size());
     for (int unit = 0; unit <= 0xFFFF; ++unit) {
         wchar_t expected = static_cast<wchar_t>(unit >= 'A' && unit <= 'Z' ? unit + 32 : unit);
-        ASSERT_EQ(expected, lower[unit]) << unit;
+        ASSERT_EQ(expected, lower[static_cast<size_t>(unit)]) << unit;
     }
 }
 

@@ -293,7 +293,7 @@ INSTANTIATE_TEST_SUITE_P(Replies, ThreadNameUnderDebugger,
 std::string outputOfChild(std::wstring commandLine, DWORD& exitCode) {
     SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
     Handle readEnd, writeEnd;
-    if (!CreatePipe(readEnd.out(), writeEnd.out(), &inheritable, 0)) return std::string();
+    if (!CreatePipe(readEnd.receive(), writeEnd.receive(), &inheritable, 0)) return std::string();
     SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -306,8 +306,7 @@ std::string outputOfChild(std::wstring commandLine, DWORD& exitCode) {
                         &child))
         return std::string();
     Handle process(child.hProcess), mainThread(child.hThread);
-    CloseHandle(*writeEnd.out());
-    *writeEnd.out() = nullptr;
+    writeEnd.reset();
     std::string output;
     char buffer[4096];
     DWORD got = 0;

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "orvaniutils/textutils.h"
+#include "support/testsupport.h"
+#include "win/socket.h"
 
 namespace {
 
 using namespace std::string_literals;
 
-const std::size_t kMiB = 1 << 20;
+using testsupport::kMiB;
 const std::string kReplacementCharacter = "\xEF\xBF\xBD";
 
 struct NarrowCase {
@@ -384,21 +386,19 @@ TEST(ValidURL, AnswersAsTheSystemDoesForHostileText) {
 class LoopbackHttpServer {
 public:
     LoopbackHttpServer() {
-        listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        listener_.reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in address = loopbackAddress(0);
-        if (listener_ == INVALID_SOCKET ||
-            bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_, SOMAXCONN) != 0)
+        if (!listener_ || bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(listener_.get(), SOMAXCONN) != 0)
             return;
         int length = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+        getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
         port_ = ntohs(address.sin_port);
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackHttpServer() {
         stopping_ = true;
         if (thread_.joinable()) thread_.join();
-        if (listener_ != INVALID_SOCKET) closesocket(listener_);
     }
     LoopbackHttpServer(LoopbackHttpServer const&) = delete;
     LoopbackHttpServer& operator=(LoopbackHttpServer const&) = delete;
@@ -420,19 +420,18 @@ private:
         while (!stopping_) {
             fd_set readable;
             FD_ZERO(&readable);
-            FD_SET(listener_, &readable);
+            FD_SET(listener_.get(), &readable);
             timeval wait{0, 20000};
             if (select(0, &readable, nullptr, nullptr, &wait) != 1) continue;
-            SOCKET connection = accept(listener_, nullptr, nullptr);
-            if (connection == INVALID_SOCKET) continue;
+            orvaniutils::win::UniqueSocket connection(accept(listener_.get(), nullptr, nullptr));
+            if (!connection) continue;
             ++accepted_;
-            send(connection, kResponse, sizeof kResponse - 1, 0);
-            shutdown(connection, SD_BOTH);
-            closesocket(connection);
+            send(connection.get(), kResponse, sizeof kResponse - 1, 0);
+            shutdown(connection.get(), SD_BOTH);
         }
     }
 
-    SOCKET listener_ = INVALID_SOCKET;
+    orvaniutils::win::UniqueSocket listener_;
     unsigned short port_ = 0;
     std::atomic<bool> stopping_{false};
     std::atomic<int> accepted_{0};
@@ -446,12 +445,11 @@ protected:
 
     // A loopback port that nothing listens on: bound for a moment to learn a free one.
     static unsigned short closedLoopbackPort() {
-        SOCKET probe = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+        orvaniutils::win::UniqueSocket probe(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
         sockaddr_in address = LoopbackHttpServer::loopbackAddress(0);
-        bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
         int length = sizeof address;
-        getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
-        closesocket(probe);
+        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length);
         return ntohs(address.sin_port);
     }
     static std::wstring loopbackUrl(unsigned short port) {

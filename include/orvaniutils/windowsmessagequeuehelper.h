@@ -9,9 +9,10 @@
 
 namespace orvaniutils {
 
-enum MessageQueueOperationMode {
-    DirectPost = 0,      // each request is a window message of its own
-    QueuedDispatch = 1   // requests go through the library's queue, drained in batches
+// A fixed underlying type, so that any value a caller passes is a value of the type.
+enum MessageQueueOperationMode : int {
+    DirectPost = 0,     // each request is a window message of its own
+    QueuedDispatch = 1  // requests go through the library's queue, drained in batches
 };
 
 // A function travelling to the UI thread; whoever runs it deletes it.

@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 
 namespace orvaniutils {
 namespace win {
@@ -50,9 +51,10 @@ public:
     // Registers the class in this module (a class already registered serves as it is) and
     // creates the window. False, with the system's last-error code, when either fails.
     bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback) {
+        // An overload rather than a default argument: a nested class's member initialisers
+        // cannot serve a default argument of the enclosing class.
         return create(windowClass, title, std::move(callback), WindowDetails());
     }
-
     bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback,
                 WindowDetails const& details) {
         if (window_) return false;

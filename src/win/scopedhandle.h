@@ -26,7 +26,7 @@ struct NullIsEmpty {
 };
 
 struct NullOrInvalidHandleIsEmpty {
-    static HANDLE empty() noexcept { return nullptr; }
+    static constexpr HANDLE empty() noexcept { return nullptr; }
     static bool isEmpty(HANDLE value) noexcept { return value == nullptr || value == INVALID_HANDLE_VALUE; }
 };
 
@@ -38,8 +38,9 @@ class UniqueAny {
 public:
     using Handle = T;
 
-    UniqueAny() noexcept : value_(Emptiness::empty()) {}
-    explicit UniqueAny(T value) noexcept : value_(value) {}
+    // constexpr, so that an owner of static storage is ready before any code runs.
+    constexpr UniqueAny() noexcept : value_(Emptiness::empty()) {}
+    constexpr explicit UniqueAny(T value) noexcept : value_(value) {}
     ~UniqueAny() { reset(); }
 
     UniqueAny(UniqueAny&& other) noexcept : value_(other.release()) {}

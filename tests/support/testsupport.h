@@ -2,9 +2,15 @@
 // overrides, file reading.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace testsupport {
+
+// The sizes of hostile input: a pasted text of a mebibyte, and the longest command line
+// CreateProcess takes (in characters, without its terminator).
+constexpr std::size_t kMiB = std::size_t(1) << 20;
+constexpr std::size_t kMaxCommandLineLength = 32767;
 
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {

@@ -1,5 +1,6 @@
-// Small tools for tests of threads: an owned handle, an event, the threads the process starts
-// while a test watches, and whether a heap block is still allocated. Include it in one source
+// Small tools for tests of threads: an owned handle, the threads the process starts while a
+// test watches, and whether a heap block is still allocated (and, from support/waiting.h, an
+// event with bounded waits). Include it in one source
 // file per test program only: it registers a TLS callback of that program.
 #pragma once
 
@@ -10,36 +11,12 @@
 
 #include <atomic>
 
+#include "support/waiting.h"
+#include "win/scopedhandle.h"
+
 namespace testsupport {
 
-class Handle {
-public:
-    explicit Handle(HANDLE handle = nullptr) : handle_(handle) {}
-    ~Handle() { reset(); }
-    Handle(Handle const&) = delete;
-    Handle& operator=(Handle const&) = delete;
-    HANDLE get() const { return handle_; }
-    HANDLE* out() { return &handle_; }
-    void reset() {
-        if (handle_) CloseHandle(handle_);
-        handle_ = nullptr;
-    }
-
-private:
-    HANDLE handle_;
-};
-
-// A manual-reset event; waits give up after 30 s so that a fault fails instead of hanging.
-class Event {
-public:
-    static const DWORD kWait = 30000;
-    Event() : handle_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
-    void set() { SetEvent(handle_.get()); }
-    bool wait(DWORD ms = kWait) { return WaitForSingleObject(handle_.get(), ms) == WAIT_OBJECT_0; }
-
-private:
-    Handle handle_;
-};
+using Handle = orvaniutils::win::UniqueHandle;
 
 inline DWORD exitCodeOf(HANDLE thread) {
     DWORD code = 0xDEADBEEF;
@@ -63,7 +40,7 @@ namespace threadcapture {
 const int kMaxThreads = 8;
 inline std::atomic<bool> active{false};
 inline std::atomic<int> count{0};
-inline HANDLE threads[kMaxThreads];
+inline Handle threads[kMaxThreads];
 
 // A thread created before the capture began may announce itself only after; these are skipped.
 const int kMaxEarlierThreads = 256;
@@ -78,22 +55,21 @@ inline bool isEarlierThread(DWORD id) {
 
 inline void noteEarlierThreads() {
     earlierThreadCount = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
-    if (snapshot == INVALID_HANDLE_VALUE) return;
+    Handle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot) return;
     THREADENTRY32 entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Thread32First(snapshot, &entry); more && earlierThreadCount < kMaxEarlierThreads;
-         more = Thread32Next(snapshot, &entry))
+    for (BOOL more = Thread32First(snapshot.get(), &entry); more && earlierThreadCount < kMaxEarlierThreads;
+         more = Thread32Next(snapshot.get(), &entry))
         if (entry.th32OwnerProcessID == GetCurrentProcessId())
             earlierThreads[earlierThreadCount++] = entry.th32ThreadID;
-    CloseHandle(snapshot);
 }
 
 inline void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
     if (reason != DLL_THREAD_ATTACH || !active || isEarlierThread(GetCurrentThreadId())) return;
     int slot = count++;
     if (slot < kMaxThreads)
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &threads[slot],
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), threads[slot].receive(),
                         SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, 0);
 }
 
@@ -111,7 +87,7 @@ public:
     }
     ~CapturedThreads() {
         stop();
-        for (int i = 0; i < count(); ++i) CloseHandle(threadcapture::threads[i]);
+        for (int i = 0; i < count(); ++i) threadcapture::threads[i].reset();
     }
     CapturedThreads(CapturedThreads const&) = delete;
     CapturedThreads& operator=(CapturedThreads const&) = delete;
@@ -126,7 +102,7 @@ public:
         int n = threadcapture::count;
         return n < threadcapture::kMaxThreads ? n : threadcapture::kMaxThreads;
     }
-    HANDLE at(int i) const { return threadcapture::threads[i]; }
+    HANDLE at(int i) const { return threadcapture::threads[i].get(); }
 };
 
 }  // namespace testsupport

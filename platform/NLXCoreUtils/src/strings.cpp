@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "NLXCoreUtils.h"
+#include "win/utf.h"
 
 namespace NLXCoreUtils {
 
@@ -54,24 +55,9 @@ int parseInt(String const& text, int fallback) {
 
 }  // namespace
 
-std::string toString(std::wstring const& text) {
-    if (text.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n,
-                            nullptr, nullptr);
-    return out;
-}
+std::string toString(std::wstring const& text) { return orvaniutils::win::utf16ToUtf8(text); }
 
-std::wstring toWideString(std::string const& text) {
-    if (text.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &out[0], n);
-    return out;
-}
+std::wstring toWideString(std::string const& text) { return orvaniutils::win::utf8ToUtf16(text); }
 
 bool toBool(std::string const& text) {
     std::string value = trimmed(text);

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "logfile.h"
+#include "win/utf.h"
 
 struct DMQLogger {
     explicit DMQLogger(std::string n) : name(std::move(n)) {}
@@ -66,7 +67,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         if (mainLog_) return -1;
         FileSettings settings;
-        settings.path = DMQ::dmqlogger::widen(path ? path : "");
+        settings.path = orvaniutils::win::utf8ToUtf16(path ? path : "");
         settings.maxBytes = 10ull * 1024 * 1024;
         settings.maxFiles = 10;
         settings.bufferRecords = 1;
@@ -145,7 +146,7 @@ void DMQLog(DMQLogger* logger, DMQLogLevel level, const char* file, int line, co
 
 void DMQLog(DMQLogger* logger, DMQLogLevel level, const char* file, int line, const char* function,
             std::wstring const& message) {
-    writeRecord(logger, level, file, line, function, DMQ::dmqlogger::narrow(message));
+    writeRecord(logger, level, file, line, function, orvaniutils::win::utf16ToUtf8(message));
 }
 
 void DMQLogger_flush() {
@@ -170,7 +171,7 @@ Configuration::~Configuration() = default;
 namespace {
 FileSettings settingsOf(Configuration const& configuration) {
     FileSettings settings;
-    settings.path = widen(configuration.path());
+    settings.path = orvaniutils::win::utf8ToUtf16(configuration.path());
     settings.maxBytes = static_cast<unsigned long long>(configuration.maxFileSizeMiB()) * 1024 * 1024;
     settings.maxFiles = configuration.maxFiles() ? configuration.maxFiles() : 1;
     settings.bufferRecords = configuration.bufferSize() ? configuration.bufferSize() : 1;

@@ -20,25 +20,6 @@ const char* levelName(int level) {
 
 }  // namespace
 
-std::wstring widen(std::string const& utf8) {
-    if (utf8.empty()) return std::wstring();
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring out(static_cast<size_t>(n > 0 ? n : 0), L'\0');
-    if (n > 0) MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &out[0], n);
-    return out;
-}
-
-std::string narrow(std::wstring const& utf16) {
-    if (utf16.empty()) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), nullptr, 0,
-                                nullptr, nullptr);
-    std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
-    if (n > 0)
-        WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), &out[0], n,
-                            nullptr, nullptr);
-    return out;
-}
-
 std::string formatRecord(std::string const& category, int level, const char* file, int line,
                          const char* function, std::string const& message) {
     SYSTEMTIME now;
@@ -98,10 +79,7 @@ void LogFile::flush() {
 void LogFile::deleteAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     pending_.clear();
-    if (handle_ != INVALID_HANDLE_VALUE) {
-        CloseHandle(handle_);
-        handle_ = INVALID_HANDLE_VALUE;
-    }
+    handle_.reset();
     DeleteFileW(settings_.path.c_str());
     for (unsigned i = 1; i < settings_.maxFiles; ++i) DeleteFileW(rotatedName(i).c_str());
     size_ = 0;
@@ -121,30 +99,29 @@ void LogFile::flushLocked() {
 }
 
 bool LogFile::ensureOpenLocked() {
-    if (handle_ != INVALID_HANDLE_VALUE) return true;
-    handle_ = CreateFileW(settings_.path.c_str(), FILE_APPEND_DATA,
-                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (handle_ == INVALID_HANDLE_VALUE) return false;
+    if (handle_) return true;
+    handle_.reset(CreateFileW(settings_.path.c_str(), FILE_APPEND_DATA,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle_) return false;
     LARGE_INTEGER size;
-    size_ = GetFileSizeEx(handle_, &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
+    size_ = GetFileSizeEx(handle_.get(), &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
     if (size_ == 0) writeLocked(settings_.beginSentinel);
     return true;
 }
 
 void LogFile::writeLocked(std::string const& text) {
-    if (text.empty() || handle_ == INVALID_HANDLE_VALUE) return;
+    if (text.empty() || !handle_) return;
     DWORD written = 0;
-    if (WriteFile(handle_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
+    if (WriteFile(handle_.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr))
         size_ += written;
 }
 
 void LogFile::closeLocked() {
     flushLocked();
-    if (handle_ == INVALID_HANDLE_VALUE) return;
+    if (!handle_) return;
     writeLocked(settings_.endSentinel);
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    handle_.reset();
 }
 
 std::wstring LogFile::rotatedName(unsigned index) const {
@@ -153,8 +130,7 @@ std::wstring LogFile::rotatedName(unsigned index) const {
 
 void LogFile::rotateLocked() {
     writeLocked(settings_.endSentinel);
-    CloseHandle(handle_);
-    handle_ = INVALID_HANDLE_VALUE;
+    handle_.reset();
     if (settings_.maxFiles <= 1) {
         DeleteFileW(settings_.path.c_str());
     } else {

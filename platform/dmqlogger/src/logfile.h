@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "dmqlogger.h"
+#include "win/scopedhandle.h"
 
 namespace DMQ {
 namespace dmqlogger {
@@ -24,9 +25,6 @@ struct FileSettings {
 // One formatted line: time, level, category, thread, source file and line, function, message.
 std::string formatRecord(std::string const& category, int level, const char* file, int line,
                          const char* function, std::string const& message);
-
-std::wstring widen(std::string const& utf8);
-std::string narrow(std::wstring const& utf16);
 
 class LogFile {
 public:
@@ -52,7 +50,7 @@ private:
 
     FileSettings settings_;
     mutable std::mutex mutex_;
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    orvaniutils::win::UniqueHandle handle_;
     unsigned long long size_ = 0;
     std::vector<std::string> pending_;
     int maxLevel_ = 0x7fffffff;
