@@ -20,7 +20,9 @@
 
 #include "NLXCoreUtils.h"
 #include "YRDDll.h"
+#include "bootstrapproperties.h"
 #include "logging.h"
+#include "orvaniutils/fileutils.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/textutils.h"
 #include "win/delayload.h"
@@ -70,15 +72,8 @@ std::wstring modulePath(HMODULE module) {
     return readWholePath([module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
 }
 
-std::string bootstrapValue(std::string const& key) {
-    NLXCoreUtils::PropertyFileUtil properties(NLXCoreUtils::FileUtils::getBootstrapFilePath());
-    std::string value;
-    properties.getValue(key, value);
-    return value;
-}
-
 bool dpiAwarenessSwitchedOff() {
-    return NLXCoreUtils::caseInsensitiveStringEquals(bootstrapValue("EnableDPIAware"), "false");
+    return NLXCoreUtils::caseInsensitiveStringEquals(readBootstrapProperty("EnableDPIAware"), "false");
 }
 
 // One row of the version table: a platform and ranges of major and minor numbers.
@@ -599,7 +594,7 @@ long SystemUtils::enableNonClientDpiScaling(HWND window) {
 // --- Language, sounds, DLL folder, restart ---
 
 unsigned short SystemUtils::getLanguageId() {
-    int configured = NLXCoreUtils::toInt(bootstrapValue("UseLanguageID"), 0);
+    int configured = NLXCoreUtils::toInt(readBootstrapProperty("UseLanguageID"), 0);
     if (configured != 0) return static_cast<unsigned short>(static_cast<unsigned int>(configured) & 0xFFFFu);
     return GetUserDefaultLangID();
 }
@@ -609,6 +604,16 @@ bool SystemUtils::isRtlLanguage(unsigned short langId) { return SpellCheck::isRt
 void SystemUtils::playSystemSound(std::wstring const& name) {
     static const win::SystemFunction<decltype(::PlaySoundW)> playSound(L"winmm.dll", "PlaySoundW");
     if (playSound) playSound.get()(name.c_str(), nullptr, SND_ASYNC);
+}
+
+void SystemUtils::addDllSearchPath(std::wstring const& path) {
+    // FileUtils resolves a relative path against the installation directory, never the current
+    // folder, where anyone may have put a DLL.
+    std::wstring absolute = PathIsRelativeW(path.c_str()) ? FileUtils::getAbsolutePath(path) : path;
+    std::wstring parent = NLXCoreUtils::FileUtils::getParentDirectory(absolute);
+    // A lone "\" would make the root of the current drive a DLL folder.
+    if (parent.empty()) return;
+    SetDllDirectoryW((parent + L"\\").c_str());
 }
 
 void SystemUtils::TriggerRestartProcess() {

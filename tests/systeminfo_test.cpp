@@ -97,7 +97,8 @@ TEST(GetMemoryUsage, AssignsKilobytesThatFollowCommittedMemory) {
 std::string hex(std::string const& bytes) {
     static const char kDigits[] = "0123456789abcdef";
     std::string text;
-    for (unsigned char byte : bytes) {
+    for (char c : bytes) {
+        unsigned char byte = static_cast<unsigned char>(c);
         text += kDigits[byte >> 4];
         text += kDigits[byte & 15];
     }
