@@ -2,6 +2,7 @@
 #pragma once
 
 #include "orvaniutils/controltext.h"
+#include "orvaniutils/exceptionhandlinghelper.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"

@@ -19,3 +19,5 @@ orvani_add_test(systeminfo_test SOURCES systeminfo_test.cpp INTERNAL)
 add_dependencies(systeminfo_test device_cmd_child ${version_children})
 
 orvani_add_test(networkreachability_test SOURCES networkreachability_test.cpp INTERNAL)
+
+orvani_add_test(exceptionhandling_test SOURCES exceptionhandling_test.cpp INTERNAL LIBS ole32 uuid)
