@@ -21,3 +21,16 @@ add_dependencies(systeminfo_test device_cmd_child ${version_children})
 orvani_add_test(networkreachability_test SOURCES networkreachability_test.cpp INTERNAL)
 
 orvani_add_test(exceptionhandling_test SOURCES exceptionhandling_test.cpp INTERNAL LIBS ole32 uuid)
+
+# Process settings. DPI awareness is taken once per process, so its scenarios run in dpi_child;
+# the restart runs a copy of restart_child from folders of the test's own.
+foreach(child dpi_child restart_child)
+  add_executable(${child} helpers/${child}.cpp $<$<STREQUAL:${child},dpi_child>:helpers/dpi_child.rc>)
+  target_link_libraries(${child} PRIVATE OrvaniUtils orvani_warnings)
+  target_link_options(${child} PRIVATE -municode)
+  target_include_directories(${child} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+endforeach()
+# The DPI scenarios tell Wine which Windows version to report for dpi_child.exe.
+orvani_add_test(systemsettings_test SOURCES systemsettings_test.cpp LOCK wine_app_version)
+target_link_libraries(systemsettings_test PRIVATE orvani_win)
+add_dependencies(systemsettings_test dpi_child restart_child)

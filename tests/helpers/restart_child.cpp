@@ -9,6 +9,7 @@
 #include "dmqlogger.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
+#include "support/handlecount.h"
 
 namespace {
 
@@ -34,10 +35,9 @@ int wmain(int argc, wchar_t** argv) {
     std::wstring log = SystemUtils::getEnvVar(L"ORVANI_RESTART_LOG");
     if (!log.empty()) DMQLogger_initialize(orvaniutils::toString(log).c_str());
     // Handles of the new process left open would show in this count.
-    DWORD handlesBefore = 0, handlesAfter = 0;
-    GetProcessHandleCount(GetCurrentProcess(), &handlesBefore);
+    unsigned long handlesBefore = testsupport::openHandleCount();
     SystemUtils::TriggerRestartProcess();
-    GetProcessHandleCount(GetCurrentProcess(), &handlesAfter);
+    unsigned long handlesAfter = testsupport::openHandleCount();
     DMQLogger_flush();
     return writeText(result + L".first", std::to_wstring(GetCurrentProcessId()) + L" " +
                                              std::to_wstring(handlesBefore) + L" " + std::to_wstring(handlesAfter))
