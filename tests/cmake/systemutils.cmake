@@ -34,3 +34,13 @@ endforeach()
 orvani_add_test(systemsettings_test SOURCES systemsettings_test.cpp LOCK wine_app_version)
 target_link_libraries(systemsettings_test PRIVATE orvani_win)
 add_dependencies(systemsettings_test dpi_child restart_child)
+
+# The command-line tool, run as a user would.
+add_test(NAME orvani_tool.system_info COMMAND orvani-tool system-info)
+set_tests_properties(orvani_tool.system_info PROPERTIES PASS_REGULAR_EXPRESSION "windows: [^\n]+\nmemory: working set [0-9]+ KB")
+add_test(NAME orvani_tool.device_cmd COMMAND orvani-tool device-cmd "device_cmd_child.exe print 4d616b65720d0a4f7276616e69202020200d0d0a"
+         WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(orvani_tool.device_cmd PROPERTIES PASS_REGULAR_EXPRESSION "^result 0: Orvani\r?\n")
+add_test(NAME orvani_tool.device_cmd_nothing COMMAND orvani-tool device-cmd "device_cmd_child.exe sleep 0"
+         WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+set_tests_properties(orvani_tool.device_cmd_nothing PROPERTIES WILL_FAIL TRUE)
