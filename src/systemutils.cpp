@@ -105,6 +105,12 @@ const OsVersionRow kOsVersionTable[] = {
     {VER_PLATFORM_WIN32_NT, 6, kAny, 2, kAny, WIN_8},
 };
 
+// The structures the system is asked with, at the sizes a 32-bit client passes.
+static_assert(sizeof(OSVERSIONINFOW) == 276, "basic version information");
+static_assert(sizeof(PROCESS_MEMORY_COUNTERS_EX) == 44, "extended memory counters");
+static_assert(sizeof(STARTUPINFOW) == 68, "start-up information");
+static_assert(sizeof(PROCESSENTRY32W) == 556, "snapshot entry");
+
 // --- Running a command and keeping one line of its output ---
 
 const DWORD kCommandTimeoutMs = 3000;
