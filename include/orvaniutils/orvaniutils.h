@@ -1,6 +1,7 @@
 // Everything OrvaniUtils.dll exports.
 #pragma once
 
+#include "orvaniutils/configutils.h"
 #include "orvaniutils/controltext.h"
 #include "orvaniutils/exceptionhandlinghelper.h"
 #include "orvaniutils/executor.h"
@@ -9,6 +10,7 @@
 #include "orvaniutils/hidewnd.h"
 #include "orvaniutils/hookmgr.h"
 #include "orvaniutils/htmlimgutils.h"
+#include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
 #include "orvaniutils/sha256.h"
