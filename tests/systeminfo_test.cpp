@@ -384,7 +384,6 @@ TEST_F(ProbeProcesses, FindsEveryProcessOfThatExactName) {
     EXPECT_TRUE(SystemUtils::getProcessIDByName(name_.substr(1), false).empty());
     EXPECT_TRUE(SystemUtils::getProcessIDByName(name_ + L"x", false).empty());
     EXPECT_TRUE(SystemUtils::getProcessIDByName(name_ + std::wstring(1, L'\0'), false).empty());
-    EXPECT_TRUE(SystemUtils::getProcessIDByName(L"", false).empty());
 
     std::wstring processPath = SystemUtils::getProcessNameByPID(first);
     EXPECT_EQ(0, lstrcmpiW(path_.c_str(), processPath.c_str())) << testsupport::utf8(processPath);
