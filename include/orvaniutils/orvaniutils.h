@@ -1,8 +1,11 @@
 // Everything OrvaniUtils.dll exports.
 #pragma once
 
+#include "orvaniutils/automationutils.h"
+#include "orvaniutils/commandlinehelper.h"
 #include "orvaniutils/configutils.h"
 #include "orvaniutils/controltext.h"
+#include "orvaniutils/environmentutils.h"
 #include "orvaniutils/exceptionhandlinghelper.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
@@ -13,6 +16,8 @@
 #include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
+#include "orvaniutils/registryutils.h"
+#include "orvaniutils/securestringutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/systemutils.h"
