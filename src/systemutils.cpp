@@ -23,6 +23,7 @@
 #include "bootstrapproperties.h"
 #include "logging.h"
 #include "orvaniutils/fileutils.h"
+#include "orvaniutils/registryutils.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/textutils.h"
 #include "win/delayload.h"
@@ -455,6 +456,14 @@ OrvaniVersion SystemUtils::getOrvaniVersion() {
     if (findVersionString(block, L"SpecialBuild", specialBuild))
         version.build = static_cast<unsigned int>(toUnsignedLong(specialBuild));
     return version;
+}
+
+std::string SystemUtils::getInternetExplorerVersion() {
+    const wchar_t kKey[] = L"SOFTWARE\\Microsoft\\Internet Explorer";
+    const unsigned long kRead = KEY_READ;  // 0x20019
+    std::wstring version = RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kKey, L"svcVersion", kRead);
+    if (version.empty()) version = RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kKey, L"Version", kRead);
+    return toString(version);
 }
 
 bool SystemUtils::isTestMachine() { return caseInsensitiveStringCompare(getEnvVar(L"ORVANI_TEST_MACHINE"), L"TRUE") == 0; }
