@@ -31,6 +31,7 @@ int systemInfo(tool::Arguments const& arguments) {
     tool::print(std::string("test machine: ") + (SystemUtils::isTestMachine() ? "yes" : "no"));
     tool::print(std::string("network: ") + (SystemUtils::isNetworkConnectionAvailable() ? "available" : "none"));
     tool::print("language: " + std::to_string(SystemUtils::getLanguageId()));
+    tool::print("browser engine: " + SystemUtils::getInternetExplorerVersion());
     return tool::kSuccess;
 }
 

@@ -27,6 +27,7 @@ void tourSystem() {
                          (SystemUtils::isRtlLanguage(SystemUtils::getLanguageId()) ? " (right to left)" : ""));
     show("per-monitor DPI", yesNo(SystemUtils::isPerMonitorDPI()));
     show("test machine", yesNo(SystemUtils::isTestMachine()));
+    show("browser engine", SystemUtils::getInternetExplorerVersion());
     orvaniutils::ExceptionHandlingHelper::set64bitExceptionHandlingPolicy(
         orvaniutils::ExceptionHandlingHelper::EnableExceptions);
 }
