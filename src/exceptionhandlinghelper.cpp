@@ -1,7 +1,5 @@
 #include "orvaniutils/exceptionhandlinghelper.h"
 
-#include "exceptionhandlinghelper_internal.h"
-
 #include <objbase.h>
 #include <objidl.h>
 #include <windows.h>
@@ -9,6 +7,7 @@
 #include <atomic>
 #include <memory>
 
+#include "exceptionhandlinghelper_internal.h"
 #include "logging.h"
 #include "win/delayload.h"
 
@@ -19,8 +18,10 @@ namespace orvaniutils {
 namespace {
 
 // COM's global-options object and its interface.
-const CLSID kGlobalOptionsClass = {0x0000034B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-const IID kGlobalOptionsInterface = {0x0000015B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const CLSID kGlobalOptionsClass = {
+    0x0000034B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+const IID kGlobalOptionsInterface = {
+    0x0000015B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 // The callback filter: set, exceptions in callbacks are swallowed.
 const DWORD kCallbackFilter = 0x1;
@@ -45,15 +46,18 @@ const char* policyName(ExceptionHandlingHelper::ExceptionHandlingPolicy policy) 
 }
 
 bool isKnownPolicy(ExceptionHandlingHelper::ExceptionHandlingPolicy policy) {
-    return policy == ExceptionHandlingHelper::DisableExceptions || policy == ExceptionHandlingHelper::EnableExceptions;
+    return policy == ExceptionHandlingHelper::DisableExceptions ||
+           policy == ExceptionHandlingHelper::EnableExceptions;
 }
 
 std::atomic<const internal::UserModeExceptionPolicyFunctions*> replacedPolicyFunctions{nullptr};
 std::atomic<internal::GlobalOptionsFactory> replacedGlobalOptionsFactory{nullptr};
 
 HRESULT createGlobalOptions(IGlobalOptions** options) {
-    if (internal::GlobalOptionsFactory replaced = replacedGlobalOptionsFactory.load()) return replaced(options);
-    static const win::SystemFunction<decltype(::CoCreateInstance)> createInstance(L"ole32.dll", "CoCreateInstance");
+    if (internal::GlobalOptionsFactory replaced = replacedGlobalOptionsFactory.load())
+        return replaced(options);
+    static const win::SystemFunction<decltype(::CoCreateInstance)> createInstance(L"ole32.dll",
+                                                                                  "CoCreateInstance");
     if (!createInstance) return E_NOTIMPL;
     return createInstance.get()(kGlobalOptionsClass, nullptr, CLSCTX_INPROC_SERVER, kGlobalOptionsInterface,
                                 reinterpret_cast<void**>(options));
@@ -75,7 +79,9 @@ void internal::setUserModeExceptionPolicyFunctions(UserModeExceptionPolicyFuncti
     replacedPolicyFunctions.store(functions);
 }
 
-void internal::setGlobalOptionsFactory(GlobalOptionsFactory factory) { replacedGlobalOptionsFactory.store(factory); }
+void internal::setGlobalOptionsFactory(GlobalOptionsFactory factory) {
+    replacedGlobalOptionsFactory.store(factory);
+}
 
 void ExceptionHandlingHelper::enableAllExceptions() {
     set64bitExceptionHandlingPolicy(EnableExceptions);
@@ -104,14 +110,17 @@ void ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingPol
         return;
     }
     if (SUCCEEDED(options->Set(COMGLB_EXCEPTION_HANDLING, wanted.optionValue)))
-        ORVANI_LOG(DMQ_LOG_DEBUG, "Successfully set COM exception handling policy to: " << wanted.optionName << ".");
+        ORVANI_LOG(DMQ_LOG_DEBUG,
+                   "Successfully set COM exception handling policy to: " << wanted.optionName << ".");
     else
-        ORVANI_LOG(DMQ_LOG_ERROR, "Failed to set COM exception handling policy to: " << wanted.optionName << ".");
+        ORVANI_LOG(DMQ_LOG_ERROR,
+                   "Failed to set COM exception handling policy to: " << wanted.optionName << ".");
 }
 
 void ExceptionHandlingHelper::set64bitExceptionHandlingPolicy(ExceptionHandlingPolicy policy) {
     const internal::UserModeExceptionPolicyFunctions* replaced = replacedPolicyFunctions.load();
-    const internal::UserModeExceptionPolicyFunctions functions = replaced ? *replaced : systemPolicyFunctions();
+    const internal::UserModeExceptionPolicyFunctions functions =
+        replaced ? *replaced : systemPolicyFunctions();
     if (!functions.get || !functions.set) return;
 
     ORVANI_LOG(DMQ_LOG_INFO, "set 64bit exception handling policy to: " << policyName(policy));
@@ -123,8 +132,8 @@ void ExceptionHandlingHelper::set64bitExceptionHandlingPolicy(ExceptionHandlingP
     if (!isKnownPolicy(policy)) return;
     const bool filterWanted = policy == DisableExceptions;
     if (((flags & kCallbackFilter) != 0) == filterWanted) {
-        ORVANI_LOG(DMQ_LOG_INFO,
-                   (filterWanted ? "64bit exceptions already disabled." : "64bit exceptions already enabled."));
+        ORVANI_LOG(DMQ_LOG_INFO, (filterWanted ? "64bit exceptions already disabled."
+                                               : "64bit exceptions already enabled."));
         return;
     }
     DWORD changed = filterWanted ? flags | kCallbackFilter : flags & ~kCallbackFilter;

@@ -2,8 +2,10 @@
 // on systems that lack them or only pretend to keep a setting.
 #pragma once
 
-#include <objidl.h>
 #include <windows.h>
+// clang-format off
+#include <objidl.h>
+// clang-format on
 
 namespace orvaniutils {
 namespace internal {

@@ -1,14 +1,12 @@
 #include "orvaniutils/systemutils.h"
 
-#include "systemutils_internal.h"
-
-#include <windows.h>
-#include <ws2tcpip.h>
 #include <mmsystem.h>
 #include <psapi.h>
 #include <shlwapi.h>
 #include <tlhelp32.h>
+#include <windows.h>
 #include <winver.h>
+#include <ws2tcpip.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -26,6 +24,7 @@
 #include "orvaniutils/registryutils.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/textutils.h"
+#include "systemutils_internal.h"
 #include "win/delayload.h"
 #include "win/scopedhandle.h"
 
@@ -70,7 +69,8 @@ std::wstring readWholePath(Fetch fetch) {
 }
 
 std::wstring modulePath(HMODULE module) {
-    return readWholePath([module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
+    return readWholePath(
+        [module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
 }
 
 bool dpiAwarenessSwitchedOff() {
@@ -157,8 +157,9 @@ DWORD waitCollectingOutput(HANDLE process, HANDLE pipe, CommandOutput& output) {
     const ULONGLONG deadline = GetTickCount64() + kCommandTimeoutMs;
     for (;;) {
         ULONGLONG now = GetTickCount64();
-        DWORD slice = now >= deadline ? 0 : static_cast<DWORD>(deadline - now < kOutputPollMs ? deadline - now
-                                                                                           : kOutputPollMs);
+        DWORD slice = now >= deadline ? 0
+                                      : static_cast<DWORD>(deadline - now < kOutputPollMs ? deadline - now
+                                                                                          : kOutputPollMs);
         DWORD result = WaitForSingleObject(process, slice);
         collectWaitingOutput(pipe, output);
         if (result != WAIT_TIMEOUT || slice == 0) return result;
@@ -191,7 +192,8 @@ using UniqueSid = std::unique_ptr<void, FreeWithCrt>;
 std::vector<BYTE> readOwnVersionBlock() {
     static const win::SystemFunction<decltype(::GetFileVersionInfoSizeW)> getSize(L"version.dll",
                                                                                   "GetFileVersionInfoSizeW");
-    static const win::SystemFunction<decltype(::GetFileVersionInfoW)> getInfo(L"version.dll", "GetFileVersionInfoW");
+    static const win::SystemFunction<decltype(::GetFileVersionInfoW)> getInfo(L"version.dll",
+                                                                              "GetFileVersionInfoW");
     if (!getSize || !getInfo) return std::vector<BYTE>();
     std::wstring path = modulePath(nullptr);
     DWORD ignored = 0;
@@ -210,7 +212,8 @@ bool queryVersionValue(std::vector<BYTE>& block, const wchar_t* subBlock, void**
 std::wstring fourHexDigits(WORD value) {
     static const wchar_t kDigits[] = L"0123456789abcdef";
     std::wstring text(4, L'0');
-    for (int i = 3; i >= 0; --i, value = static_cast<WORD>(value >> 4)) text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+    for (int i = 3; i >= 0; --i, value = static_cast<WORD>(value >> 4))
+        text[static_cast<size_t>(i)] = kDigits[value & 0xF];
     return text;
 }
 
@@ -242,7 +245,8 @@ bool findVersionString(std::vector<BYTE>& block, const wchar_t* name, std::wstri
 // --- Routing tables ---
 
 const internal::ForwardTableSource* systemForwardTableSource() {
-    static const win::SystemFunction<decltype(::GetIpForwardTable2)> fetch(L"iphlpapi.dll", "GetIpForwardTable2");
+    static const win::SystemFunction<decltype(::GetIpForwardTable2)> fetch(L"iphlpapi.dll",
+                                                                           "GetIpForwardTable2");
     static const win::SystemFunction<decltype(::FreeMibTable)> release(L"iphlpapi.dll", "FreeMibTable");
     static const internal::ForwardTableSource source{fetch.get(), release.get()};
     return &source;
@@ -265,7 +269,7 @@ const TableFetchFailure kTableFetchFailures[] = {
 
 }  // namespace
 
-// --- Version and memory ---
+// --- The pieces the tests reach ---
 
 namespace internal {
 
@@ -288,6 +292,8 @@ void setForwardTableSource(ForwardTableSource const* source) { replacedForwardTa
 
 }  // namespace internal
 
+// --- Version and memory ---
+
 WIN_OSVERSION SystemUtils::GetOSVersion() {
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
@@ -301,7 +307,8 @@ void SystemUtils::getMemoryUsage(std::wstring& workingSetKb, std::wstring& priva
     PROCESS_MEMORY_COUNTERS_EX counters{};
     counters.cb = sizeof counters;
     if (!getCounters ||
-        !getCounters.get()(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters))
+        !getCounters.get()(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                           sizeof counters))
         return;
     std::wostringstream workingSet, privateBytes;
     workingSet << counters.WorkingSetSize / 1024;
@@ -378,8 +385,8 @@ std::wstring SystemUtils::GetDllDirectoryPath(HINSTANCE module) {
 }
 
 std::wstring SystemUtils::getProcessNameByPID(unsigned long processId) {
-    static const win::SystemFunction<decltype(::GetModuleFileNameExW)> getModuleFileName(L"psapi.dll",
-                                                                                         "GetModuleFileNameExW");
+    static const win::SystemFunction<decltype(::GetModuleFileNameExW)> getModuleFileName(
+        L"psapi.dll", "GetModuleFileNameExW");
     win::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     if (!process || !getModuleFileName) return L"Unknown";
     std::wstring path = readWholePath([&process](wchar_t* buffer, DWORD size) {
@@ -399,7 +406,8 @@ std::vector<unsigned long> SystemUtils::getProcessIDByName(std::wstring name, bo
     if (!snapshot) return found;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
-    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
+    for (BOOL more = Process32FirstW(snapshot.get(), &entry); more;
+         more = Process32NextW(snapshot.get(), &entry)) {
         if (name != entry.szExeFile) continue;
         if (sameUserOnly) {
             UniqueSid user(getUserSIDByProcessID(entry.th32ProcessID));
@@ -461,12 +469,16 @@ OrvaniVersion SystemUtils::getOrvaniVersion() {
 std::string SystemUtils::getInternetExplorerVersion() {
     const wchar_t kKey[] = L"SOFTWARE\\Microsoft\\Internet Explorer";
     const unsigned long kRead = KEY_READ;  // 0x20019
-    std::wstring version = RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kKey, L"svcVersion", kRead);
-    if (version.empty()) version = RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kKey, L"Version", kRead);
+    std::wstring version =
+        RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kKey, L"svcVersion", kRead);
+    if (version.empty())
+        version = RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kKey, L"Version", kRead);
     return toString(version);
 }
 
-bool SystemUtils::isTestMachine() { return caseInsensitiveStringCompare(getEnvVar(L"ORVANI_TEST_MACHINE"), L"TRUE") == 0; }
+bool SystemUtils::isTestMachine() {
+    return caseInsensitiveStringCompare(getEnvVar(L"ORVANI_TEST_MACHINE"), L"TRUE") == 0;
+}
 
 // --- Environment ---
 
@@ -563,7 +575,7 @@ static long setDPIAwarenessOnWin8Point1(bool aware, bool perMonitor) {
     HRESULT result = setAwareness(!aware ? kUnaware : perMonitor ? kPerMonitorAware : kSystemAware);
     if (FAILED(result))
         ORVANI_LOG(DMQ_LOG_ERROR, "Failed to set process as DPI awareness: " << (aware ? 1 : 0) << " error: "
-                                                                              << static_cast<long>(result));
+                                                                             << static_cast<long>(result));
     return result;
 }
 
@@ -584,7 +596,8 @@ static bool isWindows8Point1OrLater() {
     DWORDLONG condition = VerSetConditionMask(0, VER_MAJORVERSION, VER_GREATER_EQUAL);
     condition = VerSetConditionMask(condition, VER_MINORVERSION, VER_GREATER_EQUAL);
     condition = VerSetConditionMask(condition, VER_SERVICEPACKMAJOR, VER_GREATER_EQUAL);
-    return VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR, condition) != FALSE;
+    return VerifyVersionInfoW(&wanted, VER_MAJORVERSION | VER_MINORVERSION | VER_SERVICEPACKMAJOR,
+                              condition) != FALSE;
 }
 
 long SystemUtils::setDpiAwareness() {
@@ -643,7 +656,8 @@ void SystemUtils::TriggerRestartProcess() {
     startup.cb = sizeof startup;
     PROCESS_INFORMATION started{};
     commandLine.push_back(L'\0');  // CreateProcessW may write into the command line
-    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started)) {
+    if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                       &started)) {
         win::UniqueHandle process(started.hProcess);
         win::UniqueHandle thread(started.hThread);
     }

@@ -2,9 +2,12 @@
 // device queries and the source of the routing tables.
 #pragma once
 
+// Winsock 2 before the routing-table types, which need its address structures.
 #include <winsock2.h>
+// clang-format off
 #include <ws2ipdef.h>
 #include <iphlpapi.h>
+// clang-format on
 #include <windows.h>
 
 #include <mutex>

@@ -7,8 +7,6 @@
 // COM interfaces are released through Release, never deleted through a base pointer.
 #pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 
-#include "exceptionhandlinghelper_internal.h"
-
 #include <objbase.h>
 #include <objidl.h>
 #include <windows.h>
@@ -17,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "exceptionhandlinghelper_internal.h"
 #include "orvaniutils/exceptionhandlinghelper.h"
 #include "support/systemsupport.h"
 
@@ -93,7 +92,8 @@ HRESULT makeFakeGlobalOptions(IGlobalOptions** options) {
 
 ULONG_PTR comExceptionOption() {
     IGlobalOptions* options = nullptr;
-    const CLSID globalOptions = {0x0000034B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+    const CLSID globalOptions = {
+        0x0000034B, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
     if (FAILED(CoCreateInstance(globalOptions, nullptr, CLSCTX_INPROC_SERVER, IID_IGlobalOptions,
                                 reinterpret_cast<void**>(&options))))
         return 0xBAD;
@@ -153,14 +153,16 @@ TEST_F(ExceptionPolicy, EnablingComExceptionsTwiceWritesOnlyOnce) {
     EXPECT_EQ(static_cast<ULONG_PTR>(COMGLB_EXCEPTION_DONOT_HANDLE), options_.value);
     EXPECT_EQ(1, options_.sets);
     // The first call finds the system's default in place.
-    EXPECT_EQ((std::vector<std::string>{"set COM exception handling policy to: DisableExceptions",
-                                        "COM exceptions already disabled.",
-                                        "set COM exception handling policy to: EnableExceptions",
-                                        "set COM exception handling policy to: EnableExceptions",
-                                        "COM exceptions already enabled."}),
-              records("INFO", kComFunction));
-    EXPECT_EQ(std::vector<std::string>{"Successfully set COM exception handling policy to: COMGLB_EXCEPTION_DONOT_HANDLE."},
-              records("DEBUG", kComFunction));
+    EXPECT_EQ(
+        (std::vector<std::string>{
+            "set COM exception handling policy to: DisableExceptions", "COM exceptions already disabled.",
+            "set COM exception handling policy to: EnableExceptions",
+            "set COM exception handling policy to: EnableExceptions", "COM exceptions already enabled."}),
+        records("INFO", kComFunction));
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "Successfully set COM exception handling policy to: COMGLB_EXCEPTION_DONOT_HANDLE."},
+        records("DEBUG", kComFunction));
     EXPECT_TRUE(records("ERROR", kComFunction).empty());
 }
 
@@ -284,8 +286,10 @@ TEST_F(ExceptionPolicy, TheRealGlobalOptionsObjectTakesTheOption) {
     orvaniutils::internal::setGlobalOptionsFactory(nullptr);
     ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingHelper::EnableExceptions);
     EXPECT_TRUE(records("ERROR", kComFunction).empty());
-    EXPECT_EQ(std::vector<std::string>{"Successfully set COM exception handling policy to: COMGLB_EXCEPTION_DONOT_HANDLE."},
-              records("DEBUG", kComFunction));
+    EXPECT_EQ(
+        std::vector<std::string>{
+            "Successfully set COM exception handling policy to: COMGLB_EXCEPTION_DONOT_HANDLE."},
+        records("DEBUG", kComFunction));
     ULONG_PTR option = comExceptionOption();
     if (testsupport::runningUnderWine() && option == COMGLB_EXCEPTION_HANDLE) return;
     EXPECT_EQ(static_cast<ULONG_PTR>(COMGLB_EXCEPTION_DONOT_HANDLE), option);
@@ -293,8 +297,9 @@ TEST_F(ExceptionPolicy, TheRealGlobalOptionsObjectTakesTheOption) {
 
 TEST_F(ExceptionPolicy, AThreadWithoutComGetsNoGlobalOptionsObject) {
     orvaniutils::internal::setGlobalOptionsFactory(nullptr);
-    std::thread withoutCom(
-        [] { ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingHelper::EnableExceptions); });
+    std::thread withoutCom([] {
+        ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingHelper::EnableExceptions);
+    });
     withoutCom.join();
     EXPECT_EQ(std::vector<std::string>{"Failed get CLSID_GlobalOptions, getting instance failed"},
               records("ERROR", kComFunction));

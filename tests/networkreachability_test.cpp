@@ -3,8 +3,6 @@
 // log records, and that a table is released exactly when a fetch handed one out.
 #include <gtest/gtest.h>
 
-#include "systemutils_internal.h"
-
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "support/systemsupport.h"
+#include "systemutils_internal.h"
 
 namespace {
 
@@ -134,8 +133,14 @@ TEST_F(RoutingTables, OnlyAnIpv6DefaultRouteCountsWhenTheModeAsksForIpv6) {
     struct Case {
         const wchar_t* mode;
         bool expected;
-    } const cases[] = {{L"IPV6_ONLY", true},  {L"ipv6_only", true}, {L"Dual_Stack", true}, {L"DUAL_STACK", true},
-                       {L"", false},          {L"IPV4_ONLY", false}, {L"Dual", false},      {L" Dual_Stack", false},
+    } const cases[] = {{L"IPV6_ONLY", true},
+                       {L"ipv6_only", true},
+                       {L"Dual_Stack", true},
+                       {L"DUAL_STACK", true},
+                       {L"", false},
+                       {L"IPV4_ONLY", false},
+                       {L"Dual", false},
+                       {L" Dual_Stack", false},
                        {L"IPV6_ONLY\u0000x", true}};
     for (Case const& c : cases) {
         SCOPED_TRACE(testsupport::utf8(c.mode));
@@ -195,7 +200,8 @@ TEST_F(RoutingTables, EachFailedFetchLogsItsMessageAndReleasesNothing) {
         // IPv4 table without one.
         tables_.ipv4Code = c.ipv6 ? DWORD(NO_ERROR) : c.code;
         tables_.ipv6Code = c.ipv6 ? c.code : DWORD(NO_ERROR);
-        tables_.ipv4Rows = c.ipv6 ? std::vector<MIB_IPFORWARD_ROW2>{} : std::vector<MIB_IPFORWARD_ROW2>{ipv4Row({0, 0, 0, 0})};
+        tables_.ipv4Rows = c.ipv6 ? std::vector<MIB_IPFORWARD_ROW2>{}
+                                  : std::vector<MIB_IPFORWARD_ROW2>{ipv4Row({0, 0, 0, 0})};
         tables_.ipv6Rows = {ipv6Row({})};
         EXPECT_EQ(!c.ipv6, SystemUtils::isNetworkConnectionAvailable(L"IPV6_ONLY"));
         std::vector<std::string> errors = records("ERROR", "orvaniutils::checkIPForwardingTable");
@@ -213,7 +219,8 @@ TEST(SystemRoutingTables, TheAnswerAndItsRecordAgree) {
     MainLogCapture log;
     ASSERT_TRUE(log.started());
     bool available = SystemUtils::isNetworkConnectionAvailable();
-    EXPECT_EQ(std::vector<std::string>{available ? "NetworkConnectionAvailable = 1" : "NetworkConnectionAvailable = 0"},
+    EXPECT_EQ(std::vector<std::string>{available ? "NetworkConnectionAvailable = 1"
+                                                 : "NetworkConnectionAvailable = 0"},
               log.records("INFO", "SystemUtils", "orvaniutils::SystemUtils::isNetworkConnectionAvailable"));
     bool ipv4Only = SystemUtils::isNetworkConnectionAvailable(L"");
     EXPECT_TRUE(!ipv4Only || available);

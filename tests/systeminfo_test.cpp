@@ -17,7 +17,6 @@
 #include "support/systemsupport.h"
 #include "support/testsupport.h"
 #include "systemutils_internal.h"
-#include "win/regkey.h"
 
 namespace {
 
@@ -33,18 +32,18 @@ TEST(GetOSVersion, TableChoosesByPlatformMajorAndMinor) {
         DWORD platform, major, minor;
         orvaniutils::WIN_OSVERSION expected;
     } const cases[] = {
-        {0, 3, 10, orvaniutils::WIN_32S},      {0, 99, 99, orvaniutils::WIN_32S},
-        {1, 4, 0, orvaniutils::WIN_95},        {1, 4, 10, orvaniutils::WIN_98},
-        {1, 4, 90, orvaniutils::WIN_ME},       {1, 4, 3, orvaniutils::WIN_UNDEFINED},
-        {1, 5, 0, orvaniutils::WIN_2000},      {1, 5, 1, orvaniutils::WIN_XP},
-        {1, 5, 2, orvaniutils::WIN_UNDEFINED}, {1, 6, 0, orvaniutils::WIN_VISTA},
-        {1, 7, 5, orvaniutils::WIN_7},         {1, 3, 0, orvaniutils::WIN_UNDEFINED},
-        {2, 4, 0, orvaniutils::WIN_NT4},       {2, 4, 77, orvaniutils::WIN_NT4},
-        {2, 5, 0, orvaniutils::WIN_2000},      {2, 5, 1, orvaniutils::WIN_XP},
-        {2, 5, 2, orvaniutils::WIN_2003},      {2, 5, 3, orvaniutils::WIN_UNDEFINED},
-        {2, 6, 0, orvaniutils::WIN_VISTA},     {2, 6, 1, orvaniutils::WIN_7},
-        {2, 6, 2, orvaniutils::WIN_8},         {2, 6, 3, orvaniutils::WIN_8},
-        {2, 10, 0, orvaniutils::WIN_VISTA},    {2, 3, 51, orvaniutils::WIN_UNDEFINED},
+        {0, 3, 10, orvaniutils::WIN_32S},       {0, 99, 99, orvaniutils::WIN_32S},
+        {1, 4, 0, orvaniutils::WIN_95},         {1, 4, 10, orvaniutils::WIN_98},
+        {1, 4, 90, orvaniutils::WIN_ME},        {1, 4, 3, orvaniutils::WIN_UNDEFINED},
+        {1, 5, 0, orvaniutils::WIN_2000},       {1, 5, 1, orvaniutils::WIN_XP},
+        {1, 5, 2, orvaniutils::WIN_UNDEFINED},  {1, 6, 0, orvaniutils::WIN_VISTA},
+        {1, 7, 5, orvaniutils::WIN_7},          {1, 3, 0, orvaniutils::WIN_UNDEFINED},
+        {2, 4, 0, orvaniutils::WIN_NT4},        {2, 4, 77, orvaniutils::WIN_NT4},
+        {2, 5, 0, orvaniutils::WIN_2000},       {2, 5, 1, orvaniutils::WIN_XP},
+        {2, 5, 2, orvaniutils::WIN_2003},       {2, 5, 3, orvaniutils::WIN_UNDEFINED},
+        {2, 6, 0, orvaniutils::WIN_VISTA},      {2, 6, 1, orvaniutils::WIN_7},
+        {2, 6, 2, orvaniutils::WIN_8},          {2, 6, 3, orvaniutils::WIN_8},
+        {2, 10, 0, orvaniutils::WIN_VISTA},     {2, 3, 51, orvaniutils::WIN_UNDEFINED},
         {3, 10, 0, orvaniutils::WIN_UNDEFINED}, {0xFFFFFFFF, 6, 1, orvaniutils::WIN_UNDEFINED},
     };
     for (Case const& c : cases) {
@@ -57,8 +56,9 @@ TEST(GetOSVersion, AgreesWithTheSystemsOwnNumbers) {
     OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof info;
     ASSERT_TRUE(GetVersionExW(&info));
-    EXPECT_EQ(orvaniutils::internal::osVersionFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion),
-              SystemUtils::GetOSVersion());
+    EXPECT_EQ(
+        orvaniutils::internal::osVersionFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion),
+        SystemUtils::GetOSVersion());
     // Wine reports 6.1 unless its prefix is told otherwise.
     if (info.dwMajorVersion == 6 && info.dwMinorVersion == 1) {
         EXPECT_EQ(orvaniutils::WIN_7, SystemUtils::GetOSVersion());
@@ -68,7 +68,8 @@ TEST(GetOSVersion, AgreesWithTheSystemsOwnNumbers) {
 // --- Memory ---
 
 bool allDigits(std::wstring const& text) {
-    return !text.empty() && std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
 TEST(GetMemoryUsage, AssignsKilobytesThatFollowCommittedMemory) {
@@ -88,9 +89,11 @@ TEST(GetMemoryUsage, AssignsKilobytesThatFollowCommittedMemory) {
     SystemUtils::getMemoryUsage(workingSetAfter, privateAfter);
     VirtualFree(block, 0, MEM_RELEASE);
     if (privateBytesCounted) {
-        EXPECT_GE(std::stoul(privateAfter), std::stoul(privateBytes) + 60000) << testsupport::utf8(privateAfter);
+        EXPECT_GE(std::stoul(privateAfter), std::stoul(privateBytes) + 60000)
+            << testsupport::utf8(privateAfter);
     }
-    EXPECT_GE(std::stoul(workingSetAfter), std::stoul(workingSet) + 60000) << testsupport::utf8(workingSetAfter);
+    EXPECT_GE(std::stoul(workingSetAfter), std::stoul(workingSet) + 60000)
+        << testsupport::utf8(workingSetAfter);
 }
 
 // --- Running commands ---
@@ -120,9 +123,10 @@ struct OutputCase {
 
 TEST(ExecuteDeviceCMD, KeepsTheSecondLineOfTheFirst49Bytes) {
     const OutputCase cases[] = {
-        {"trailing blanks and carriage returns go, the inner blank stays", "Manufacturer\nMaker X   \r\r\n", 0,
-         "Maker X"},
-        {"carriage return and line feed like the query tool", "Model  \r\nVirtual Box 9  \r\n\r\n", 0, "Virtual Box 9"},
+        {"trailing blanks and carriage returns go, the inner blank stays", "Manufacturer\nMaker X   \r\r\n",
+         0, "Maker X"},
+        {"carriage return and line feed like the query tool", "Model  \r\nVirtual Box 9  \r\n\r\n", 0,
+         "Virtual Box 9"},
         {"leading blanks stay", "H\n   lead\n", 0, "   lead"},
         {"a tab is not a blank", "H\nvalue\t \n", 0, "value\t"},
         {"the value may end the output", "H\nlast", 0, "last"},
@@ -174,7 +178,8 @@ TEST(ExecuteDeviceCMD, OverlongCommandLinesAreRefusedOrRunWithoutHarm) {
     for (size_t length : {size_t(32767), size_t(1) << 20}) {
         SCOPED_TRACE(length);
         std::string output = "previous";
-        int result = SystemUtils::executeDeviceCMD(helperCommand("print " + std::string(length, 'a')), output);
+        int result =
+            SystemUtils::executeDeviceCMD(helperCommand("print " + std::string(length, 'a')), output);
         if (testsupport::runningUnderWine() && result == 0) {
             EXPECT_EQ("previous", output);
         } else {
@@ -208,15 +213,17 @@ TEST(ExecuteDeviceCMD, ACommandPrintingMoreThanThePipeHoldsStillEnds) {
     for (unsigned long size : {70000ul, 1ul << 20}) {
         SCOPED_TRACE(size);
         std::string output;
-        EXPECT_EQ(0, SystemUtils::executeDeviceCMD(
-                         helperCommand("flood " + std::to_string(size) + " " + hex("Header\nBig Maker  \r\n")), output));
+        EXPECT_EQ(0, SystemUtils::executeDeviceCMD(helperCommand("flood " + std::to_string(size) + " " +
+                                                                 hex("Header\nBig Maker  \r\n")),
+                                                   output));
         EXPECT_EQ("Big Maker", output);
     }
 }
 
 TEST(ExecuteDeviceCMD, AnOutputArrivingLateIsStillRead) {
     std::string output;
-    EXPECT_EQ(0, SystemUtils::executeDeviceCMD(helperCommand("sleep 1500 " + hex("Header\nLate Maker\r\n")), output));
+    EXPECT_EQ(0, SystemUtils::executeDeviceCMD(helperCommand("sleep 1500 " + hex("Header\nLate Maker\r\n")),
+                                               output));
     EXPECT_EQ("Late Maker", output);
 }
 
@@ -226,7 +233,8 @@ TEST(ExecuteDeviceCMD, LeavesNoHandleBehind) {
     const std::string commands[] = {printing("H\nvalue\n"), helperCommand("sleep 0"), printing("H\n \n"),
                                     "orvani-no-such-program-anywhere.exe"};
     std::string output;
-    for (std::string const& command : commands) SystemUtils::executeDeviceCMD(command, output);  // first-use loads
+    for (std::string const& command : commands)
+        SystemUtils::executeDeviceCMD(command, output);  // first-use loads
     unsigned long before = testsupport::openHandleCount();
     ASSERT_GT(before, 0u);
     for (int run = 0; run < 200; ++run) SystemUtils::executeDeviceCMD(commands[run % 4], output);
@@ -267,7 +275,8 @@ TEST(DeviceFacts, AFailedRunIsCachedAsUnknownAndNeverRetried) {
 TEST(DeviceFacts, AnOutputWithoutLineBreakCachesNothingSoTheNextCallRunsAgain) {
     testsupport::TempDir dir;
     std::wstring countFile = dir.file(L"runs.txt");
-    const std::string oneLine = helperCommand("count \"" + testsupport::utf8(countFile) + "\" " + hex("no break"));
+    const std::string oneLine =
+        helperCommand("count \"" + testsupport::utf8(countFile) + "\" " + hex("no break"));
     orvaniutils::internal::CommandOutputCache cache;
     EXPECT_EQ("", cache.get(oneLine));
     EXPECT_EQ("", cache.get(oneLine));
@@ -322,7 +331,8 @@ TEST(ModulePaths, ALongModulePathComesBackWhole) {
     std::wstring copy = folder + L"\\lib.dll";
     ASSERT_TRUE(CopyFileW(besideThisProgram(L"YRDDll.dll").c_str(), copy.c_str(), FALSE));
     HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module) GTEST_SKIP() << "this system loads no module from a path of " << copy.size() << " characters";
+    if (!module)
+        GTEST_SKIP() << "this system loads no module from a path of " << copy.size() << " characters";
     std::wstring name = SystemUtils::GetDLLName(module);
     std::wstring directory = SystemUtils::GetDllDirectoryPath(module);
     FreeLibrary(module);
@@ -353,7 +363,8 @@ protected:
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                            &process))
             return 0;
         started_.push_back(process);
         WaitForInputIdle(process.hProcess, 2000);
@@ -367,7 +378,8 @@ protected:
 
 TEST_F(ProbeProcesses, FindsEveryProcessOfThatExactName) {
     // The copies need the C++ runtime beside the tests.
-    testsupport::ScopedEnv path(L"PATH", (besideThisProgram(L"") + L";" + SystemUtils::getEnvVar(L"PATH")).c_str());
+    testsupport::ScopedEnv path(L"PATH",
+                                (besideThisProgram(L"") + L";" + SystemUtils::getEnvVar(L"PATH")).c_str());
     unsigned long first = start(), second = start();
     ASSERT_NE(0u, first);
     ASSERT_NE(0u, second);
@@ -413,7 +425,8 @@ TEST(Processes, TheUserOfThisProcessIsACopyOfItsTokensUser) {
     ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
     std::vector<BYTE> buffer(512);
     DWORD size = 0;
-    ASSERT_TRUE(GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size));
+    ASSERT_TRUE(
+        GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size));
     CloseHandle(token);
     PSID expected = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
     EXPECT_TRUE(IsValidSid(sid));
@@ -432,7 +445,8 @@ struct VersionReport {
 VersionReport versionOf(const wchar_t* helper) {
     testsupport::TempDir dir;
     std::wstring report = dir.file(L"report.txt");
-    unsigned long code = testsupport::runChild(L"\"" + besideThisProgram(helper) + L"\" \"" + report + L"\"", 30000);
+    unsigned long code =
+        testsupport::runChild(L"\"" + besideThisProgram(helper) + L"\" \"" + report + L"\"", 30000);
     EXPECT_EQ(0u, code);
     std::string text = testsupport::readFile(report);
     size_t lineFeed = text.find('\n');
@@ -467,64 +481,15 @@ TEST(VersionBlock, AnExecutableWithoutVersionBlockGivesZerosAndNoComment) {
     EXPECT_EQ(L"5B1C0E7A-93D2-4C61-8F0B-2A6E4D9C3F17", SystemUtils::getOrvaniAppID());
 }
 
-// --- Browser engine version ---
-
-// The machine's own key, changed and put back within one test so that no other test of this
-// program sees it half-changed (no assertion leaves the test before the values are back).
-TEST(BrowserEngineVersion, SvcVersionWinsAndVersionStandsInWhenItIsMissingOrEmpty) {
-    const wchar_t kKey[] = L"SOFTWARE\\Microsoft\\Internet Explorer";
-    orvaniutils::win::RegKey key;
-    ASSERT_EQ(ERROR_SUCCESS, key.create(HKEY_LOCAL_MACHINE, kKey, KEY_READ | KEY_SET_VALUE));
-    std::wstring savedService, savedVersion;
-    bool hadService = key.readString(L"svcVersion", &savedService) == ERROR_SUCCESS;
-    bool hadVersion = key.readString(L"Version", &savedVersion) == ERROR_SUCCESS;
-    if (hadService && !savedService.empty()) {
-        EXPECT_EQ(testsupport::utf8(savedService), SystemUtils::getInternetExplorerVersion());
-    }
-
-    struct Case {
-        const wchar_t* service;  // null: no such value
-        const wchar_t* version;
-        const char* expected;
-    } const cases[] = {
-        {L"11.0.9600.1", L"9.11.9600.1", "11.0.9600.1"},
-        {nullptr, L"9.11.9600.1", "9.11.9600.1"},
-        {L"", L"9.11.9600.1", "9.11.9600.1"},
-        {nullptr, nullptr, ""},
-        {L"", L"", ""},
-        {L"11.0 \u00FC", nullptr, "11.0 \xC3\xBC"},
-    };
-    for (Case const& c : cases) {
-        SCOPED_TRACE(c.expected);
-        (void)key.deleteValue(L"svcVersion");
-        (void)key.deleteValue(L"Version");
-        if (c.service) {
-            EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"svcVersion", c.service));
-        }
-        if (c.version) {
-            EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"Version", c.version));
-        }
-        EXPECT_EQ(c.expected, SystemUtils::getInternetExplorerVersion());
-    }
-
-    (void)key.deleteValue(L"svcVersion");
-    (void)key.deleteValue(L"Version");
-    if (hadService) {
-        EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"svcVersion", savedService));
-    }
-    if (hadVersion) {
-        EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"Version", savedVersion));
-    }
-}
-
 // --- Test machine ---
 
 TEST(IsTestMachine, TrueOnlyForTheWordTrueInAnyLetterCase) {
     struct Case {
         const wchar_t* value;
         bool expected;
-    } const cases[] = {{L"TRUE", true}, {L"true", true}, {L"tRuE", true}, {L"1", false},      {L"yes", false},
-                       {L"", false},    {nullptr, false}, {L"true ", false}, {L" true", false}, {L"truex", false}};
+    } const cases[] = {{L"TRUE", true},   {L"true", true},  {L"tRuE", true},  {L"1", false},
+                       {L"yes", false},   {L"", false},     {nullptr, false}, {L"true ", false},
+                       {L" true", false}, {L"truex", false}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.value ? testsupport::utf8(c.value) : "(unset)");
         testsupport::ScopedEnv set(L"ORVANI_TEST_MACHINE", c.value);

@@ -1,6 +1,7 @@
 // The process settings of SystemUtils: DPI awareness (one process per scenario, since the system
 // takes it once), non-client scaling, the language switch, sounds, the DLL search folder and
-// the restart, seen from the new instance's command line.
+// the restart, seen from the new instance's command line; and the browser engine's version,
+// whose machine-wide key the test changes and puts back.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -71,8 +72,8 @@ struct DpiReport {
 DpiReport runDpiChild() {
     TempDir dir;
     std::wstring report = dir.file(L"report.txt"), log = dir.file(L"child.log");
-    EXPECT_EQ(0u, testsupport::runChild(L"\"" + besideThisProgram(L"dpi_child.exe") + L"\" \"" + report + L"\" \"" +
-                                            log + L"\"",
+    EXPECT_EQ(0u, testsupport::runChild(L"\"" + besideThisProgram(L"dpi_child.exe") + L"\" \"" + report +
+                                            L"\" \"" + log + L"\"",
                                         30000));
     DpiReport result;
     std::istringstream(testsupport::readFile(report)) >> result.first >> result.second >> result.perMonitor >>
@@ -88,8 +89,9 @@ const long kAccessDenied = static_cast<long>(0x80070005);
 // per-monitor aware and reports awareness 2 whatever was asked, so there already the first call
 // is refused; the record still shows which awareness was asked for.
 void expectSetOnceThenRefused(DpiReport const& report, int awareFlag, int expectedAwareness) {
-    const std::string record = "orvaniutils::setDPIAwarenessOnWin8Point1 - Failed to set process as DPI awareness: " +
-                               std::to_string(awareFlag) + " error: " + std::to_string(kAccessDenied);
+    const std::string record =
+        "orvaniutils::setDPIAwarenessOnWin8Point1 - Failed to set process as DPI awareness: " +
+        std::to_string(awareFlag) + " error: " + std::to_string(kAccessDenied);
     EXPECT_NE(std::string::npos, report.log.find(record)) << report.log;
     if (testsupport::runningUnderWine() && report.first == kAccessDenied) return;
     EXPECT_EQ(0, report.first);
@@ -176,9 +178,12 @@ TEST(LanguageId, TheSwitchWinsWhenItIsANonZeroNumber) {
     struct Case {
         const char* content;
         unsigned short expected;
-    } const cases[] = {{"UseLanguageID=1031\n", 1031},       {"UseLanguageID = 1036 \n", 1036},
-                       {"UseLanguageID=70000\n", 70000 & 0xFFFF}, {"UseLanguageID=abc\n", userDefault},
-                       {"UseLanguageID=0\n", userDefault},    {"UseLanguageID=\n", userDefault},
+    } const cases[] = {{"UseLanguageID=1031\n", 1031},
+                       {"UseLanguageID = 1036 \n", 1036},
+                       {"UseLanguageID=70000\n", 70000 & 0xFFFF},
+                       {"UseLanguageID=abc\n", userDefault},
+                       {"UseLanguageID=0\n", userDefault},
+                       {"UseLanguageID=\n", userDefault},
                        {"", userDefault}};
     for (Case const& c : cases) {
         SCOPED_TRACE(c.content);
@@ -215,8 +220,8 @@ std::vector<std::string> importedDlls(HMODULE module) {
     auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
     IMAGE_DATA_DIRECTORY const& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); entry->Name;
-         ++entry) {
+    for (auto* entry = reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         entry->Name; ++entry) {
         std::string name = reinterpret_cast<const char*>(base + entry->Name);
         for (char& c : name) c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
         names.push_back(name);
@@ -275,6 +280,56 @@ TEST_F(DllSearchPath, APathWithoutFolderChangesNothing) {
     }
 }
 
+// --- Browser engine version ---
+
+// The machine's own key, changed and put back within one test so that no other test of this
+// program sees it half-changed (no assertion leaves the test before the values are back).
+TEST(BrowserEngineVersion, SvcVersionWinsAndVersionStandsInWhenItIsMissingOrEmpty) {
+    const wchar_t kKey[] = L"SOFTWARE\\Microsoft\\Internet Explorer";
+    orvaniutils::win::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.create(HKEY_LOCAL_MACHINE, kKey, KEY_READ | KEY_SET_VALUE));
+    std::wstring savedService, savedVersion;
+    bool hadService = key.readString(L"svcVersion", &savedService) == ERROR_SUCCESS;
+    bool hadVersion = key.readString(L"Version", &savedVersion) == ERROR_SUCCESS;
+    if (hadService && !savedService.empty()) {
+        EXPECT_EQ(testsupport::utf8(savedService), SystemUtils::getInternetExplorerVersion());
+    }
+
+    struct Case {
+        const wchar_t* service;  // null: no such value
+        const wchar_t* version;
+        const char* expected;
+    } const cases[] = {
+        {L"11.0.9600.1", L"9.11.9600.1", "11.0.9600.1"},
+        {nullptr, L"9.11.9600.1", "9.11.9600.1"},
+        {L"", L"9.11.9600.1", "9.11.9600.1"},
+        {nullptr, nullptr, ""},
+        {L"", L"", ""},
+        {L"11.0 \u00FC", nullptr, "11.0 \xC3\xBC"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.expected);
+        (void)key.deleteValue(L"svcVersion");
+        (void)key.deleteValue(L"Version");
+        if (c.service) {
+            EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"svcVersion", c.service));
+        }
+        if (c.version) {
+            EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"Version", c.version));
+        }
+        EXPECT_EQ(c.expected, SystemUtils::getInternetExplorerVersion());
+    }
+
+    (void)key.deleteValue(L"svcVersion");
+    (void)key.deleteValue(L"Version");
+    if (hadService) {
+        EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"svcVersion", savedService));
+    }
+    if (hadVersion) {
+        EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"Version", savedVersion));
+    }
+}
+
 // --- Restart ---
 
 // Copies the restart helper into a folder of the test's own and starts it there; the new
@@ -294,15 +349,16 @@ protected:
         testsupport::ScopedEnv resultVariable(L"ORVANI_RESTART_RESULT", result.c_str());
         testsupport::ScopedEnv logVariable(L"ORVANI_RESTART_LOG", log.c_str());
         // The copies find the library and the C++ runtime beside the tests.
-        testsupport::ScopedEnv path(L"PATH", (besideThisProgram(L"") + L";" + SystemUtils::getEnvVar(L"PATH")).c_str());
+        testsupport::ScopedEnv path(
+            L"PATH", (besideThisProgram(L"") + L";" + SystemUtils::getEnvVar(L"PATH")).c_str());
         copy_ = copy;
         unsigned long code = testsupport::runChild(L"\"" + copy + L"\"", 30000);
         if (code == testsupport::kChildNotStarted) return {};
         EXPECT_EQ(0u, code);
         for (int waited = 0; waited < 300 && !testsupport::fileExists(result); ++waited) Sleep(100);
         Sleep(200);  // the new instance closes its file
-        return {testsupport::utf16(testsupport::readFile(result)), testsupport::utf16(testsupport::readFile(result + L".first")),
-                testsupport::readFile(log)};
+        return {testsupport::utf16(testsupport::readFile(result)),
+                testsupport::utf16(testsupport::readFile(result + L".first")), testsupport::readFile(log)};
     }
 
     TempDir dir_;
@@ -319,9 +375,10 @@ TEST_F(Restart, TheNewInstanceGetsTheQuotedPathAndTheRestartOptions) {
     ASSERT_NE(0u, pid) << testsupport::utf8(outcome.firstReport);
     const std::wstring expected = L"\"" + copy_ + L"\" -restart true -triggerpid " + std::to_wstring(pid);
     EXPECT_EQ(expected, outcome.commandLine);
-    EXPECT_NE(std::string::npos, outcome.log.find("orvaniutils::SystemUtils::TriggerRestartProcess - Create New "
-                                                  "Instance with cmdline: " +
-                                                  testsupport::utf8(expected)))
+    EXPECT_NE(std::string::npos,
+              outcome.log.find("orvaniutils::SystemUtils::TriggerRestartProcess - Create New "
+                               "Instance with cmdline: " +
+                               testsupport::utf8(expected)))
         << outcome.log;
     // The handles of the new process are closed.
     EXPECT_NE(0u, handlesBefore);

@@ -38,7 +38,9 @@ public:
     SystemFunction(const wchar_t* dllName, const char* functionName) noexcept {
         // Never released: the function pointer must stay valid for the life of the process.
         HMODULE module = loadSystemModule(dllName);
-        if (module) function_ = reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, functionName)));
+        if (module)
+            function_ =
+                reinterpret_cast<Function*>(reinterpret_cast<void*>(GetProcAddress(module, functionName)));
     }
 
     Function* get() const noexcept { return function_; }

@@ -30,8 +30,9 @@ foreach(child dpi_child restart_child)
   target_link_options(${child} PRIVATE -municode)
   target_include_directories(${child} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endforeach()
-# The DPI scenarios tell Wine which Windows version to report for dpi_child.exe.
-orvani_add_test(systemsettings_test SOURCES systemsettings_test.cpp LOCK wine_app_version)
+# The DPI scenarios tell Wine which Windows version to report for dpi_child.exe; the browser
+# version test changes a machine-wide key.
+orvani_add_test(systemsettings_test SOURCES systemsettings_test.cpp LOCK wine_app_version orvani_registry_local_machine)
 target_link_libraries(systemsettings_test PRIVATE orvani_win)
 add_dependencies(systemsettings_test dpi_child restart_child)
 

@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
         return writeOut(std::string(std::strtoul(argv[2], nullptr, 10), 'x')) ? 0 : 1;
     }
     if (mode == "count") {
-        HANDLE file = CreateFileA(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                  0, nullptr);
+        HANDLE file = CreateFileA(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, 0, nullptr);
         if (file == INVALID_HANDLE_VALUE) return 1;
         DWORD written = 0;
         WriteFile(file, "run\n", 4, &written, nullptr);

@@ -21,13 +21,14 @@ int wmain(int argc, wchar_t** argv) {
     int awareness = -1;
     if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
         using GetAwareness = HRESULT(WINAPI*)(HANDLE, int*);
-        auto get = reinterpret_cast<GetAwareness>(reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
+        auto get = reinterpret_cast<GetAwareness>(
+            reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
         if (get && FAILED(get(nullptr, &awareness))) awareness = -1;
         FreeLibrary(shcore);
     }
     DMQLogger_flush();
-    std::string report = std::to_string(first) + " " + std::to_string(second) + " " + (perMonitor ? "1" : "0") + " " +
-                         std::to_string(awareness);
+    std::string report = std::to_string(first) + " " + std::to_string(second) + " " +
+                         (perMonitor ? "1" : "0") + " " + std::to_string(awareness);
     HANDLE file = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return 1;
     DWORD written = 0;

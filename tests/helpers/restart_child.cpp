@@ -40,7 +40,8 @@ int wmain(int argc, wchar_t** argv) {
     unsigned long handlesAfter = testsupport::openHandleCount();
     DMQLogger_flush();
     return writeText(result + L".first", std::to_wstring(GetCurrentProcessId()) + L" " +
-                                             std::to_wstring(handlesBefore) + L" " + std::to_wstring(handlesAfter))
+                                             std::to_wstring(handlesBefore) + L" " +
+                                             std::to_wstring(handlesAfter))
                ? 0
                : 1;
 }

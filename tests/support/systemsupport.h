@@ -17,7 +17,9 @@ namespace testsupport {
 // process of its own, so every test that builds one starts the log afresh.
 class MainLogCapture {
 public:
-    MainLogCapture() : path_(dir_.file(L"orvani.log")) { started_ = DMQLogger_initialize(utf8(path_).c_str()) == 0; }
+    MainLogCapture() : path_(dir_.file(L"orvani.log")) {
+        started_ = DMQLogger_initialize(utf8(path_).c_str()) == 0;
+    }
 
     bool started() const { return started_; }
     std::string text() const {

@@ -24,12 +24,14 @@ int systemInfo(tool::Arguments const& arguments) {
     SystemUtils::getMemoryUsage(workingSet, privateBytes);
     orvaniutils::OrvaniVersion version = SystemUtils::getOrvaniVersion();
     tool::print(std::string("windows: ") + kVersionNames[SystemUtils::GetOSVersion()]);
-    tool::print("memory: working set " + toString(workingSet) + " KB, private " + toString(privateBytes) + " KB");
+    tool::print("memory: working set " + toString(workingSet) + " KB, private " + toString(privateBytes) +
+                " KB");
     tool::print("executable: " + toString(SystemUtils::getProcessNameByPID(GetCurrentProcessId())));
     tool::print("version: " + std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
                 std::to_string(version.maintenance) + "." + std::to_string(version.build));
     tool::print(std::string("test machine: ") + (SystemUtils::isTestMachine() ? "yes" : "no"));
-    tool::print(std::string("network: ") + (SystemUtils::isNetworkConnectionAvailable() ? "available" : "none"));
+    tool::print(std::string("network: ") +
+                (SystemUtils::isNetworkConnectionAvailable() ? "available" : "none"));
     tool::print("language: " + std::to_string(SystemUtils::getLanguageId()));
     tool::print("browser engine: " + SystemUtils::getInternetExplorerVersion());
     return tool::kSuccess;
@@ -52,7 +54,8 @@ int processIds(tool::Arguments const& arguments) {
         return tool::kUsage;
     }
     std::vector<unsigned long> found = SystemUtils::getProcessIDByName(arguments[0], false);
-    for (unsigned long id : found) tool::print(std::to_string(id) + " " + toString(SystemUtils::getProcessNameByPID(id)));
+    for (unsigned long id : found)
+        tool::print(std::to_string(id) + " " + toString(SystemUtils::getProcessNameByPID(id)));
     return found.empty() ? tool::kFailure : tool::kSuccess;
 }
 

@@ -23,8 +23,9 @@ void tourSystem() {
     show("processes of this executable",
          std::to_string(SystemUtils::getProcessIDByName(SystemUtils::GetDLLName(nullptr), true).size()));
     show("network connection", yesNo(SystemUtils::isNetworkConnectionAvailable()));
-    show("language", std::to_string(SystemUtils::getLanguageId()) +
-                         (SystemUtils::isRtlLanguage(SystemUtils::getLanguageId()) ? " (right to left)" : ""));
+    show("language",
+         std::to_string(SystemUtils::getLanguageId()) +
+             (SystemUtils::isRtlLanguage(SystemUtils::getLanguageId()) ? " (right to left)" : ""));
     show("per-monitor DPI", yesNo(SystemUtils::isPerMonitorDPI()));
     show("test machine", yesNo(SystemUtils::isTestMachine()));
     show("browser engine", SystemUtils::getInternetExplorerVersion());
