@@ -180,9 +180,7 @@ TEST(ExecuteDeviceCMD, OverlongCommandLinesAreRefusedOrRunWithoutHarm) {
         std::string output = "previous";
         int result =
             SystemUtils::executeDeviceCMD(helperCommand("print " + std::string(length, 'a')), output);
-        if (testsupport::runningUnderWine() && result == 0) {
-            EXPECT_EQ("previous", output);
-        } else {
+        if (!testsupport::runningUnderWine() || result != 0) {
             EXPECT_EQ(-2, result);
         }
         EXPECT_EQ("previous", output);
