@@ -342,8 +342,8 @@ protected:
         std::string log;
     };
 
-    Outcome restartFrom(std::wstring const& folder) {
-        std::wstring copy = folder + L"\\restart child.exe";
+    Outcome restartFrom(std::wstring const& folder, const wchar_t* name = L"restart child.exe") {
+        std::wstring copy = folder + L"\\" + name;
         EXPECT_TRUE(CopyFileW(besideThisProgram(L"restart_child.exe").c_str(), copy.c_str(), FALSE));
         std::wstring result = dir_.file(L"result.txt"), log = dir_.file(L"restart.log");
         testsupport::ScopedEnv resultVariable(L"ORVANI_RESTART_RESULT", result.c_str());
@@ -383,6 +383,16 @@ TEST_F(Restart, TheNewInstanceGetsTheQuotedPathAndTheRestartOptions) {
     // The handles of the new process are closed.
     EXPECT_NE(0u, handlesBefore);
     EXPECT_EQ(handlesBefore, handlesAfter);
+}
+
+// Quoted also without blanks, so that the first token is always the whole path.
+TEST_F(Restart, APathWithoutBlanksIsQuotedToo) {
+    std::wstring folder = dir_.path() + L"\\plain";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    Outcome outcome = restartFrom(folder, L"restartchild.exe");
+    ASSERT_EQ(std::wstring::npos, copy_.find(L' '));
+    EXPECT_EQ(0u, outcome.commandLine.find(L"\"" + copy_ + L"\" -restart true -triggerpid "))
+        << testsupport::utf8(outcome.commandLine);
 }
 
 // Past the old path limit the path is neither cut nor left unquoted. Wine starts no program
