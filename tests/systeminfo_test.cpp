@@ -1,7 +1,8 @@
 // What SystemUtils tells about the system and processes: the version table, memory use, the
 // command runner with helper programs whose output the test chooses, the cached device facts,
-// module paths, processes by name and identifier, users, the executable's version block and
-// the test-machine switch.
+// module paths, processes by name and identifier, users, the executable's version block, the
+// browser engine's version (whose machine-wide key the test changes and puts back) and the
+// test-machine switch.
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -17,6 +18,7 @@
 #include "support/systemsupport.h"
 #include "support/testsupport.h"
 #include "systemutils_internal.h"
+#include "win/regkey.h"
 
 namespace {
 
@@ -477,6 +479,56 @@ TEST(VersionBlock, AnExecutableWithoutVersionBlockGivesZerosAndNoComment) {
     EXPECT_EQ(0u, version.build);
     EXPECT_EQ(L"", SystemUtils::getOrvaniComment());
     EXPECT_EQ(L"5B1C0E7A-93D2-4C61-8F0B-2A6E4D9C3F17", SystemUtils::getOrvaniAppID());
+}
+
+// --- Browser engine version ---
+
+// The machine's own key, changed and put back within one test so that no other test of this
+// program sees it half-changed (no assertion leaves the test before the values are back).
+TEST(BrowserEngineVersion, SvcVersionWinsAndVersionStandsInWhenItIsMissingOrEmpty) {
+    const wchar_t kKey[] = L"SOFTWARE\\Microsoft\\Internet Explorer";
+    orvaniutils::win::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.create(HKEY_LOCAL_MACHINE, kKey, KEY_READ | KEY_SET_VALUE));
+    std::wstring savedService, savedVersion;
+    bool hadService = key.readString(L"svcVersion", &savedService) == ERROR_SUCCESS;
+    bool hadVersion = key.readString(L"Version", &savedVersion) == ERROR_SUCCESS;
+    if (hadService && !savedService.empty()) {
+        EXPECT_EQ(testsupport::utf8(savedService), SystemUtils::getInternetExplorerVersion());
+    }
+
+    struct Case {
+        const wchar_t* service;  // null: no such value
+        const wchar_t* version;
+        const char* expected;
+    } const cases[] = {
+        {L"11.0.9600.1", L"9.11.9600.1", "11.0.9600.1"},
+        {nullptr, L"9.11.9600.1", "9.11.9600.1"},
+        {L"", L"9.11.9600.1", "9.11.9600.1"},
+        {nullptr, nullptr, ""},
+        {L"", L"", ""},
+        {L"11.0 \u00FC", nullptr, "11.0 \xC3\xBC"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.expected);
+        (void)key.deleteValue(L"svcVersion");
+        (void)key.deleteValue(L"Version");
+        if (c.service) {
+            EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"svcVersion", c.service));
+        }
+        if (c.version) {
+            EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"Version", c.version));
+        }
+        EXPECT_EQ(c.expected, SystemUtils::getInternetExplorerVersion());
+    }
+
+    (void)key.deleteValue(L"svcVersion");
+    (void)key.deleteValue(L"Version");
+    if (hadService) {
+        EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"svcVersion", savedService));
+    }
+    if (hadVersion) {
+        EXPECT_EQ(ERROR_SUCCESS, key.writeString(L"Version", savedVersion));
+    }
 }
 
 // --- Test machine ---

@@ -15,7 +15,8 @@ foreach(kind_and_name IN ITEMS "1;special" "2;plain" "3;nodigits")
   list(APPEND version_children version_child_${variant})
 endforeach()
 
-orvani_add_test(systeminfo_test SOURCES systeminfo_test.cpp INTERNAL)
+# The browser version test changes a machine-wide key.
+orvani_add_test(systeminfo_test SOURCES systeminfo_test.cpp INTERNAL LOCK orvani_registry_local_machine)
 add_dependencies(systeminfo_test device_cmd_child ${version_children})
 
 orvani_add_test(networkreachability_test SOURCES networkreachability_test.cpp INTERNAL)
@@ -30,9 +31,8 @@ foreach(child dpi_child restart_child)
   target_link_options(${child} PRIVATE -municode)
   target_include_directories(${child} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endforeach()
-# The DPI scenarios tell Wine which Windows version to report for dpi_child.exe; the browser
-# version test changes a machine-wide key.
-orvani_add_test(systemsettings_test SOURCES systemsettings_test.cpp LOCK wine_app_version orvani_registry_local_machine)
+# The DPI scenarios tell Wine which Windows version to report for dpi_child.exe.
+orvani_add_test(systemsettings_test SOURCES systemsettings_test.cpp LOCK wine_app_version)
 target_link_libraries(systemsettings_test PRIVATE orvani_win)
 add_dependencies(systemsettings_test dpi_child restart_child)
 
