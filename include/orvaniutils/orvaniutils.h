@@ -6,6 +6,7 @@
 #include "orvaniutils/configutils.h"
 #include "orvaniutils/controltext.h"
 #include "orvaniutils/environmentutils.h"
+#include "orvaniutils/exceptionhandlinghelper.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"
