@@ -52,11 +52,16 @@ private:
     ::HttpDownloader::HttpDownloader transfer;
 };
 
+// The two wrappers keep the base's layout, three slots and no virtual destructor, and stay
+// open for subclasses of the client's; deleting through a pointer to them is not supported.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+
 // Every callback runs on the UI thread, through WindowsMessageQueueHelper::runOnMainThread:
 // at once when the transfer library calls from the UI thread, otherwise dispatched, in the
 // order the library produced them. An empty callback is dropped. What was dispatched before
 // the object was destroyed still runs afterwards; what the callbacks touch must outlive that.
-class ORVANIUTILS_API HttpDownloaderMsgQueue final : public HttpDownloader {
+class ORVANIUTILS_API HttpDownloaderMsgQueue : public HttpDownloader {
 protected:
     std::function<void(double, double)> getRealProgressCallback(
         std::function<void(double, double)> callback) override;
@@ -68,7 +73,7 @@ protected:
 
 // Every callback runs on the transfer library's thread and must protect what it touches. An
 // empty callback is guarded: its reports are dropped.
-class ORVANIUTILS_API HttpDownloaderNoMsgQueue final : public HttpDownloader {
+class ORVANIUTILS_API HttpDownloaderNoMsgQueue : public HttpDownloader {
 protected:
     std::function<void(double, double)> getRealProgressCallback(
         std::function<void(double, double)> callback) override;
@@ -77,5 +82,7 @@ protected:
     std::function<void(std::string, HttpDownloadResult)> getRealDownloadStringCompleteCallback(
         std::function<void(std::string, HttpDownloadResult)> callback) override;
 };
+
+#pragma GCC diagnostic pop
 
 }  // namespace orvaniutils
