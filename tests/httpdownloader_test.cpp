@@ -590,3 +590,49 @@ TEST_F(UiThreadTransfers, NoCallbackAfterTheWrapperWasDestroyedOnTheUiThread) {
 }
 
 }  // namespace
+
+namespace {
+
+// --- TLS on loopback -------------------------------------------------------------------------
+
+// Trusts the server's own certificate for the test's duration.
+class TrustedCertificates {
+public:
+    explicit TrustedCertificates(std::string const& pemPath) {
+        ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(pemPath);
+    }
+    ~TrustedCertificates() { ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(""); }
+    TrustedCertificates(TrustedCertificates const&) = delete;
+    TrustedCertificates& operator=(TrustedCertificates const&) = delete;
+};
+
+TEST(TlsTransfers, DownloadsOverTlsFromAVerifiedServerOnly) {
+    LoopbackHttpServer server(LoopbackHttpServer::Scheme::Https);
+    ASSERT_TRUE(server.started());
+    HttpDownloaderNoMsgQueue downloader;
+
+    Outcome untrusted;
+    downloader.DownloadToString(server.url("/bytes/5"), {}, untrusted.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(untrusted.wait());
+    EXPECT_EQ(Result::TlsError, untrusted.result());
+    EXPECT_EQ("", untrusted.text());
+
+    TrustedCertificates trust(server.certificatePath());
+    Outcome trusted;
+    downloader.DownloadToString(server.url("/bytes/" + std::to_string(kTenMiB)), trusted.progress(),
+                                trusted.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(trusted.wait());
+    EXPECT_EQ(Result::Success, trusted.result());
+    EXPECT_TRUE(trusted.text() == httptest::patternBytes(0, kTenMiB));
+    expectProgressGrowsTo(trusted.reports(), static_cast<double>(kTenMiB));
+
+    // The certificate names 127.0.0.1 only: another name for the same server is refused.
+    Outcome otherName;
+    std::string byName = server.url("/bytes/5");
+    byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+    downloader.DownloadToString(byName, {}, otherName.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(otherName.wait());
+    EXPECT_NE(Result::Success, otherName.result());
+}
+
+}  // namespace

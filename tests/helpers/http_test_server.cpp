@@ -1,10 +1,12 @@
 // A small HTTP/1.1 server on 127.0.0.1 for the transfer tests, optionally over TLS with a
 // certificate it makes itself at start (test material, never trusted outside the test).
 //
-//   http_test_server.exe <folder> [--tls]
+//   http_test_server.exe <folder> [--tls | --tls-chacha20]
 //
 // Listens on an ephemeral loopback port and writes "PORT <n>" to standard output. With --tls
-// it first writes its certificate to <folder>\server.pem. Each POST body goes to
+// it first writes its certificate to <folder>\server.pem; --tls-chacha20 does the same but
+// offers nothing except TLS 1.3 with ChaCha20-Poly1305, an algorithm outside FIPS 140, so
+// only a client that is not in FIPS mode can talk to it. Each POST body goes to
 // <folder>\post.body with its content type in <folder>\post.type before the answer is sent.
 // It ends when its standard input reaches end of file (the test closed it or ended).
 //
@@ -221,7 +223,7 @@ bool addExtension(X509* certificate, int nid, const char* value) {
 
 // A P-256 key and a self-signed certificate for 127.0.0.1, valid for a day: algorithms a
 // FIPS-mode client accepts.
-bool setUpTls() {
+bool setUpTls(bool chacha20Only) {
     std::unique_ptr<EVP_PKEY, KeyDeleter> key(EVP_EC_gen("P-256"));
     std::unique_ptr<X509, CertificateDeleter> certificate(X509_new());
     if (!key || !certificate) return false;
@@ -242,6 +244,10 @@ bool setUpTls() {
         return false;
 
     tlsContext = SSL_CTX_new(TLS_server_method());
+    if (tlsContext != nullptr && chacha20Only &&
+        (SSL_CTX_set_min_proto_version(tlsContext, TLS1_3_VERSION) != 1 ||
+         SSL_CTX_set_ciphersuites(tlsContext, "TLS_CHACHA20_POLY1305_SHA256") != 1))
+        return false;
     if (tlsContext == nullptr || SSL_CTX_use_certificate(tlsContext, certificate.get()) != 1 ||
         SSL_CTX_use_PrivateKey(tlsContext, key.get()) != 1)
         return false;
@@ -269,11 +275,13 @@ void endWhenInputCloses() {
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) return 2;
     folder = argv[1];
-    bool tls = argc > 2 && std::wstring(argv[2]) == L"--tls";
+    std::wstring option = argc > 2 ? argv[2] : L"";
+    bool chacha20Only = option == L"--tls-chacha20";
+    bool tls = chacha20Only || option == L"--tls";
 
     WSADATA wsa;
     if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 3;
-    if (tls && !setUpTls()) return 4;
+    if (tls && !setUpTls(chacha20Only)) return 4;
 
     UniqueSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
     sockaddr_in address{};

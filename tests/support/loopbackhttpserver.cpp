@@ -41,6 +41,7 @@ LoopbackHttpServer::LoopbackHttpServer(Scheme scheme) : scheme_(scheme) {
 
     std::wstring commandLine = L"http_test_server.exe \"" + folder_.path() + L"\"";
     if (scheme == Scheme::Https) commandLine += L" --tls";
+    if (scheme == Scheme::HttpsChaCha20Only) commandLine += L" --tls-chacha20";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -66,7 +67,7 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 std::string LoopbackHttpServer::url(std::string const& path) const {
-    return std::string(scheme_ == Scheme::Https ? "https" : "http") + "://127.0.0.1:" + std::to_string(port_) + path;
+    return std::string(scheme_ == Scheme::Http ? "http" : "https") + "://127.0.0.1:" + std::to_string(port_) + path;
 }
 
 }  // namespace testsupport

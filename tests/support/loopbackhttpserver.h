@@ -18,7 +18,11 @@ namespace testsupport {
 
 class LoopbackHttpServer {
 public:
-    enum class Scheme { Http, Https };
+    enum class Scheme {
+        Http,
+        Https,
+        HttpsChaCha20Only  // TLS 1.3 with ChaCha20-Poly1305 only, which FIPS mode refuses
+    };
 
     explicit LoopbackHttpServer(Scheme scheme = Scheme::Http);
     ~LoopbackHttpServer();
@@ -27,9 +31,9 @@ public:
 
     bool started() const { return port_ != 0; }
     unsigned port() const { return port_; }
-    // "http://127.0.0.1:<port><path>" (https with Scheme::Https).
+    // "http://127.0.0.1:<port><path>" (https with the TLS schemes).
     std::string url(std::string const& path) const;
-    // The PEM file of the server's self-signed certificate (Scheme::Https).
+    // The PEM file of the server's self-signed certificate (the TLS schemes).
     std::string certificatePath() const { return utf8(folder_.file(L"server.pem")); }
     // What the server received with the last POST.
     std::string postedBody() const { return readFile(folder_.file(L"post.body")); }
