@@ -4,13 +4,12 @@
 
 #include "orvaniutils/fipsutils.h"
 
-#include <windows.h>
-
 #include <curl/curl.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
 #include <openssl/rand.h>
 #include <openssl/ssl.h>
+#include <windows.h>
 
 #include <atomic>
 #include <string>
@@ -34,8 +33,9 @@ constexpr unsigned long kRegistryRead = 0x20019;
 
 constexpr const wchar_t* kErrorBoxTitle = L"Zenlo Orvani";
 constexpr const wchar_t* kErrorBoxText =
-    L"Security issue prevented Orvani from launching \n\nThere is a problem with the FIPS security settings on this "
-    L"system. The Orvani security self test has failed. Please contact your administrator for more information";
+    L"Security issue prevented Orvani from launching \n\n"
+    L"There is a problem with the FIPS security settings on this system. "
+    L"The Orvani security self test has failed. Please contact your administrator for more information";
 
 // Written only by tests, read from any thread.
 std::atomic<bool> fipsModeOverrideIsSet{false};
@@ -114,9 +114,7 @@ bool FipsUtils::IsFipsMode() {
     return FIPS_mode() != 0;
 }
 
-bool FipsUtils::IsCCMode() {
-    return FIPS_cc_mode() != 0;
-}
+bool FipsUtils::IsCCMode() { return FIPS_cc_mode() != 0; }
 
 bool FipsUtils::SetIsFipsModeValueForTest(bool overrideIsSet, bool value) {
     ORVANI_LOG(DMQ_LOG_DEBUG, "SetIsFipsModeValueForTest called should only be called from tests");

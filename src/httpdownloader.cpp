@@ -39,8 +39,8 @@ void HttpDownloader::DownloadToFile(std::string url, std::string filePath,
                                     bool followRedirects) {
     auto realCompletion = getRealTransferCompleteCallback(std::move(completion));
     auto realProgress = getRealProgressCallback(std::move(progress));
-    transfer.DownloadToFile(std::move(url), std::move(filePath), std::move(realProgress), std::move(realCompletion),
-                            timeoutSeconds, followRedirects);
+    transfer.DownloadToFile(std::move(url), std::move(filePath), std::move(realProgress),
+                            std::move(realCompletion), timeoutSeconds, followRedirects);
 }
 
 void HttpDownloader::DownloadToString(std::string url, std::function<void(double, double)> progress,
@@ -54,12 +54,13 @@ void HttpDownloader::DownloadToString(std::string url, std::function<void(double
             realCompletion(text, result);
         };
     }
-    transfer.DownloadToString(std::move(url), std::move(realProgress), std::move(libraryCompletion), timeoutSeconds,
-                              followRedirects);
+    transfer.DownloadToString(std::move(url), std::move(realProgress), std::move(libraryCompletion),
+                              timeoutSeconds, followRedirects);
 }
 
 void HttpDownloader::UploadDataPost(std::string url, std::vector<std::string>& names,
-                                    std::vector<std::string>& values, std::function<void(double, double)> progress,
+                                    std::vector<std::string>& values,
+                                    std::function<void(double, double)> progress,
                                     std::function<void(HttpDownloadResult)> completion, bool multipart) {
     auto realCompletion = getRealTransferCompleteCallback(std::move(completion));
     auto realProgress = getRealProgressCallback(std::move(progress));
@@ -67,9 +68,7 @@ void HttpDownloader::UploadDataPost(std::string url, std::vector<std::string>& n
                             multipart);
 }
 
-void HttpDownloader::CancelCurrentTransfer() {
-    transfer.CancelCurrentTransfer();
-}
+void HttpDownloader::CancelCurrentTransfer() { transfer.CancelCurrentTransfer(); }
 
 std::function<void(double, double)> HttpDownloaderMsgQueue::getRealProgressCallback(
     std::function<void(double, double)> callback) {
@@ -81,7 +80,8 @@ std::function<void(HttpDownloadResult)> HttpDownloaderMsgQueue::getRealTransferC
     return onUiThread(std::move(callback));
 }
 
-std::function<void(std::string, HttpDownloadResult)> HttpDownloaderMsgQueue::getRealDownloadStringCompleteCallback(
+std::function<void(std::string, HttpDownloadResult)>
+HttpDownloaderMsgQueue::getRealDownloadStringCompleteCallback(
     std::function<void(std::string, HttpDownloadResult)> callback) {
     return onUiThread(std::move(callback));
 }

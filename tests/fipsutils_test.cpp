@@ -1,15 +1,15 @@
 // Security start-up: the demanded mode from the bootstrap file and the machine policy, the
 // switch itself over OpenSSL's FIPS provider, the records, the error box and libcurl's start.
-#include <windows.h>
+#include "orvaniutils/fipsutils.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dmqlogger.h"
-#include "orvaniutils/fipsutils.h"
 #include "rozovidivid.h"
 #include "support/mainlog.h"
 #include "support/testsupport.h"
@@ -35,7 +35,8 @@ public:
         keyExisted_ = key.open(HKEY_LOCAL_MACHINE, kPolicyKey, KEY_READ) == ERROR_SUCCESS;
         if (!keyExisted_) return;
         DWORD size = 0;
-        valueExisted_ = RegQueryValueExW(key.get(), kPolicyValue, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
+        valueExisted_ =
+            RegQueryValueExW(key.get(), kPolicyValue, nullptr, &type_, nullptr, &size) == ERROR_SUCCESS;
         data_.resize(size);
         if (valueExisted_ && size > 0)
             RegQueryValueExW(key.get(), kPolicyValue, nullptr, &type_, data_.data(), &size);
@@ -56,7 +57,9 @@ public:
     MachineFipsPolicy& operator=(MachineFipsPolicy const&) = delete;
 
     void setNumber(DWORD value) { ASSERT_EQ(ERROR_SUCCESS, create().writeDword(kPolicyValue, value)); }
-    void setText(std::wstring const& value) { ASSERT_EQ(ERROR_SUCCESS, create().writeString(kPolicyValue, value)); }
+    void setText(std::wstring const& value) {
+        ASSERT_EQ(ERROR_SUCCESS, create().writeString(kPolicyValue, value));
+    }
     void removeKey() { RegDeleteKeyW(HKEY_LOCAL_MACHINE, kPolicyKey); }
 
 private:
@@ -112,7 +115,8 @@ struct ModeCase {
 const ModeCase kModeCases[] = {
     {"policy enabled, no keys", "", Policy::Number, 1, L"", true, false},
     {"FIPS_MODE false beats the enabled policy", "FIPS_MODE=false\n", Policy::Number, 1, L"", false, false},
-    {"CC_MODE true beats FIPS_MODE false", "FIPS_MODE=false\nCC_MODE=true\n", Policy::KeyMissing, 0, L"", true, true},
+    {"CC_MODE true beats FIPS_MODE false", "FIPS_MODE=false\nCC_MODE=true\n", Policy::KeyMissing, 0, L"",
+     true, true},
     {"no keys, no policy key", "", Policy::KeyMissing, 0, L"", false, false},
     {"FIPS_MODE yes beats the disabled policy", "FIPS_MODE=yes\n", Policy::Number, 0, L"", true, false},
     {"an empty FIPS_MODE leaves it to a policy text", "FIPS_MODE=\n", Policy::Text, 0, L"2", true, false},
@@ -211,8 +215,9 @@ TEST_F(FipsStartUp, OpenSslInitialisesAgainAndReportsASeededGenerator) {
 
 const wchar_t kBoxTitle[] = L"Zenlo Orvani";
 const wchar_t kBoxText[] =
-    L"Security issue prevented Orvani from launching \n\nThere is a problem with the FIPS security settings on this "
-    L"system. The Orvani security self test has failed. Please contact your administrator for more information";
+    L"Security issue prevented Orvani from launching \n\n"
+    L"There is a problem with the FIPS security settings on this system. "
+    L"The Orvani security self test has failed. Please contact your administrator for more information";
 
 std::wstring testsFolder() {
     wchar_t path[MAX_PATH] = {};
@@ -236,12 +241,15 @@ struct FailureCase {
 };
 
 TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
-    for (FailureCase const& c : {FailureCase{"module missing", false}, FailureCase{"self-test fails", true}}) {
+    for (FailureCase const& c :
+         {FailureCase{"module missing", false}, FailureCase{"self-test fails", true}}) {
         SCOPED_TRACE(c.name);
         TempDir work, module;
         if (c.copyModule) {
-            ASSERT_TRUE(CopyFileW((testsFolder() + L"\\fips.dll").c_str(), module.file(L"fips.dll").c_str(), FALSE));
-            std::string configuration = withWrongMac(testsupport::readFile(testsFolder() + L"\\fipsmodule.cnf"));
+            ASSERT_TRUE(
+                CopyFileW((testsFolder() + L"\\fips.dll").c_str(), module.file(L"fips.dll").c_str(), FALSE));
+            std::string configuration =
+                withWrongMac(testsupport::readFile(testsFolder() + L"\\fipsmodule.cnf"));
             ASSERT_FALSE(configuration.empty());
             testsupport::writeFile(module.file(L"fipsmodule.cnf"), configuration);
         }
@@ -259,7 +267,8 @@ TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
         });
 
         HWND box = nullptr;
-        EXPECT_TRUE(testsupport::waitUntil([&] { return (box = FindWindowW(L"#32770", kBoxTitle)) != nullptr; }));
+        EXPECT_TRUE(
+            testsupport::waitUntil([&] { return (box = FindWindowW(L"#32770", kBoxTitle)) != nullptr; }));
         if (box != nullptr) {
             // The box blocks start-up until it is closed.
             EXPECT_FALSE(childEnded.wait(200));
@@ -276,7 +285,8 @@ TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
         EXPECT_EQ("started=0 curl=0 fips=0", testsupport::readFile(result));
 
         std::string levels;
-        std::vector<std::string> messages = fipsMessages(testsupport::recordsOf(testsupport::readFile(log)), &levels);
+        std::vector<std::string> messages =
+            fipsMessages(testsupport::recordsOf(testsupport::readFile(log)), &levels);
         ASSERT_EQ(2u, messages.size());
         EXPECT_EQ("FIPS_mode_set = ON", messages[0]);
         EXPECT_EQ(0u, messages[1].find("FIPS_mode_set failed, last error: "));

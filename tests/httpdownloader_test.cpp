@@ -1,10 +1,10 @@
 // The HTTP wrappers and the transfer library under them, against a real HTTP server on
 // 127.0.0.1 (tests/helpers/http_test_server.cpp).
-#include <winsock2.h>
-
-#include <windows.h>
+#include "orvaniutils/httpdownloader.h"
 
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <atomic>
 #include <memory>
@@ -14,7 +14,6 @@
 #include <utility>
 #include <vector>
 
-#include "orvaniutils/httpdownloader.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #include "support/httppattern.h"
 #include "support/loopbackhttpserver.h"
@@ -99,7 +98,8 @@ private:
 // Progress only grows, and a finished transfer's last report is done == total == size.
 void expectProgressGrowsTo(std::vector<std::pair<double, double>> const& reports, double size) {
     ASSERT_FALSE(reports.empty());
-    for (size_t i = 1; i < reports.size(); ++i) EXPECT_GE(reports[i].first, reports[i - 1].first) << "report " << i;
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].first, reports[i - 1].first) << "report " << i;
     for (auto const& report : reports) {
         EXPECT_LE(report.first, size);
         if (report.second != 0) {
@@ -163,8 +163,8 @@ TEST_F(Transfers, DownloadsToFileAndLeavesNoPartialFile) {
         std::wstring path = folder.file(L"download-" + std::to_wstring(size) + L".bin");
         HttpDownloaderNoMsgQueue downloader;
         Outcome outcome;
-        downloader.DownloadToFile(url("/bytes/" + std::to_string(size)), testsupport::utf8(path), outcome.progress(),
-                                  outcome.completion(), kTimeoutSeconds, false);
+        downloader.DownloadToFile(url("/bytes/" + std::to_string(size)), testsupport::utf8(path),
+                                  outcome.progress(), outcome.completion(), kTimeoutSeconds, false);
         ASSERT_TRUE(outcome.wait());
         EXPECT_EQ(Result::Success, outcome.result());
         EXPECT_TRUE(testsupport::readFile(path) == httptest::patternBytes(0, size));
@@ -176,8 +176,8 @@ TEST_F(Transfers, DownloadsToFileAndLeavesNoPartialFile) {
 TEST_F(Transfers, CallbacksRunOnTheTransferThreadInOrder) {
     HttpDownloaderNoMsgQueue downloader;
     Outcome outcome;
-    downloader.DownloadToString(url("/bytes/300000"), outcome.progress(), outcome.textCompletion(), kTimeoutSeconds,
-                                false);
+    downloader.DownloadToString(url("/bytes/300000"), outcome.progress(), outcome.textCompletion(),
+                                kTimeoutSeconds, false);
     ASSERT_TRUE(outcome.wait());
     EXPECT_NE(GetCurrentThreadId(), outcome.completionThread());
     for (DWORD thread : outcome.progressThreads()) EXPECT_EQ(outcome.completionThread(), thread);
@@ -188,8 +188,8 @@ TEST_F(Transfers, FileDownloadNamedInUtf8ReachesTheWideName) {
     std::wstring path = folder.file(L"gr\u00FC\u00DFe-\u65E5\u672C.bin");
     HttpDownloaderNoMsgQueue downloader;
     Outcome outcome;
-    downloader.DownloadToFile(url("/bytes/64"), testsupport::utf8(path), {}, outcome.completion(), kTimeoutSeconds,
-                              false);
+    downloader.DownloadToFile(url("/bytes/64"), testsupport::utf8(path), {}, outcome.completion(),
+                              kTimeoutSeconds, false);
     ASSERT_TRUE(outcome.wait());
     EXPECT_EQ(Result::Success, outcome.result());
     EXPECT_EQ(httptest::patternBytes(0, 64), testsupport::readFile(path));
@@ -198,7 +198,8 @@ TEST_F(Transfers, FileDownloadNamedInUtf8ReachesTheWideName) {
 TEST_F(Transfers, HttpErrorGivesTheErrorPageAsTextAndKeepsAnExistingFile) {
     HttpDownloaderNoMsgQueue downloader;
     Outcome text;
-    downloader.DownloadToString(url("/status/404"), text.progress(), text.textCompletion(), kTimeoutSeconds, false);
+    downloader.DownloadToString(url("/status/404"), text.progress(), text.textCompletion(), kTimeoutSeconds,
+                                false);
     ASSERT_TRUE(text.wait());
     EXPECT_EQ(Result::HttpError, text.result());
     EXPECT_EQ("status 404", text.text());
@@ -206,7 +207,8 @@ TEST_F(Transfers, HttpErrorGivesTheErrorPageAsTextAndKeepsAnExistingFile) {
     std::wstring path = folder.file(L"kept.txt");
     testsupport::writeFile(path, "earlier content");
     Outcome file;
-    downloader.DownloadToFile(url("/missing"), testsupport::utf8(path), {}, file.completion(), kTimeoutSeconds, false);
+    downloader.DownloadToFile(url("/missing"), testsupport::utf8(path), {}, file.completion(),
+                              kTimeoutSeconds, false);
     ASSERT_TRUE(file.wait());
     EXPECT_EQ(Result::HttpError, file.result());
     EXPECT_EQ("earlier content", testsupport::readFile(path));
@@ -256,9 +258,10 @@ TEST_F(Transfers, CancelEndsAStalledAndARunningTransfer) {
 
     std::wstring path = folder.file(L"dripped.bin");
     Outcome running;
-    downloader.DownloadToFile(url("/drip/100000"), testsupport::utf8(path), running.progress(), running.completion(),
-                              0, false);
-    ASSERT_TRUE(testsupport::waitUntil([&] { return running.reportCount() > 0 && running.reports().back().first > 0; }));
+    downloader.DownloadToFile(url("/drip/100000"), testsupport::utf8(path), running.progress(),
+                              running.completion(), 0, false);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return running.reportCount() > 0 && running.reports().back().first > 0; }));
     EXPECT_FALSE(running.completed());
     downloader.CancelCurrentTransfer();
     ASSERT_TRUE(running.wait());
@@ -315,8 +318,8 @@ TEST_F(Transfers, PostSendsTheFieldsUrlEncodedOrAsMultipart) {
     std::string boundary = "--" + type.substr(type.find('=') + 1);
     std::string expected;
     for (size_t i = 0; i < names.size(); ++i)
-        expected += boundary + "\r\nContent-Disposition: form-data; name=\"" + names[i] + "\"\r\n\r\n" + values[i] +
-                    "\r\n";
+        expected += boundary + "\r\nContent-Disposition: form-data; name=\"" + names[i] + "\"\r\n\r\n" +
+                    values[i] + "\r\n";
     expected += boundary + "--\r\n";
     EXPECT_EQ(expected, server->postedBody());
 }
@@ -368,14 +371,15 @@ TEST_F(Transfers, AddressesOutsideHttpAreRefusedWithoutTouchingTheirTarget) {
 TEST_F(Transfers, HostileAddressAndPathGiveADefinedFailure) {
     HttpDownloaderNoMsgQueue downloader;
     Outcome longUrl;
-    downloader.DownloadToString(url("/bytes/" + std::string(testsupport::kMiB, '9')), {}, longUrl.textCompletion(),
-                                kTimeoutSeconds, false);
+    downloader.DownloadToString(url("/bytes/" + std::string(testsupport::kMiB, '9')), {},
+                                longUrl.textCompletion(), kTimeoutSeconds, false);
     ASSERT_TRUE(longUrl.wait());
     EXPECT_NE(Result::Success, longUrl.result());
 
     struct Case {
         std::string path;
-    } const cases[] = {{""}, {testsupport::utf8(folder.file(L"no-such-folder\\x.bin"))}, {std::string("a\0b", 3)}};
+    } const cases[] = {
+        {""}, {testsupport::utf8(folder.file(L"no-such-folder\\x.bin"))}, {std::string("a\0b", 3)}};
     for (Case const& c : cases) {
         Outcome outcome;
         downloader.DownloadToFile(url("/bytes/5"), c.path, {}, outcome.completion(), kTimeoutSeconds, false);
@@ -387,8 +391,9 @@ TEST_F(Transfers, HostileAddressAndPathGiveADefinedFailure) {
 TEST_F(Transfers, ACallbackThatThrowsDoesNotEndTheTransferThread) {
     HttpDownloaderNoMsgQueue downloader;
     Outcome outcome;
-    downloader.DownloadToString(url("/bytes/100000"), [](double, double) { throw std::runtime_error("caller's bug"); },
-                                outcome.textCompletion(), kTimeoutSeconds, false);
+    downloader.DownloadToString(
+        url("/bytes/100000"), [](double, double) { throw std::runtime_error("caller's bug"); },
+        outcome.textCompletion(), kTimeoutSeconds, false);
     ASSERT_TRUE(outcome.wait());
     EXPECT_EQ(Result::Success, outcome.result());
 }
@@ -459,7 +464,8 @@ public:
 // A subclass that hands the transfer library empty callbacks.
 class EmptyCallbacks final : public HttpDownloader {
 protected:
-    std::function<void(double, double)> getRealProgressCallback(std::function<void(double, double)>) override {
+    std::function<void(double, double)> getRealProgressCallback(
+        std::function<void(double, double)>) override {
         return {};
     }
     std::function<void(HttpDownloadResult)> getRealTransferCompleteCallback(
@@ -536,9 +542,8 @@ TEST_F(UiThreadTransfers, CallbackCalledOnTheUiThreadRunsBeforeTheCallReturns) {
     ExposedMsgQueue downloader;
     bool completionRanInside = false, progressRanInside = false, ranOnUiThread = false;
     ASSERT_TRUE(ui->run([&] {
-        auto completion = downloader.getRealTransferCompleteCallback([&](HttpDownloadResult result) {
-            completionRanInside = result == Result::Success;
-        });
+        auto completion = downloader.getRealTransferCompleteCallback(
+            [&](HttpDownloadResult result) { completionRanInside = result == Result::Success; });
         completion(Result::Success);
         auto progress = downloader.getRealProgressCallback(
             [&](double done, double total) { progressRanInside = done == 1 && total == 2; });
@@ -549,8 +554,8 @@ TEST_F(UiThreadTransfers, CallbackCalledOnTheUiThreadRunsBeforeTheCallReturns) {
 
     // From another thread the same callback is dispatched: it has not run when the call returns.
     Event ran;
-    auto textCompletion = downloader.getRealDownloadStringCompleteCallback(
-        [&](std::string text, HttpDownloadResult) {
+    auto textCompletion =
+        downloader.getRealDownloadStringCompleteCallback([&](std::string text, HttpDownloadResult) {
             ranOnUiThread = GetCurrentThreadId() == ui->id() && text == "copied";
             ran.set();
         });
@@ -579,7 +584,8 @@ TEST_F(UiThreadTransfers, NoCallbackAfterTheWrapperWasDestroyedOnTheUiThread) {
     auto downloader = std::make_shared<std::unique_ptr<HttpDownloaderMsgQueue>>();
     ASSERT_TRUE(ui->run([&] {
         *downloader = std::make_unique<HttpDownloaderMsgQueue>();
-        (*downloader)->DownloadToString(url("/stall"), outcome->progress(), outcome->textCompletion(), 0, false);
+        (*downloader)
+            ->DownloadToString(url("/stall"), outcome->progress(), outcome->textCompletion(), 0, false);
     }));
     Sleep(100);
     ASSERT_TRUE(ui->run([&] { downloader->reset(); }));
@@ -612,7 +618,8 @@ TEST(TlsTransfers, DownloadsOverTlsFromAVerifiedServerOnly) {
     HttpDownloaderNoMsgQueue downloader;
 
     Outcome untrusted;
-    downloader.DownloadToString(server.url("/bytes/5"), {}, untrusted.textCompletion(), kTimeoutSeconds, false);
+    downloader.DownloadToString(server.url("/bytes/5"), {}, untrusted.textCompletion(), kTimeoutSeconds,
+                                false);
     ASSERT_TRUE(untrusted.wait());
     EXPECT_EQ(Result::TlsError, untrusted.result());
     EXPECT_EQ("", untrusted.text());

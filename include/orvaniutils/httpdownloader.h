@@ -30,8 +30,8 @@ public:
                         bool followRedirects);
     // The caller's completion receives a copy of the downloaded text.
     void DownloadToString(std::string url, std::function<void(double, double)> progress,
-                          std::function<void(std::string, HttpDownloadResult)> completion, long timeoutSeconds,
-                          bool followRedirects);
+                          std::function<void(std::string, HttpDownloadResult)> completion,
+                          long timeoutSeconds, bool followRedirects);
     // names[i] = values[i]; multipart: multipart/form-data instead of a URL-encoded form.
     void UploadDataPost(std::string url, std::vector<std::string>& names, std::vector<std::string>& values,
                         std::function<void(double, double)> progress,

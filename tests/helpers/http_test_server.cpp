@@ -17,15 +17,13 @@
 //   GET  /stall            reads the request, never answers
 //   GET  /drip/<n>         announces n bytes, sends the first 1024, then stalls
 //   POST /form             records the body, 200 "ok"
-#include <winsock2.h>
-#include <ws2tcpip.h>
-
-#include <windows.h>
-
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <windows.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -59,7 +57,8 @@ public:
 
     bool startTls() {
         ssl_.reset(SSL_new(tlsContext));
-        return ssl_ && SSL_set_fd(ssl_.get(), static_cast<int>(socket_.get())) == 1 && SSL_accept(ssl_.get()) == 1;
+        return ssl_ && SSL_set_fd(ssl_.get(), static_cast<int>(socket_.get())) == 1 &&
+               SSL_accept(ssl_.get()) == 1;
     }
 
     int read(char* buffer, int size) {
@@ -143,8 +142,8 @@ bool readRequest(Connection& connection, Request& request) {
 }
 
 std::string responseHead(int status, const char* reason, size_t length, std::string const& extra = {}) {
-    return "HTTP/1.1 " + std::to_string(status) + " " + reason + "\r\nContent-Length: " + std::to_string(length) +
-           "\r\nConnection: close\r\n" + extra + "\r\n";
+    return "HTTP/1.1 " + std::to_string(status) + " " + reason +
+           "\r\nContent-Length: " + std::to_string(length) + "\r\nConnection: close\r\n" + extra + "\r\n";
 }
 
 void writeWholeFile(std::wstring const& path, std::string const& content) {
@@ -188,13 +187,15 @@ void serve(Connection& connection) {
         std::string body = "status " + std::to_string(status);
         connection.write(responseHead(status, "Test", body.size()) + body);
     } else if (startsWith(path, "/redirect/")) {
-        connection.write(responseHead(302, "Found", 0, "Location: /bytes/" + path.substr(strlen("/redirect/")) + "\r\n"));
+        connection.write(
+            responseHead(302, "Found", 0, "Location: /bytes/" + path.substr(strlen("/redirect/")) + "\r\n"));
     } else if (path == "/stall") {
         connection.stall();
         return;
     } else if (startsWith(path, "/drip/")) {
         size_t count = numberAfter(path, "/drip/");
-        if (connection.write(responseHead(200, "OK", count))) sendPattern(connection, 0, std::min(count, kDripBytes));
+        if (connection.write(responseHead(200, "OK", count)))
+            sendPattern(connection, 0, std::min(count, kDripBytes));
         connection.stall();
         return;
     } else {
@@ -228,13 +229,14 @@ bool setUpTls(bool chacha20Only) {
     std::unique_ptr<X509, CertificateDeleter> certificate(X509_new());
     if (!key || !certificate) return false;
     X509_set_version(certificate.get(), 2);
-    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()), static_cast<long>(GetTickCount() & 0x7FFFFFFF));
+    ASN1_INTEGER_set(X509_get_serialNumber(certificate.get()),
+                     static_cast<long>(GetTickCount() & 0x7FFFFFFF));
     X509_gmtime_adj(X509_getm_notBefore(certificate.get()), -3600);
     X509_gmtime_adj(X509_getm_notAfter(certificate.get()), 24 * 3600);
     X509_set_pubkey(certificate.get(), key.get());
     X509_NAME* name = X509_get_subject_name(certificate.get());
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1,
-                               0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                               -1, -1, 0);
     X509_set_issuer_name(certificate.get(), name);
     if (!addExtension(certificate.get(), NID_basic_constraints, "critical,CA:TRUE") ||
         !addExtension(certificate.get(), NID_key_usage, "critical,digitalSignature,keyCertSign") ||

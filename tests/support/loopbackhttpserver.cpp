@@ -19,7 +19,8 @@ unsigned readPort(HANDLE output) {
         if (available > 0) {
             char buffer[64];
             DWORD read = 0;
-            if (ReadFile(output, buffer, sizeof buffer < available ? sizeof buffer : available, &read, nullptr))
+            if (ReadFile(output, buffer, sizeof buffer < available ? sizeof buffer : available, &read,
+                         nullptr))
                 text.append(buffer, read);
         }
         return text.find('\n') != std::string::npos;
@@ -49,7 +50,8 @@ LoopbackHttpServer::LoopbackHttpServer(Scheme scheme) : scheme_(scheme) {
     startup.hStdOutput = outputWrite.get();
     startup.hStdError = outputWrite.get();
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &process))
         return;
     process_.reset(process.hProcess);
     UniqueHandle thread(process.hThread);
@@ -67,7 +69,8 @@ LoopbackHttpServer::~LoopbackHttpServer() {
 }
 
 std::string LoopbackHttpServer::url(std::string const& path) const {
-    return std::string(scheme_ == Scheme::Http ? "http" : "https") + "://127.0.0.1:" + std::to_string(port_) + path;
+    return std::string(scheme_ == Scheme::Http ? "http" : "https") + "://127.0.0.1:" + std::to_string(port_) +
+           path;
 }
 
 }  // namespace testsupport

@@ -76,8 +76,8 @@ public:
     // The same into text: the completion receives the body on Success and on HttpError (the
     // server's error page), empty text otherwise.
     void DownloadToString(std::string url, std::function<void(double, double)> progress,
-                          std::function<void(std::string&, HttpDownloadResult)> completion, long timeoutSeconds,
-                          bool followRedirects);
+                          std::function<void(std::string&, HttpDownloadResult)> completion,
+                          long timeoutSeconds, bool followRedirects);
 
     // Posts a form: names[i] = values[i] for each field, in order. multipart: true sends
     // multipart/form-data, false application/x-www-form-urlencoded. The vectors are read

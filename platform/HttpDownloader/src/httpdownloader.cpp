@@ -49,9 +49,9 @@ public:
 
         Transfer::Hooks hooks(std::function<void(double, double)> const& progress) const {
             Worker& worker = worker_;
-            return Transfer::Hooks{[this] { return stopRequested(); },
-                                   [&worker](CURLM* multi) { worker.publishMulti(multi); },
-                                   [this, &progress](double done, double total) { deliver(progress, done, total); }};
+            return Transfer::Hooks{
+                [this] { return stopRequested(); }, [&worker](CURLM* multi) { worker.publishMulti(multi); },
+                [this, &progress](double done, double total) { deliver(progress, done, total); }};
         }
 
     private:
@@ -172,9 +172,7 @@ struct TextSink {
     }
 };
 
-size_t discard(char*, size_t size, size_t count, void*) {
-    return size * count;
-}
+size_t discard(char*, size_t size, size_t count, void*) { return size * count; }
 
 template <class Sink>
 bool setSink(CURL* easy, Sink& sink) {
@@ -185,19 +183,22 @@ bool setSink(CURL* easy, Sink& sink) {
 HttpDownloadResult downloadFile(Run const& run, std::string const& url, std::string const& filePath,
                                 std::function<void(double, double)> const& progress, long timeoutSeconds,
                                 bool followRedirects) {
-    if (filePath.empty() || filePath.find('\0') != std::string::npos) return HttpDownloadResultEnum::FileError;
+    if (filePath.empty() || filePath.find('\0') != std::string::npos)
+        return HttpDownloadResultEnum::FileError;
     Transfer transfer(Transfer::Direction::Download, run.hooks(progress));
-    if (!transfer.configure(url, timeoutSeconds, followRedirects)) return HttpDownloadResultEnum::InvalidRequest;
+    if (!transfer.configure(url, timeoutSeconds, followRedirects))
+        return HttpDownloadResultEnum::InvalidRequest;
 
     std::wstring destination = orvaniutils::win::utf8ToUtf16(filePath);
     std::wstring partial = destination + L".part";
     FileSink sink;
-    sink.file.reset(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                                nullptr));
+    sink.file.reset(CreateFileW(partial.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!sink.file || !setSink(transfer.handle(), sink)) return HttpDownloadResultEnum::FileError;
 
     HttpDownloadResult result = transfer.run();
-    if (sink.failed && result != HttpDownloadResultEnum::Cancelled) result = HttpDownloadResultEnum::FileError;
+    if (sink.failed && result != HttpDownloadResultEnum::Cancelled)
+        result = HttpDownloadResultEnum::FileError;
     sink.file.reset();
     if (result == HttpDownloadResultEnum::Success &&
         !MoveFileExW(partial.c_str(), destination.c_str(), MOVEFILE_REPLACE_EXISTING))
@@ -210,11 +211,13 @@ HttpDownloadResult downloadText(Run const& run, std::string const& url,
                                 std::function<void(double, double)> const& progress, long timeoutSeconds,
                                 bool followRedirects, std::string& text) {
     Transfer transfer(Transfer::Direction::Download, run.hooks(progress));
-    if (!transfer.configure(url, timeoutSeconds, followRedirects)) return HttpDownloadResultEnum::InvalidRequest;
+    if (!transfer.configure(url, timeoutSeconds, followRedirects))
+        return HttpDownloadResultEnum::InvalidRequest;
     TextSink sink;
     if (!setSink(transfer.handle(), sink)) return HttpDownloadResultEnum::TransferFailed;
     HttpDownloadResult result = transfer.run();
-    if (sink.tooLarge && result != HttpDownloadResultEnum::Cancelled) result = HttpDownloadResultEnum::TooLarge;
+    if (sink.tooLarge && result != HttpDownloadResultEnum::Cancelled)
+        result = HttpDownloadResultEnum::TooLarge;
     if (result == HttpDownloadResultEnum::Success || result == HttpDownloadResultEnum::HttpError)
         text.swap(sink.text);
     return result;
@@ -229,7 +232,8 @@ struct CurlTextDeleter {
 
 bool escapeInto(CURL* easy, std::string const& text, std::string& out) {
     if (text.size() > 0x7FFFFFFFu) return false;
-    std::unique_ptr<char, CurlTextDeleter> escaped(curl_easy_escape(easy, text.data(), static_cast<int>(text.size())));
+    std::unique_ptr<char, CurlTextDeleter> escaped(
+        curl_easy_escape(easy, text.data(), static_cast<int>(text.size())));
     if (!escaped) return false;
     out += escaped.get();
     return true;
@@ -267,7 +271,8 @@ HttpDownloadResult postForm(Run const& run, std::string const& url, std::vector<
             body += '=';
             if (!escapeInto(easy, values[i], body)) return HttpDownloadResultEnum::InvalidRequest;
         }
-        if (curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) != CURLE_OK ||
+        if (curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size())) !=
+                CURLE_OK ||
             curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.data()) != CURLE_OK)
             return HttpDownloadResultEnum::TransferFailed;
     }
@@ -309,9 +314,9 @@ void HttpDownloader::DownloadToFile(std::string url, std::string filePath,
     if (!worker_) worker_ = Worker::start();
     worker_->submit([url = std::move(url), filePath = std::move(filePath), progress = std::move(progress),
                      completion = std::move(completion), timeoutSeconds, followRedirects](Run& run) {
-        HttpDownloadResult result = run.stopRequested()
-                                        ? HttpDownloadResultEnum::Cancelled
-                                        : downloadFile(run, url, filePath, progress, timeoutSeconds, followRedirects);
+        HttpDownloadResult result =
+            run.stopRequested() ? HttpDownloadResultEnum::Cancelled
+                                : downloadFile(run, url, filePath, progress, timeoutSeconds, followRedirects);
         run.deliver(completion, result);
     });
 }
@@ -323,21 +328,23 @@ void HttpDownloader::DownloadToString(std::string url, std::function<void(double
     worker_->submit([url = std::move(url), progress = std::move(progress), completion = std::move(completion),
                      timeoutSeconds, followRedirects](Run& run) {
         std::string text;
-        HttpDownloadResult result = run.stopRequested()
-                                        ? HttpDownloadResultEnum::Cancelled
-                                        : downloadText(run, url, progress, timeoutSeconds, followRedirects, text);
+        HttpDownloadResult result =
+            run.stopRequested() ? HttpDownloadResultEnum::Cancelled
+                                : downloadText(run, url, progress, timeoutSeconds, followRedirects, text);
         run.deliver(completion, text, result);
     });
 }
 
 void HttpDownloader::UploadDataPost(std::string url, std::vector<std::string>& names,
-                                    std::vector<std::string>& values, std::function<void(double, double)> progress,
+                                    std::vector<std::string>& values,
+                                    std::function<void(double, double)> progress,
                                     std::function<void(HttpDownloadResult)> completion, bool multipart) {
     if (!worker_) worker_ = Worker::start();
     worker_->submit([url = std::move(url), names, values, progress = std::move(progress),
                      completion = std::move(completion), multipart](Run& run) {
-        HttpDownloadResult result = run.stopRequested() ? HttpDownloadResultEnum::Cancelled
-                                                        : postForm(run, url, names, values, progress, multipart);
+        HttpDownloadResult result = run.stopRequested()
+                                        ? HttpDownloadResultEnum::Cancelled
+                                        : postForm(run, url, names, values, progress, multipart);
         run.deliver(completion, result);
     });
 }

@@ -71,7 +71,8 @@ bool Transfer::configure(std::string const& url, long timeoutSeconds, bool follo
     ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
     // The transfer thread is not the process's; libcurl must not touch signal handling.
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)) == CURLE_OK;
+    ok = ok &&
+         curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)) == CURLE_OK;
     std::string trusted = trustedCertificatesFile();
     if (!trusted.empty()) ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
     if (timeoutSeconds > 0) {
@@ -148,7 +149,8 @@ HttpDownloadResult Transfer::outcome(CURLcode code, bool stopped) {
     if (status >= 400) return HttpDownloadResultEnum::HttpError;
     curl_off_t moved = 0;
     curl_easy_getinfo(easy_.get(),
-                      direction_ == Direction::Download ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T, &moved);
+                      direction_ == Direction::Download ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T,
+                      &moved);
     report(static_cast<double>(moved), static_cast<double>(moved));
     return HttpDownloadResultEnum::Success;
 }

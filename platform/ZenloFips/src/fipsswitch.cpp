@@ -1,12 +1,9 @@
-#include "ZenloFips.h"
-
-#include <windows.h>
-
 #include <openssl/bio.h>
 #include <openssl/conf.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/provider.h>
+#include <windows.h>
 
 #include <atomic>
 #include <fstream>
@@ -15,6 +12,7 @@
 #include <sstream>
 #include <string>
 
+#include "ZenloFips.h"
 #include "win/utf.h"
 
 namespace {
@@ -52,8 +50,9 @@ std::wstring moduleFolder() {
         return value;
     }
     HMODULE self = nullptr;
-    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            reinterpret_cast<LPCWSTR>(&moduleFolder), &self))
+    if (!GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&moduleFolder), &self))
         return std::wstring();
     wchar_t buffer[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(self, buffer, MAX_PATH);
@@ -64,10 +63,12 @@ std::wstring moduleFolder() {
 // OpenSSL loads provider modules with the ANSI functions, so the search path goes in the
 // ANSI code page.
 std::string ansiPath(std::wstring const& path) {
-    int size = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr, nullptr);
+    int size = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr,
+                                   nullptr);
     std::string text(static_cast<std::string::size_type>(size > 0 ? size : 0), '\0');
     if (size > 0)
-        WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &text[0], size, nullptr, nullptr);
+        WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), &text[0], size, nullptr,
+                            nullptr);
     return text;
 }
 
@@ -105,7 +106,8 @@ bool loadFipsProvider() {
     if (!OSSL_PROVIDER_set_default_search_path(nullptr, ansiPath(folder).c_str())) return false;
 
     std::string configuration = activationConfiguration(moduleConfiguration);
-    std::unique_ptr<BIO, BioDeleter> bio(BIO_new_mem_buf(configuration.data(), static_cast<int>(configuration.size())));
+    std::unique_ptr<BIO, BioDeleter> bio(
+        BIO_new_mem_buf(configuration.data(), static_cast<int>(configuration.size())));
     std::unique_ptr<CONF, ConfDeleter> conf(NCONF_new_ex(nullptr, nullptr));
     long errorLine = 0;
     if (!bio || !conf || NCONF_load_bio(conf.get(), bio.get(), &errorLine) <= 0) return false;
@@ -145,7 +147,8 @@ int FIPS_mode_set(int mode) {
 }
 
 int FIPS_mode(void) {
-    return EVP_default_properties_is_fips_enabled(nullptr) && OSSL_PROVIDER_available(nullptr, "fips") ? 1 : 0;
+    return EVP_default_properties_is_fips_enabled(nullptr) && OSSL_PROVIDER_available(nullptr, "fips") ? 1
+                                                                                                       : 0;
 }
 
 int FIPS_cc_set(int on) {
@@ -158,8 +161,6 @@ int FIPS_cc_set(int on) {
     return 1;
 }
 
-int FIPS_cc_mode(void) {
-    return ccMode && FIPS_mode() ? 1 : 0;
-}
+int FIPS_cc_mode(void) { return ccMode && FIPS_mode() ? 1 : 0; }
 
 }  // extern "C"

@@ -1,8 +1,8 @@
-#include "rozovidivid.h"
-
 #include <curl/curl.h>
 
 #include <atomic>
+
+#include "rozovidivid.h"
 
 namespace {
 std::atomic<int> initCalls{0};
@@ -16,9 +16,7 @@ int GlobalInitLibCurlOnly() {
     return static_cast<int>(curl_global_init(CURL_GLOBAL_ALL));
 }
 
-int GlobalInitLibCurlCallCount() {
-    return initCalls.load();
-}
+int GlobalInitLibCurlCallCount() { return initCalls.load(); }
 
 }  // namespace netutils
 }  // namespace dmq
