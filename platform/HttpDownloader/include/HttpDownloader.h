@@ -4,6 +4,8 @@
 //
 // Every transfer object owns one transfer thread, started with its first transfer.
 // Transfers started on one object run one after another in the order they were started.
+// CancelCurrentTransfer may be called from any thread; the other members are called by one
+// thread at a time (the callbacks may run on the transfer thread meanwhile).
 // Addresses must be http:// or https:// (redirects too); TLS peers are verified against the
 // Windows certificate store and the certificates of SetTrustedCertificatesFile.
 //
@@ -97,6 +99,8 @@ public:
     class Worker;
 
 private:
+    Worker& worker();
+
     std::shared_ptr<Worker> worker_;
 };
 

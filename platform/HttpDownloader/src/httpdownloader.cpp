@@ -20,8 +20,8 @@ using detail::Transfer;
 
 // The transfer thread of one transfer object and the transfers waiting for it. Shared by the
 // object and the thread, so that a thread left running by a destructor called on it (from
-// inside a callback) still has its state.
-class HttpDownloader::Worker {
+// inside a callback) still has its state. The thread starts with the first transfer.
+class HttpDownloader::Worker : public std::enable_shared_from_this<HttpDownloader::Worker> {
 public:
     class Run;
     using Job = std::function<void(Run&)>;
@@ -59,16 +59,12 @@ public:
         std::uint64_t sequence_;
     };
 
-    static std::shared_ptr<Worker> start() {
-        auto worker = std::make_shared<Worker>();
-        worker->thread_ = std::thread([worker] { worker->main(); });
-        return worker;
-    }
-
     void submit(Job job) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
+            if (stopping_) return;
             jobs_.emplace_back(++lastSequence_, std::move(job));
+            if (!thread_.joinable()) thread_ = std::thread([self = shared_from_this()] { self->main(); });
         }
         wake_.notify_one();
     }
@@ -91,6 +87,8 @@ public:
             if (currentMulti_ != nullptr) curl_multi_wakeup(currentMulti_);
         }
         wake_.notify_one();
+        // Only the owning object's thread starts or stops the transfer thread, so thread_ is
+        // read here without the lock.
         if (!thread_.joinable()) return;
         if (thread_.get_id() == std::this_thread::get_id())
             thread_.detach();
@@ -281,18 +279,18 @@ HttpDownloadResult postForm(Run const& run, std::string const& url, std::vector<
 
 }  // namespace
 
-HttpDownloader::HttpDownloader() = default;
+HttpDownloader::HttpDownloader() : worker_(std::make_shared<Worker>()) {}
 
 HttpDownloader::~HttpDownloader() {
     if (worker_) worker_->stop();
 }
 
-HttpDownloader::HttpDownloader(HttpDownloader const&) {}
+HttpDownloader::HttpDownloader(HttpDownloader const&) : HttpDownloader() {}
 
 HttpDownloader& HttpDownloader::operator=(HttpDownloader const& other) {
-    if (this != &other && worker_) {
-        worker_->stop();
-        worker_.reset();
+    if (this != &other) {
+        if (worker_) worker_->stop();
+        worker_ = std::make_shared<Worker>();
     }
     return *this;
 }
@@ -307,12 +305,17 @@ HttpDownloader& HttpDownloader::operator=(HttpDownloader&& other) noexcept {
     return *this;
 }
 
+// A moved-from object gets a new worker when it is used again.
+HttpDownloader::Worker& HttpDownloader::worker() {
+    if (!worker_) worker_ = std::make_shared<Worker>();
+    return *worker_;
+}
+
 void HttpDownloader::DownloadToFile(std::string url, std::string filePath,
                                     std::function<void(double, double)> progress,
                                     std::function<void(HttpDownloadResult)> completion, long timeoutSeconds,
                                     bool followRedirects) {
-    if (!worker_) worker_ = Worker::start();
-    worker_->submit([url = std::move(url), filePath = std::move(filePath), progress = std::move(progress),
+    worker().submit([url = std::move(url), filePath = std::move(filePath), progress = std::move(progress),
                      completion = std::move(completion), timeoutSeconds, followRedirects](Run& run) {
         HttpDownloadResult result =
             run.stopRequested() ? HttpDownloadResultEnum::Cancelled
@@ -324,8 +327,7 @@ void HttpDownloader::DownloadToFile(std::string url, std::string filePath,
 void HttpDownloader::DownloadToString(std::string url, std::function<void(double, double)> progress,
                                       std::function<void(std::string&, HttpDownloadResult)> completion,
                                       long timeoutSeconds, bool followRedirects) {
-    if (!worker_) worker_ = Worker::start();
-    worker_->submit([url = std::move(url), progress = std::move(progress), completion = std::move(completion),
+    worker().submit([url = std::move(url), progress = std::move(progress), completion = std::move(completion),
                      timeoutSeconds, followRedirects](Run& run) {
         std::string text;
         HttpDownloadResult result =
@@ -339,8 +341,7 @@ void HttpDownloader::UploadDataPost(std::string url, std::vector<std::string>& n
                                     std::vector<std::string>& values,
                                     std::function<void(double, double)> progress,
                                     std::function<void(HttpDownloadResult)> completion, bool multipart) {
-    if (!worker_) worker_ = Worker::start();
-    worker_->submit([url = std::move(url), names, values, progress = std::move(progress),
+    worker().submit([url = std::move(url), names, values, progress = std::move(progress),
                      completion = std::move(completion), multipart](Run& run) {
         HttpDownloadResult result = run.stopRequested()
                                         ? HttpDownloadResultEnum::Cancelled

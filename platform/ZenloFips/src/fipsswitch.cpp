@@ -120,19 +120,26 @@ bool loadFipsProvider() {
     return true;
 }
 
+// Activating the FIPS and base providers explicitly ends OpenSSL's fallback to the default
+// provider, so outside FIPS mode it is loaded by name.
+bool ensureDefaultProvider() {
+    if (OSSL_PROVIDER_available(nullptr, "default")) return true;
+    if (defaultProvider == nullptr) defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
+    return defaultProvider != nullptr;
+}
+
 int switchOn() {
-    if (!loadFipsProvider()) return 0;
+    if (!loadFipsProvider()) {
+        // A half-done activation must not take the default provider from a process that stays
+        // out of FIPS mode; the reason stays first on the error queue.
+        if (!EVP_default_properties_is_fips_enabled(nullptr)) ensureDefaultProvider();
+        return 0;
+    }
     return EVP_default_properties_enable_fips(nullptr, 1) ? 1 : 0;
 }
 
 int switchOff() {
-    if (!EVP_default_properties_enable_fips(nullptr, 0)) return 0;
-    // Activating the FIPS and base providers explicitly ends OpenSSL's fallback to the default
-    // provider, so it is loaded by name here.
-    if (!OSSL_PROVIDER_available(nullptr, "default")) {
-        if (defaultProvider == nullptr) defaultProvider = OSSL_PROVIDER_load(nullptr, "default");
-        if (defaultProvider == nullptr) return 0;
-    }
+    if (!EVP_default_properties_enable_fips(nullptr, 0) || !ensureDefaultProvider()) return 0;
     ccMode = false;
     return 1;
 }
