@@ -7,3 +7,11 @@ target_link_options(fips_startup_child PRIVATE -municode)
 orvani_add_test(fipsutils_test SOURCES fipsutils_test.cpp LIBS rozovidivid ZenloFips OpenSSL::Crypto
                 LOCK fips_machine_policy)
 add_dependencies(fipsutils_test fips_startup_child ZenloFips)
+
+# The tool, as an administrator runs it: no policy and no bootstrap keys here, so no mode is
+# demanded and start-up succeeds outside FIPS mode.
+add_test(NAME orvani_tool.fips_mode COMMAND orvani-tool fips-mode)
+set_tests_properties(orvani_tool.fips_mode PROPERTIES RESOURCE_LOCK fips_machine_policy
+  PASS_REGULAR_EXPRESSION "^demanded fips=no cc=no\r?\nin force fips=no cc=no")
+add_test(NAME orvani_tool.fips_mode_usage COMMAND orvani-tool fips-mode extra)
+set_tests_properties(orvani_tool.fips_mode_usage PROPERTIES WILL_FAIL TRUE)
