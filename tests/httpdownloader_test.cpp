@@ -388,6 +388,17 @@ TEST_F(Transfers, HostileAddressAndPathGiveADefinedFailure) {
     }
 }
 
+TEST_F(Transfers, TextAboveTheLimitIsRefusedAsTooLarge) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    size_t size = ::HttpDownloader::HttpDownloader::kMaxTextBytes + 1;
+    downloader.DownloadToString(url("/bytes/" + std::to_string(size)), {}, outcome.textCompletion(), kTimeoutSeconds,
+                                false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::TooLarge, outcome.result());
+    EXPECT_EQ("", outcome.text());
+}
+
 TEST_F(Transfers, ACallbackThatThrowsDoesNotEndTheTransferThread) {
     HttpDownloaderNoMsgQueue downloader;
     Outcome outcome;
