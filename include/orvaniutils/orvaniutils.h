@@ -1,14 +1,22 @@
 // Everything OrvaniUtils.dll exports.
 #pragma once
 
+#include "orvaniutils/configutils.h"
+#include "orvaniutils/automationutils.h"
+#include "orvaniutils/controltext.h"
+#include "orvaniutils/environmentutils.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/fipsutils.h"
+#include "orvaniutils/hidewnd.h"
+#include "orvaniutils/hookmgr.h"
 #include "orvaniutils/htmlimgutils.h"
 #include "orvaniutils/httpdownloader.h"
+#include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
+#include "orvaniutils/registryutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/systemutils.h"
