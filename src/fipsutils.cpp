@@ -16,9 +16,10 @@
 
 #include "NLXCoreUtils.h"
 #include "ZenloFips.h"
+#include "bootstrapproperties.h"
 #include "logging.h"
+#include "orvaniutils/registryutils.h"
 #include "rozovidivid.h"
-#include "win/regkey.h"
 
 ORVANI_LOG_CATEGORY("fips-utils");
 
@@ -41,23 +42,11 @@ constexpr const wchar_t* kErrorBoxText =
 std::atomic<bool> fipsModeOverrideIsSet{false};
 std::atomic<bool> fipsModeOverrideValue{false};
 
-// The bootstrap file is read afresh for every key: it may change between calls.
-std::string bootstrapValue(const char* key) {
-    NLXCoreUtils::PropertyFileUtil properties(NLXCoreUtils::FileUtils::getBootstrapFilePath());
-    std::string value;
-    if (!properties.getValue(key, value)) value.clear();
-    return value;
-}
-
-// The value as text, a number value in decimal; empty when the key or value is missing.
-std::wstring machineFipsPolicy() {
-    win::RegKey key;
-    if (key.open(HKEY_LOCAL_MACHINE, kFipsPolicyKey, kRegistryRead) != ERROR_SUCCESS) return std::wstring();
-    std::wstring text;
-    if (key.readString(kFipsPolicyValue, &text) == ERROR_SUCCESS) return text;
-    DWORD number = 0;
-    if (key.readDword(kFipsPolicyValue, &number) == ERROR_SUCCESS) return std::to_wstring(number);
-    return std::wstring();
+// Converted by toInt: a number value arrives as its decimal text, a missing one as empty.
+int machineFipsPolicy() {
+    return NLXCoreUtils::toInt(RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kFipsPolicyKey,
+                                                                         kFipsPolicyValue, kRegistryRead),
+                               0);
 }
 
 }  // namespace
@@ -98,15 +87,15 @@ bool FipsUtils::InitCurl() {
 }
 
 bool FipsUtils::CCEnabled() {
-    std::string value = bootstrapValue("CC_MODE");
+    std::string value = readBootstrapProperty("CC_MODE");
     return !value.empty() && NLXCoreUtils::toBool(value);
 }
 
 bool FipsUtils::FipsEnabled() {
-    std::string value = bootstrapValue("FIPS_MODE");
+    std::string value = readBootstrapProperty("FIPS_MODE");
     if (CCEnabled()) return true;
     if (!value.empty()) return NLXCoreUtils::toBool(value);
-    return NLXCoreUtils::toInt(machineFipsPolicy(), 0) >= 1;
+    return machineFipsPolicy() >= 1;
 }
 
 bool FipsUtils::IsFipsMode() {

@@ -246,10 +246,10 @@ TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
         SCOPED_TRACE(c.name);
         TempDir work, module;
         if (c.copyModule) {
-            ASSERT_TRUE(
-                CopyFileW((testsFolder() + L"\\fips.dll").c_str(), module.file(L"fips.dll").c_str(), FALSE));
+            ASSERT_TRUE(CopyFileW((testsFolder() + L"\\ossl-modules\\fips.dll").c_str(),
+                                  module.file(L"fips.dll").c_str(), FALSE));
             std::string configuration =
-                withWrongMac(testsupport::readFile(testsFolder() + L"\\fipsmodule.cnf"));
+                withWrongMac(testsupport::readFile(testsFolder() + L"\\ossl-modules\\fipsmodule.cnf"));
             ASSERT_FALSE(configuration.empty());
             testsupport::writeFile(module.file(L"fipsmodule.cnf"), configuration);
         }
@@ -291,8 +291,10 @@ TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
         EXPECT_EQ("FIPS_mode_set = ON", messages[0]);
         EXPECT_EQ(0u, messages[1].find("FIPS_mode_set failed, last error: "));
         std::string number = messages[1].substr(std::string("FIPS_mode_set failed, last error: ").size());
+        // The switches and the library share OpenSSL's error queue: the reason reaches the record.
         EXPECT_FALSE(number.empty());
         EXPECT_EQ(std::string::npos, number.find_first_not_of("0123456789"));
+        EXPECT_NE("0", number);
         EXPECT_EQ("INFO ERROR ", levels);
     }
 }

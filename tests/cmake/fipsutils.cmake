@@ -15,3 +15,7 @@ set_tests_properties(orvani_tool.fips_mode PROPERTIES RESOURCE_LOCK fips_machine
   PASS_REGULAR_EXPRESSION "^demanded fips=no cc=no\r?\nin force fips=no cc=no")
 add_test(NAME orvani_tool.fips_mode_usage COMMAND orvani-tool fips-mode extra)
 set_tests_properties(orvani_tool.fips_mode_usage PROPERTIES WILL_FAIL TRUE)
+
+# FIPS mode as one state of the process's shared OpenSSL.
+orvani_add_test(fipsmode_test SOURCES fipsmode_test.cpp LIBS ZenloFips OpenSSL::Crypto LOCK fips_machine_policy)
+add_dependencies(fipsmode_test http_test_server ZenloFips)

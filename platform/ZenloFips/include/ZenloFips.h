@@ -4,7 +4,8 @@
 //
 // The FIPS provider (fips.dll) and its installed configuration (fipsmodule.cnf, which holds
 // the provider's integrity MAC) are looked up in the folder named by the environment
-// variable ZENLO_FIPS_MODULE_DIR when it is set, otherwise beside this DLL.
+// variable ZENLO_FIPS_MODULE_DIR when it is set, otherwise in "ossl-modules" beside this DLL,
+// where OpenSSL's providers ship.
 #pragma once
 
 #ifdef ZENLOFIPS_BUILD

@@ -57,7 +57,7 @@ std::wstring moduleFolder() {
     wchar_t buffer[MAX_PATH] = {};
     DWORD length = GetModuleFileNameW(self, buffer, MAX_PATH);
     if (length == 0 || length >= MAX_PATH) return std::wstring();
-    return folderOf(std::wstring(buffer, length));
+    return folderOf(std::wstring(buffer, length)) + L"\\ossl-modules";
 }
 
 // OpenSSL loads provider modules with the ANSI functions, so the search path goes in the
