@@ -18,7 +18,8 @@
 // An empty callback is simply not called. An exception that escapes a callback is caught
 // on the transfer thread and dropped. Once the destructor (or an assignment) of a transfer
 // object has returned, none of its callbacks runs any more: transfers still running are
-// aborted, those waiting are dropped, neither reports.
+// aborted, those waiting are dropped, neither reports. The destructor waits for a callback
+// that is running, so a callback must not wait for the thread that destroys its object.
 #pragma once
 
 #include <functional>
