@@ -11,6 +11,8 @@
 #include "ZenloFips.h"
 #include "orvaniutils/fipsutils.h"
 #include "orvaniutils/httpdownloader.h"
+#include "orvaniutils/securestringutils.h"
+#include "orvaniutils/textutils.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testsupport.h"
 #include "support/waiting.h"
@@ -81,6 +83,12 @@ TEST(FipsModeOfTheProcess, OnlyApprovedAlgorithmsAreFetchedInFipsModeAndAllOutsi
         EXPECT_EQ(!fips, canFetch("MD5"));
         EXPECT_TRUE(canFetch("SHA256"));
         EXPECT_TRUE(aes256CbcRoundTrip());
+
+        // The secure strings encrypt with AES-256-CBC through the same OpenSSL: they keep working.
+        dmq::SecureString secret(std::string("a password, kept encrypted"));
+        std::string plain = orvaniutils::SecureStringUtils::getUnsecureString(secret);
+        EXPECT_EQ("a password, kept encrypted", plain);
+        orvaniutils::secureEraseString(plain);
     }
 }
 
