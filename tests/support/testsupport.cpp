@@ -104,8 +104,10 @@ unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const 
     DWORD code = kChildTimedOut;
     if (WaitForSingleObject(childProcess.get(), timeoutMs) == WAIT_OBJECT_0)
         GetExitCodeProcess(childProcess.get(), &code);
-    else
-        TerminateProcess(childProcess.get(), kChildTimedOut);
+    else if (TerminateProcess(childProcess.get(), kChildTimedOut))
+        // Ending is asynchronous: the child's windows and files are gone only once it has ended,
+        // and the next test may look for them.
+        WaitForSingleObject(childProcess.get(), timeoutMs);
     return code;
 }
 
