@@ -18,7 +18,7 @@
 #include "orvaniutils/textutils.h"
 #include "pathrules.h"
 #include "win/scopedhandle.h"
-#include "win/systemfunction.h"
+#include "win/delayload.h"
 
 namespace orvaniutils {
 

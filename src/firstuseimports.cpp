@@ -25,15 +25,27 @@
 #include <libxml/xmlIO.h>
 #include <libxml/xmlmemory.h>
 #include <libxml/xmlwriter.h>
+// The FIPS start-up calls OpenSSL 3.0's deprecated engine and error-string loaders; this file
+// only forwards to them.
+#define OPENSSL_SUPPRESS_DEPRECATED
+#include <curl/curl.h>
+#include <openssl/engine.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
+#include <openssl/ssl.h>
 #include <shellapi.h>
+#include <shlwapi.h>
 #include <ws2tcpip.h>
 
 #include <cstddef>
 #include <type_traits>
 
-#include "win/systemfunction.h"
+#include "ZenloFips.h"
+#include "logging.h"
+#include "win/delayload.h"
+
+ORVANI_LOG_CATEGORY("first-use-imports");
 
 namespace {
 
@@ -85,7 +97,13 @@ struct FirstUse<Result(Args...)> {
 constexpr wchar_t kUser[] = L"user32.dll";
 constexpr wchar_t kShell[] = L"shell32.dll";
 constexpr wchar_t kSockets[] = L"ws2_32.dll";
+constexpr wchar_t kShellHelpers[] = L"shlwapi.dll";
 constexpr wchar_t kCrypto[] = L"libcrypto-3.dll";
+constexpr wchar_t kTls[] = L"libssl-3.dll";
+constexpr wchar_t kCurl[] = L"libcurl-4.dll";
+constexpr wchar_t kFips[] = L"ZenloFips.dll";
+constexpr wchar_t kTransfer[] = L"HttpDownloader.dll";
+constexpr wchar_t kTransferStartUp[] = L"rozovidivid.dll";
 constexpr wchar_t kXml[] = L"libxml2-2.dll";
 
 // libxml2's xmlFree is a variable holding the release function, not a function: the code
@@ -112,6 +130,41 @@ xmlFreeFunc xmlFreeForwarder = forwardXmlFree;
     extern "C" decltype(&::name) importSlot_##name __asm__("__imp__" #name "@" #argumentBytes); \
     decltype(&::name) importSlot_##name =                                                       \
         &FirstUse<decltype(::name)>::call<importSlot_##name, firstUse_##name>;
+
+// Any function, whatever its calling convention (C++ members of the client's libraries take
+// their object in a register): the slot starts at a stub that keeps the registers and the
+// stack as the caller left them, has the slot filled, and jumps to the function. There is no
+// result to return for a function it cannot find, so it raises the delay-load exception for a
+// missing function (0xC06D007F), after writing the error record.
+extern "C" void* orvaniResolveFirstUse(void** slot, SystemFunction<void()>* const* holder) {
+    SystemFunction<void()>* const function = *holder;
+    void* const found = reinterpret_cast<void*>(function->get());
+    if (found == nullptr) {
+        DWORD const error = GetLastError();
+        ORVANI_LOG(DMQ_LOG_ERROR, "cannot call " << function->name() << ": " << error);
+        RaiseException(0xC06D007F, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    }
+    __atomic_store_n(slot, found, __ATOMIC_RELEASE);
+    return found;
+}
+
+#define ORVANI_FIRST_USE_SYMBOL(dll, name)                                                                   \
+    namespace {                                                                                              \
+    SystemFunction<void()> firstUse_##name{dll, #name, orvaniutils::win::LibraryFolder::ThisLibrary};        \
+    }                                                                                                        \
+    extern "C" void firstUseStub_##name() __asm__("_firstUseStub_" #name);                                   \
+    extern "C" void* importSlot_##name __asm__("__imp__" #name);                                             \
+    void* importSlot_##name = reinterpret_cast<void*>(&firstUseStub_##name);                                 \
+    __asm__(".text\n_firstUseStub_" #name                                                                    \
+            ":\n"                                                                                            \
+            "\tpush %eax\n\tpush %ecx\n\tpush %edx\n"                                                        \
+            "\tpush $_firstUse_" #name "_object\n\tpush $__imp__" #name                                      \
+            "\n"                                                                                             \
+            "\tcall _orvaniResolveFirstUse\n\tadd $8, %esp\n"                                                \
+            "\tpop %edx\n\tpop %ecx\n\txchg %eax, (%esp)\n\tret\n"                                           \
+            ".globl _" #name "\n_" #name ":\n\tjmp *__imp__" #name "\n");                                    \
+    extern "C" SystemFunction<void()>* const firstUse_##name##_object __asm__("_firstUse_" #name "_object"); \
+    SystemFunction<void()>* const firstUse_##name##_object = &firstUse_##name;
 
 // A C function of one of the client's libraries, which live beside this one. Their headers
 // do not declare the functions as imports, so calls go to a jump through the slot, which an
@@ -207,3 +260,38 @@ ORVANI_FIRST_USE_C(kXml, xmlTextWriterSetIndent)
 ORVANI_FIRST_USE_C(kXml, xmlTextWriterStartDocument)
 ORVANI_FIRST_USE_C(kXml, xmlTextWriterStartElement)
 ORVANI_FIRST_USE_C(kXml, xmlTextWriterWriteAttribute)
+
+ORVANI_FIRST_USE(kUser, MessageBoxExW, 20)
+ORVANI_FIRST_USE(kUser, SetProcessDPIAware, 0)
+ORVANI_FIRST_USE(kShellHelpers, PathIsRelativeW, 4)
+
+ORVANI_FIRST_USE_C(kCrypto, ENGINE_load_builtin_engines)
+ORVANI_FIRST_USE_C(kCrypto, ERR_get_error)
+ORVANI_FIRST_USE_C(kCrypto, ERR_load_BIO_strings)
+ORVANI_FIRST_USE_C(kCrypto, ERR_load_ERR_strings)
+ORVANI_FIRST_USE_C(kCrypto, OPENSSL_init_crypto)
+ORVANI_FIRST_USE_C(kCrypto, RAND_status)
+ORVANI_FIRST_USE_C(kTls, OPENSSL_init_ssl)
+ORVANI_FIRST_USE_C(kCurl, curl_global_cleanup)
+ORVANI_FIRST_USE_C(kFips, FIPS_cc_mode)
+ORVANI_FIRST_USE_C(kFips, FIPS_cc_set)
+ORVANI_FIRST_USE_C(kFips, FIPS_mode)
+ORVANI_FIRST_USE_C(kFips, FIPS_mode_set)
+
+ORVANI_FIRST_USE_SYMBOL(kTransferStartUp, _ZN3dmq8netutils21GlobalInitLibCurlOnlyEv)
+ORVANI_FIRST_USE_SYMBOL(kTransfer, _ZN14HttpDownloader14HttpDownloaderC1Ev)
+ORVANI_FIRST_USE_SYMBOL(kTransfer, _ZN14HttpDownloader14HttpDownloaderC1ERKS0_)
+ORVANI_FIRST_USE_SYMBOL(kTransfer, _ZN14HttpDownloader14HttpDownloaderC1EOS0_)
+ORVANI_FIRST_USE_SYMBOL(kTransfer, _ZN14HttpDownloader14HttpDownloaderD1Ev)
+ORVANI_FIRST_USE_SYMBOL(kTransfer, _ZN14HttpDownloader14HttpDownloaderaSERKS0_)
+ORVANI_FIRST_USE_SYMBOL(kTransfer, _ZN14HttpDownloader14HttpDownloaderaSEOS0_)
+ORVANI_FIRST_USE_SYMBOL(kTransfer, _ZN14HttpDownloader14HttpDownloader21CancelCurrentTransferEv)
+ORVANI_FIRST_USE_SYMBOL(
+    kTransfer,
+    _ZN14HttpDownloader14HttpDownloader14DownloadToFileENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES6_St8functionIFvddEES7_IFvNS_22HttpDownloadResultEnum18HttpDownloadResultEEElb)
+ORVANI_FIRST_USE_SYMBOL(
+    kTransfer,
+    _ZN14HttpDownloader14HttpDownloader14UploadDataPostENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERSt6vectorIS6_SaIS6_EESA_St8functionIFvddEESB_IFvNS_22HttpDownloadResultEnum18HttpDownloadResultEEEb)
+ORVANI_FIRST_USE_SYMBOL(
+    kTransfer,
+    _ZN14HttpDownloader14HttpDownloader16DownloadToStringENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESt8functionIFvddEES7_IFvRS6_NS_22HttpDownloadResultEnum18HttpDownloadResultEEElb)

@@ -7,7 +7,7 @@
 #include <array>
 #include <cwchar>
 
-#include "win/systemfunction.h"
+#include "win/delayload.h"
 
 namespace orvaniutils {
 namespace URLUtils {

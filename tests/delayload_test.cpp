@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "orvaniutils/orvaniutils.h"
-#include "win/systemfunction.h"
+#include "win/delayload.h"
 
 namespace {
 

@@ -160,7 +160,8 @@ TEST(DpiAwareness, OnlyTheWordFalseSwitchesPerMonitorOff) {
 // Wine's user32 has EnableNonClientDpiScaling; on a system without it the answer is
 // 0x80004001.
 TEST(NonClientDpiScaling, AnswersWithTheSystemsResultCode) {
-    HMODULE user32 = GetModuleHandleW(L"user32.dll");
+    // Loaded here: the library loads user32 at its first call, not with itself.
+    HMODULE user32 = LoadLibraryW(L"user32.dll");
     bool present = GetProcAddress(user32, "EnableNonClientDpiScaling") != nullptr;
     long result = SystemUtils::enableNonClientDpiScaling(nullptr);
     if (!present) {

@@ -4,7 +4,7 @@
 
 #include <windows.h>
 
-#include "win/systemfunction.h"
+#include "win/delayload.h"
 
 namespace orvaniutils {
 namespace win {
