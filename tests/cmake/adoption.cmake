@@ -36,3 +36,11 @@ target_include_directories(versioninfo_test PRIVATE ${CMAKE_CURRENT_BINARY_DIR}/
 foreach(target IN LISTS versioned_targets)
   add_dependencies(versioninfo_test ${target})
 endforeach()
+
+# The installed package, used by a consumer project of its own. cmake runs on the build
+# machine here, so this test is a shell script, not a Windows program under the emulator.
+add_test(NAME adoption.consumer_project
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/consumer/consumer_test.sh ${CMAKE_BINARY_DIR}
+          ${CMAKE_CURRENT_SOURCE_DIR}/consumer ${CMAKE_BINARY_DIR}/consumer-test
+          ${CMAKE_TOOLCHAIN_FILE} ${CMAKE_CROSSCOMPILING_EMULATOR})
+set_tests_properties(adoption.consumer_project PROPERTIES TIMEOUT 300)
