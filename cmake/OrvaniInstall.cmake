@@ -1,6 +1,7 @@
 # `cmake --install` lays out what a client team ships and builds against:
-#   bin/      OrvaniUtils.dll, the stand-in DLLs, the MinGW runtime DLLs they share, the FIPS
-#             provider module and its configuration
+#   bin/      OrvaniUtils.dll, the stand-in DLLs, the MinGW runtime DLLs they share, the
+#             OpenSSL, libcurl and libxml2 DLLs, and in bin/ossl-modules the OpenSSL providers
+#             with the FIPS module's configuration (where OpenSSL looks beside the program)
 #   lib/      the import libraries, and lib/cmake/OrvaniUtils: the CMake package
 #   include/  the library's headers and the stand-ins' headers
 # A consumer does find_package(OrvaniUtils CONFIG REQUIRED) and links OrvaniUtils::OrvaniUtils.
@@ -41,8 +42,8 @@ install(TARGETS OrvaniUtils ${ORVANI_PLATFORM_TARGETS}
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${ORVANI_INSTALL_INCLUDEDIR})
 
 # What every module needs at run time beside it.
-install(FILES ${ORVANI_RUNTIME_DLLS} DESTINATION ${ORVANI_INSTALL_BINDIR})
-install(FILES ${ORVANI_FIPS_MODULE_DIR}/fips.dll ${ORVANI_FIPS_MODULE_DIR}/fipsmodule.cnf DESTINATION ${ORVANI_INSTALL_BINDIR})
+install(FILES ${ORVANI_RUNTIME_DLLS} ${ORVANI_DEPENDENCY_DLLS} DESTINATION ${ORVANI_INSTALL_BINDIR})
+install(DIRECTORY ${ORVANI_OSSL_MODULES_DIR}/ DESTINATION ${ORVANI_INSTALL_BINDIR}/ossl-modules)
 
 install(EXPORT OrvaniUtilsTargets
   NAMESPACE OrvaniUtils::

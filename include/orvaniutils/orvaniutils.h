@@ -2,7 +2,9 @@
 #pragma once
 
 #include "orvaniutils/configutils.h"
+#include "orvaniutils/automationutils.h"
 #include "orvaniutils/controltext.h"
+#include "orvaniutils/environmentutils.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"
@@ -12,6 +14,7 @@
 #include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
+#include "orvaniutils/registryutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/systemutils.h"

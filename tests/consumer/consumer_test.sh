@@ -11,7 +11,8 @@ mkdir -p "$work"
 prefix=$work/install
 
 cmake --install "$build_tree" --prefix "$prefix" >"$work/install.log"
-for shipped in bin/OrvaniUtils.dll bin/fips.dll bin/fipsmodule.cnf bin/libstdc++-6.dll \
+for shipped in bin/OrvaniUtils.dll bin/ossl-modules/fips.dll bin/ossl-modules/fipsmodule.cnf \
+               bin/libstdc++-6.dll bin/libcrypto-3.dll bin/libcurl-4.dll bin/libxml2-2.dll \
                lib/libOrvaniUtils.dll.a include/orvaniutils/orvaniutils.h \
                lib/cmake/OrvaniUtils/OrvaniUtilsConfig.cmake; do
   [ -e "$prefix/$shipped" ] || { echo "not installed: $shipped" >&2; exit 1; }
@@ -27,7 +28,8 @@ cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >
 
 # Nothing of the build tree may be reached: the program runs from its own folder with the
 # DLLs the package told it to ship.
-for dll in OrvaniUtils.dll dmqlogger.dll NLXCoreUtils.dll YRDDll.dll libgcc_s_dw2-1.dll; do
+for dll in OrvaniUtils.dll dmqlogger.dll NLXCoreUtils.dll YRDDll.dll libgcc_s_dw2-1.dll \
+           libxml2-2.dll ossl-modules/fips.dll; do
   [ -e "$work/build/$dll" ] || { echo "not shipped beside the program: $dll" >&2; exit 1; }
 done
 cd "$work/build"
