@@ -70,3 +70,13 @@ add_test(NAME orvani_tool.exit_help COMMAND ${expect_exit} 0 ${tool_command} sha
 add_test(NAME orvani_tool.option_like_argument COMMAND orvani-tool sha256 -restart)
 set_tests_properties(orvani_tool.option_like_argument PROPERTIES
   PASS_REGULAR_EXPRESSION "^A37840AC28DBB00D52746854676A20307B6D59038BBCA49281E7547E45574768")
+
+# The hostile-input sweep: every text-taking function in a child process per hostile input.
+add_library(orvani_text_cases STATIC sweep/textcases.cpp)
+target_include_directories(orvani_text_cases PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+target_link_libraries(orvani_text_cases PUBLIC OrvaniUtils orvani_test_support orvani_win PRIVATE orvani_warnings)
+add_executable(hostile_text_child helpers/hostile_text_child.cpp)
+target_link_libraries(hostile_text_child PRIVATE orvani_text_cases orvani_warnings)
+target_link_options(hostile_text_child PRIVATE -municode)
+orvani_add_test(hostile_sweep_test SOURCES hostile_sweep_test.cpp LIBS orvani_text_cases)
+add_dependencies(hostile_sweep_test hostile_text_child)
