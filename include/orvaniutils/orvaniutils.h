@@ -1,8 +1,9 @@
 // Everything OrvaniUtils.dll exports.
 #pragma once
 
-#include "orvaniutils/configutils.h"
 #include "orvaniutils/automationutils.h"
+#include "orvaniutils/commandlinehelper.h"
+#include "orvaniutils/configutils.h"
 #include "orvaniutils/controltext.h"
 #include "orvaniutils/environmentutils.h"
 #include "orvaniutils/executor.h"
@@ -15,6 +16,7 @@
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
 #include "orvaniutils/registryutils.h"
+#include "orvaniutils/securestringutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/systemutils.h"
