@@ -80,3 +80,12 @@ target_link_libraries(hostile_text_child PRIVATE orvani_text_cases orvani_warnin
 target_link_options(hostile_text_child PRIVATE -municode)
 orvani_add_test(hostile_sweep_test SOURCES hostile_sweep_test.cpp LIBS orvani_text_cases)
 add_dependencies(hostile_sweep_test hostile_text_child)
+
+# Seeded random inputs for the parsers and validators, with the library's internal parts
+# (the hand-off block and the automation protocol) reached directly.
+add_executable(random_inputs fuzz/random_inputs.cpp)
+target_link_libraries(random_inputs PRIVATE orvaniutils_internal orvani_win orvani_warnings)
+add_test(NAME adoption.random_inputs COMMAND random_inputs WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/random-inputs)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/random-inputs)
+set_tests_properties(adoption.random_inputs PROPERTIES TIMEOUT 900
+  PASS_REGULAR_EXPRESSION "0 inputs threw; 0 crashed, 0 hung")

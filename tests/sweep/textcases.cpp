@@ -135,6 +135,40 @@ TextCase const kTextCases[] = {
          std::string bytes = in.narrow;
          Sha256_Calc(&context, reinterpret_cast<unsigned char*>(&bytes[0]), static_cast<long>(bytes.size()));
      }},
+    // Command line and secure strings.
+    {"CWinCommandLineParser",
+     [](TextInput const& in) {
+         std::wstring text = in.wide;
+         CWinCommandLineParser parser(&text[0]);
+         parser.init();
+         parser.getOptions();
+     }},
+    {"CommandLineHelper::extractParameter",
+     [](TextInput const& in) {
+         CommandLineHelper::extractParameter(dmq::SecureString(in.narrow), L"-uri");
+         CommandLineHelper::extractParameter(dmq::SecureString("-uri " + in.narrow), L"-uri");
+         CommandLineHelper::extractParameter(dmq::SecureString("-uri a"), in.wide);
+     }},
+    {"CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine",
+     [](TextInput const& in) {
+         std::wstring text = in.wide;
+         CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(text);
+         text = L"--userpass " + in.wide + L" --userpass";
+         CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(text);
+     }},
+    {"CommandLineHelper::getValueFromCmdline",
+     [](TextInput const& in) {
+         CommandLineHelper::getValueFromCmdline(in.wide, L"-name");
+         CommandLineHelper::getValueFromCmdline(L"-name " + in.wide, in.wide);
+     }},
+    {"SecureString round trip",
+     [](TextInput const& in) {
+         dmq::SecureString secure(in.narrow);
+         std::string narrow = SecureStringUtils::getUnsecureString(secure);
+         std::wstring wide = SecureStringUtils::getUnsecureWideString(secure);
+         secureEraseString(narrow);
+         secureEraseString(wide);
+     }},
     // Files and content types.
     {"FileUtils::getHistoryFileName", [](TextInput const& in) { FileUtils::getHistoryFileName(in.narrow); }},
     {"FileUtils::escapeFileName", [](TextInput const& in) { FileUtils::escapeFileName(in.narrow); }},
@@ -250,7 +284,8 @@ TextCase const kTextCases[] = {
          MeasuringContext context;
          getYRDControlTextInMultilines(in.wide, context.dc.get(), context.font, kControl, 4);
      }},
-    // Left out: the registry writers and removers (RegDelnode, RegisterProtocolHandler,
+    // Left out: CommandLineHelper::submitCommandLine, which hands the text to whichever
+    // instance window of the machine answers (another test's, here); the registry writers and removers (RegDelnode, RegisterProtocolHandler,
     // UnRegisterProtocolHandler), which would change keys every process of the machine shares
     // under a hostile name, and URLUtils::checkUrlConnection, which reaches the network.
 };
