@@ -89,3 +89,7 @@ add_test(NAME adoption.random_inputs COMMAND random_inputs WORKING_DIRECTORY ${C
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/random-inputs)
 set_tests_properties(adoption.random_inputs PROPERTIES TIMEOUT 900
   PASS_REGULAR_EXPRESSION "0 inputs threw; 0 crashed, 0 hung")
+
+# The secret sweep: debug records on for every category from the start of the process.
+orvani_add_test(secret_sweep_test SOURCES secret_sweep_test.cpp LIBS PluginRuntime ws2_32
+  ENV DMQLOGGER_DEBUG=*)
