@@ -22,6 +22,7 @@
 
 #include "dmqlogger.h"
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -47,6 +48,17 @@ bool waitUntil(std::function<bool()> const& condition, DWORD timeoutMs = kPatien
 }
 
 HWND findDispatcherWindow() { return FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName); }
+
+// The program that owns a window, for failure messages.
+std::string ownerOf(HWND window) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    orvaniutils::win::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    wchar_t image[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    if (process) QueryFullProcessImageNameW(process.get(), 0, image, &length);
+    return "process " + std::to_string(processId) + " " + testsupport::utf8(image);
+}
 
 const char* modeName(MessageQueueOperationMode mode) { return mode == QueuedDispatch ? "Queued" : "Direct"; }
 
@@ -282,7 +294,8 @@ TEST_P(DispatcherInEitherMode, OwnsOneMessageOnlyWindowOnTheUiThread) {
     HWND window = findDispatcherWindow();
     ASSERT_NE(nullptr, window) << "a message-only window of that class and title";
     EXPECT_EQ(ui.id(), GetWindowThreadProcessId(window, nullptr));
-    EXPECT_EQ(nullptr, FindWindowExW(HWND_MESSAGE, window, kWindowName, nullptr));
+    HWND another = FindWindowExW(HWND_MESSAGE, window, kWindowName, nullptr);
+    EXPECT_EQ(nullptr, another) << "another dispatcher window, of " << ownerOf(another);
     // A message-only window hangs below the message root, not below the desktop. (Wine's
     // FindWindow finds it among the top-level windows, which Windows' does not.)
     EXPECT_NE(GetDesktopWindow(), GetAncestor(window, GA_PARENT));
@@ -304,7 +317,8 @@ TEST_P(DispatcherInEitherMode, SecondInitializeChangesNothing) {
     Dispatcher::dispatchForExecution_blockUntilExecuted([&] { Dispatcher::initialize(other); });
 
     EXPECT_EQ(window, findDispatcherWindow());
-    EXPECT_EQ(nullptr, FindWindowExW(HWND_MESSAGE, window, kWindowName, nullptr)) << "no second window";
+    HWND another = FindWindowExW(HWND_MESSAGE, window, kWindowName, nullptr);
+    EXPECT_EQ(nullptr, another) << "no second window, but one of " << ownerOf(another);
     bool affineOnWorker = true;
     onWorker([&] { affineOnWorker = Dispatcher::checkThreadAffinity(); });
     EXPECT_FALSE(affineOnWorker);
