@@ -98,16 +98,19 @@ LRESULT CALLBACK baselineWindowProcedure(HWND window, UINT message, WPARAM wPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A plain window procedure, so that the baseline's figure carries no cost of a helper's.
-UniqueWindow createBaselineWindow() {
+// A message-only window of the calling thread with a plain window procedure, so that the
+// figures carry no cost of a helper's.
+UniqueWindow createPlainWindow(WNDPROC procedure, const wchar_t* className) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = baselineWindowProcedure;
-    windowClass.lpszClassName = L"DispatcherBenchBaseline";
+    windowClass.lpfnWndProc = procedure;
+    windowClass.lpszClassName = className;
     RegisterClassExW(&windowClass);
     return UniqueWindow(CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                         nullptr, nullptr, nullptr));
 }
+
+UniqueWindow createBaselineWindow() { return createPlainWindow(baselineWindowProcedure, L"DispatcherBenchBaseline"); }
 
 // One way of handing an item to the UI thread, called on a worker thread.
 using Handover = std::function<void()>;
@@ -250,15 +253,7 @@ LRESULT CALLBACK inputWindowProcedure(HWND window, UINT message, WPARAM wParam, 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-UniqueWindow createInputWindow() {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = inputWindowProcedure;
-    windowClass.lpszClassName = L"DispatcherBenchInput";
-    RegisterClassExW(&windowClass);
-    return UniqueWindow(CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                        nullptr, nullptr, nullptr));
-}
+UniqueWindow createInputWindow() { return createPlainWindow(inputWindowProcedure, L"DispatcherBenchInput"); }
 
 double percentile(std::vector<double> sorted, size_t perHundred) {
     std::sort(sorted.begin(), sorted.end());

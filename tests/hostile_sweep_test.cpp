@@ -2,9 +2,8 @@
 // surrogates, an embedded NUL and the empty text, each in a child process with a time bound.
 // The answer to hostile text is a result, never a crash or a hang: each case names the
 // inputs that crashed (with the exception code) or hung.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <cstdio>
 #include <string>
@@ -37,8 +36,8 @@ TEST_P(HostileSweep, EveryHostileInputGivesAResult) {
     const std::size_t caseIndex = GetParam();
     std::string failures;
     for (std::size_t input = 0; input < sweep::kHostileInputCount; ++input) {
-        std::wstring commandLine = L"\"" + childPath() + L"\" " + std::to_wstring(caseIndex) + L" " +
-                                   std::to_wstring(input);
+        std::wstring commandLine =
+            L"\"" + childPath() + L"\" " + std::to_wstring(caseIndex) + L" " + std::to_wstring(input);
         unsigned long code = testsupport::runChild(commandLine, kChildTimeBoundMs);
         if (code != 0)
             failures += std::string(failures.empty() ? "" : ", ") + sweep::kHostileInputs[input].name + ": " +

@@ -2,10 +2,9 @@
 // debug records on for every category (DMQLOGGER_DEBUG=* and the plug-in runtime at its most
 // verbose), then looked for in every log file and every captured output, in UTF-8 and in
 // UTF-16: it may appear only where the value is meant to be stored.
-#include <winsock2.h>
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock2.h>
 
 #include <string>
 #include <thread>
@@ -29,7 +28,8 @@ const std::wstring kWideSentinel = L"Sentinel-Pa55w0rd-7f3c9e";
 
 // Where the sentinel shows in a text of bytes: as UTF-8 or as UTF-16LE.
 bool carriesSentinel(std::string const& bytes) {
-    const std::string utf16(reinterpret_cast<const char*>(kWideSentinel.data()), kWideSentinel.size() * sizeof(wchar_t));
+    const std::string utf16(reinterpret_cast<const char*>(kWideSentinel.data()),
+                            kWideSentinel.size() * sizeof(wchar_t));
     return bytes.find(kSentinel) != std::string::npos || bytes.find(utf16) != std::string::npos;
 }
 
@@ -62,7 +62,8 @@ protected:
     void allowStoredIn(std::wstring const& path) { stores_.push_back(path); }
 
     // Fails for every log file and captured output that shows the sentinel.
-    void expectNoSentinelOutsideTheStores(std::vector<std::wstring> const& folders, std::string const& captured) {
+    void expectNoSentinelOutsideTheStores(std::vector<std::wstring> const& folders,
+                                          std::string const& captured) {
         DMQLogger_flush();
         std::vector<std::wstring> files;
         collectFiles(logs_->path(), files);
@@ -98,7 +99,8 @@ TEST_F(SecretSweep, SecureStringsAndTheCommandLineHandOff) {
         std::wstring wide = SecureStringUtils::getUnsecureWideString(secure);
         secureEraseString(wide);
     }
-    std::wstring commandLine = L"orvani.exe -uri sip:alice@example.com --userpass alice:" + kWideSentinel + L" -x";
+    std::wstring commandLine =
+        L"orvani.exe -uri sip:alice@example.com --userpass alice:" + kWideSentinel + L" -x";
     CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(commandLine);
     EXPECT_EQ(commandLine.find(kWideSentinel), std::wstring::npos) << "the credential part is cut out";
     auto parameter = CommandLineHelper::extractParameter(
@@ -116,7 +118,8 @@ TEST_F(SecretSweep, TheRegistryDumpMasksConnectionPasswords) {
     const std::wstring base = L"Software\\OrvaniUtilsSecretSweep" + std::to_wstring(GetCurrentProcessId());
     {
         win::RegKey key;
-        ASSERT_EQ(ERROR_SUCCESS, key.create(HKEY_CURRENT_USER, (base + L"\\Profile").c_str(), KEY_ALL_ACCESS));
+        ASSERT_EQ(ERROR_SUCCESS,
+                  key.create(HKEY_CURRENT_USER, (base + L"\\Profile").c_str(), KEY_ALL_ACCESS));
         ASSERT_EQ(ERROR_SUCCESS, key.writeString(L"ConnectionPassword", kWideSentinel));
         ASSERT_EQ(ERROR_SUCCESS, key.writeString(L"user", L"alice"));
         win::RegKey lower;
@@ -154,7 +157,8 @@ public:
         sockaddr_in any = at(0);
         bind(socket_.get(), reinterpret_cast<sockaddr*>(&any), sizeof any);
         DWORD timeoutMs = 2000;
-        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+                   sizeof timeoutMs);
     }
     unsigned short port() const {
         sockaddr_in bound{};
@@ -164,7 +168,8 @@ public:
     }
     std::string ask(unsigned short port, std::string const& text) {
         sockaddr_in to = at(port);
-        sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
         return receive();
     }
     std::string receive() {

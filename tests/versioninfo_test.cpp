@@ -1,12 +1,11 @@
 // Every DLL the project ships carries a version resource that names the project's version,
 // its company and what the module is; read back here the way Explorer and installers read it.
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
 #include <cwchar>
-#include <ostream>
 #include <cwctype>
+#include <ostream>
 #include <string>
 #include <vector>
 

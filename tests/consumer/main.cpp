@@ -19,8 +19,7 @@ void check(bool passed, const char* what) {
 }  // namespace
 
 int main() {
-    check(orvaniutils::toString(orvaniutils::escapeJid(L"john doe@example.com")) ==
-              "john\\20doe@example.com",
+    check(orvaniutils::toString(orvaniutils::escapeJid(L"john doe@example.com")) == "john\\20doe@example.com",
           "escapeJid through the import library");
     check(orvaniutils::isValidEmail("someone@example.com") && !orvaniutils::isValidEmail("someone"),
           "isValidEmail");

@@ -69,31 +69,39 @@ std::vector<std::string> wideCorpus(std::initializer_list<const wchar_t*> texts)
 
 std::vector<std::string> identifiers() {
     return narrowCorpus({"alice@example.com", "john\\20doe@example.com/resource", "a.b-c_d@sub.example.org",
-                         "+1 (555) 010-9999", "5550109999", "sip:alice@example.com", "sip:+15550109999@example.com;user=phone",
-                         "sip:bob@10.0.0.1:5060;transport=tls", "sip:conf@example.com,,1234#", "tel:+15550109999",
-                         "d'artagnan@example.com", "\xc3\xa9l\xc3\xa8ve@\xc3\xa9" "cole.fr", "user\\40host@domain"});
+                         "+1 (555) 010-9999", "5550109999", "sip:alice@example.com",
+                         "sip:+15550109999@example.com;user=phone", "sip:bob@10.0.0.1:5060;transport=tls",
+                         "sip:conf@example.com,,1234#", "tel:+15550109999", "d'artagnan@example.com",
+                         "\xc3\xa9l\xc3\xa8ve@\xc3\xa9"
+                         "cole.fr",
+                         "user\\40host@domain"});
 }
 
 std::vector<std::string> wideIdentifiers() {
-    return wideCorpus({L"alice@example.com", L"john doe's@example.com", L"a\\20b@example.com/r", L"\x00E9l\x00E8ve@example.fr",
-                       L"x@y", L"\xD83D\xDE00@example.com"});
+    return wideCorpus({L"alice@example.com", L"john doe's@example.com", L"a\\20b@example.com/r",
+                       L"\x00E9l\x00E8ve@example.fr", L"x@y", L"\xD83D\xDE00@example.com"});
 }
 
 std::vector<std::string> urls() {
     return narrowCorpus({"http://host/a b{c}", "https://user:pw@example.com:8443/path/to?q=1&r=%41#frag",
-                         "file:///C:/Users/a%20b/file.txt", "file://server/share/dir/x.doc", "ftp://example.com/",
-                         "www.example.com/index.html", "https://[::1]:80/", "http://127.0.0.1/%E2%82%AC", "mailto:a@b.c",
-                         "HTTP://EXAMPLE.COM/%7e", "https://example.com/a/../b/./c"});
+                         "file:///C:/Users/a%20b/file.txt", "file://server/share/dir/x.doc",
+                         "ftp://example.com/", "www.example.com/index.html", "https://[::1]:80/",
+                         "http://127.0.0.1/%E2%82%AC", "mailto:a@b.c", "HTTP://EXAMPLE.COM/%7e",
+                         "https://example.com/a/../b/./c"});
 }
 
 std::vector<std::string> wideUrls() {
     return wideCorpus({L"http://host/a b", L"https://example.com:8443/p?q=1#f", L"file:///C:/x%20y.txt",
-                       L"www.example.com", L"https://\x00FC" L"ber.example/\x20AC", L"http://127.0.0.1:1/"});
+                       L"www.example.com",
+                       L"https://\x00FC"
+                       L"ber.example/\x20AC",
+                       L"http://127.0.0.1:1/"});
 }
 
 std::vector<std::string> addresses() {
-    return narrowCorpus({"127.0.0.1", "10.1.2.3", "255.255.255.255", "0.0.0.0", "192.168.0.10;192.168.0.2;10.0.0.1",
-                         "127.0.0.1;127.0.0.2", " 1.2.3.4 ", "1.2.3", "01.002.3.4"});
+    return narrowCorpus({"127.0.0.1", "10.1.2.3", "255.255.255.255", "0.0.0.0",
+                         "192.168.0.10;192.168.0.2;10.0.0.1", "127.0.0.1;127.0.0.2", " 1.2.3.4 ", "1.2.3",
+                         "01.002.3.4"});
 }
 
 std::vector<std::string> commandLines() {
@@ -121,15 +129,26 @@ std::vector<std::string> datagrams() {
 Target const kTargets[] = {
     {"isValidJid", false, identifiers, [](std::string const& in) { isValidJid(in); }},
     {"isValidJid(wide)", true, wideIdentifiers, [](std::string const& in) { isValidJid(asUnits(in)); }},
-    {"escapeJid/unescapeJid", false, identifiers, [](std::string const& in) { unescapeJid(escapeJid(in)); unescapeJid(in); }},
+    {"escapeJid/unescapeJid", false, identifiers,
+     [](std::string const& in) {
+         unescapeJid(escapeJid(in));
+         unescapeJid(in);
+     }},
     {"escapeJid/unescapeJid(wide)", true, wideIdentifiers,
-     [](std::string const& in) { unescapeJid(escapeJid(asUnits(in))); unescapeJid(asUnits(in)); }},
+     [](std::string const& in) {
+         unescapeJid(escapeJid(asUnits(in)));
+         unescapeJid(asUnits(in));
+     }},
     {"getJidNode", false, identifiers, [](std::string const& in) { getJidNode(in); }},
     {"isValidEmail", false, identifiers, [](std::string const& in) { isValidEmail(in); }},
     {"isValidPhoneNumber", false, identifiers, [](std::string const& in) { isValidPhoneNumber(in); }},
     {"isValidSipUri", false, identifiers, [](std::string const& in) { isValidSipUri(in); }},
     {"isValidSipUriWithDTMF", false, identifiers, [](std::string const& in) { isValidSipUriWithDTMF(in); }},
-    {"encodeURL/decodeURL", false, urls, [](std::string const& in) { decodeURL(encodeURL(in)); decodeURL(in); }},
+    {"encodeURL/decodeURL", false, urls,
+     [](std::string const& in) {
+         decodeURL(encodeURL(in));
+         decodeURL(in);
+     }},
     {"encodeFileUriAsPath", false, urls, [](std::string const& in) { encodeFileUriAsPath(in); }},
     {"isWebUrl", false, urls, [](std::string const& in) { isWebUrl(in); }},
     {"getHostnameFromUrl", false, urls,
@@ -247,8 +266,9 @@ public:
                     if (wide) {
                         insert(input, unit, 0xD800 + below(0x800));
                     } else {
-                        static const char* const kSequences[] = {"\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80",
-                                                                 "\xed\xa0\x80", "\xc0\x80", "\xff", "\xe2\x82"};
+                        static const char* const kSequences[] = {
+                            "\xc3\xa9", "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xed\xa0\x80",
+                            "\xc0\x80", "\xff",         "\xe2\x82"};
                         input.insert(below(input.size() + 1), kSequences[below(7)]);
                     }
                     break;
@@ -258,7 +278,9 @@ public:
     }
 
 private:
-    size_t below(size_t bound) { return bound == 0 ? 0 : std::uniform_int_distribution<size_t>(0, bound - 1)(random_); }
+    size_t below(size_t bound) {
+        return bound == 0 ? 0 : std::uniform_int_distribution<size_t>(0, bound - 1)(random_);
+    }
     std::string const& pick(std::vector<std::string> const& corpus) { return corpus[below(corpus.size())]; }
     void insert(std::string& input, size_t unit, size_t value) {
         size_t at = below(input.size() / unit + 1) * unit;
@@ -280,11 +302,13 @@ InFlight inFlight;
 
 void writeFailing(const char* what) {
     std::string fileName;
-    for (const char* c = inFlight.target; c && *c; ++c) fileName += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    for (const char* c = inFlight.target; c && *c; ++c)
+        fileName += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
     fileName += ".failing";
-    std::ofstream(fileName, std::ios::binary).write(inFlight.input.data(), static_cast<std::streamsize>(inFlight.input.size()));
-    std::printf("%s: an input %s; written to %s (replay: random_inputs --replay \"%s\" %s)\n", inFlight.target, what,
-                fileName.c_str(), inFlight.target, fileName.c_str());
+    std::ofstream(fileName, std::ios::binary)
+        .write(inFlight.input.data(), static_cast<std::streamsize>(inFlight.input.size()));
+    std::printf("%s: an input %s; written to %s (replay: random_inputs --replay \"%s\" %s)\n",
+                inFlight.target, what, fileName.c_str(), inFlight.target, fileName.c_str());
     std::fflush(stdout);
 }
 
@@ -344,9 +368,12 @@ int main(int argc, char** argv) {
     unsigned seed = kDefaultSeed;
     std::string only;
     for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--inputs") == 0) inputs = std::atol(argv[i + 1]);
-        else if (std::strcmp(argv[i], "--seed") == 0) seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
-        else if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+        if (std::strcmp(argv[i], "--inputs") == 0)
+            inputs = std::atol(argv[i + 1]);
+        else if (std::strcmp(argv[i], "--seed") == 0)
+            seed = static_cast<unsigned>(std::strtoul(argv[i + 1], nullptr, 10));
+        else if (std::strcmp(argv[i], "--only") == 0)
+            only = argv[i + 1];
     }
     std::printf("seed %u, %ld inputs per target\n", seed, inputs);
     std::printf("%-66s %9s %8s %6s %8s\n", "target", "inputs", "crashed", "hung", "seconds");
@@ -374,7 +401,8 @@ int main(int argc, char** argv) {
             }
             ++inFlight.fed;
         }
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         std::printf("%-66s %9ld %8d %6d %8.1f\n", target.name, tried, 0, 0, seconds);
         std::fflush(stdout);
     }

@@ -42,19 +42,32 @@ TextCase const kTextCases[] = {
     {"toBool", [](TextInput const& in) { toBool(in.narrow, true); }},
     {"toBool(wide)", [](TextInput const& in) { toBool(in.wide, false); }},
     {"isASCIIString", [](TextInput const& in) { isASCIIString(in.narrow); }},
-    {"caseInsensitiveStringCompare", [](TextInput const& in) { caseInsensitiveStringCompare(in.narrow, "A\xc3\x84"); }},
+    {"caseInsensitiveStringCompare",
+     [](TextInput const& in) { caseInsensitiveStringCompare(in.narrow, "A\xc3\x84"); }},
     {"caseInsensitiveStringCompare(wide)",
      [](TextInput const& in) { caseInsensitiveStringCompare(in.wide, std::wstring(L"A\x00C4")); }},
-    {"caseInsensitiveStringEquals", [](TextInput const& in) { caseInsensitiveStringEquals(in.narrow, in.narrow); }},
-    {"caseInsensitiveStringEquals(wide)", [](TextInput const& in) { caseInsensitiveStringEquals(in.wide, in.wide); }},
+    {"caseInsensitiveStringEquals",
+     [](TextInput const& in) { caseInsensitiveStringEquals(in.narrow, in.narrow); }},
+    {"caseInsensitiveStringEquals(wide)",
+     [](TextInput const& in) { caseInsensitiveStringEquals(in.wide, in.wide); }},
     {"startsWith", [](TextInput const& in) { startsWith(in.narrow, "a@"); }},
     {"endsWith", [](TextInput const& in) { endsWith(in.narrow, in.narrow); }},
     {"endsWith(wide)", [](TextInput const& in) { endsWith(in.wide, std::wstring(L"\xDC00")); }},
     {"toUppercase", [](TextInput const& in) { toUppercase(in.narrow); }},
     {"toLowercase", [](TextInput const& in) { toLowercase(in.narrow); }},
     {"toLowercase(wide)", [](TextInput const& in) { toLowercase(in.wide); }},
-    {"trim", [](TextInput const& in) { trim(in.narrow); trimleft(in.narrow); trimright(in.narrow); }},
-    {"trim(wide)", [](TextInput const& in) { trim(in.wide); trimleft(in.wide); trimright(in.wide); }},
+    {"trim",
+     [](TextInput const& in) {
+         trim(in.narrow);
+         trimleft(in.narrow);
+         trimright(in.narrow);
+     }},
+    {"trim(wide)",
+     [](TextInput const& in) {
+         trim(in.wide);
+         trimleft(in.wide);
+         trimright(in.wide);
+     }},
     {"replaceAll",
      [](TextInput const& in) {
          std::string text = in.narrow;
@@ -118,7 +131,9 @@ TextCase const kTextCases[] = {
      }},
     {"hexStringToDecimal", [](TextInput const& in) { hexStringToDecimal(in.narrow); }},
     {"hexToString",
-     [](TextInput const& in) { hexToString(std::vector<unsigned char>(in.narrow.begin(), in.narrow.end())); }},
+     [](TextInput const& in) {
+         hexToString(std::vector<unsigned char>(in.narrow.begin(), in.narrow.end()));
+     }},
     {"URLUtils::CanonizeUrl",
      [](TextInput const& in) {
          std::wstring canonical;
@@ -197,7 +212,8 @@ TextCase const kTextCases[] = {
          FileUtils::getParentDirectory(in.narrow);
          FileUtils::getParentDirectory(in.wide);
      }},
-    {"FileUtils::getDestinationFolderNameW", [](TextInput const& in) { FileUtils::getDestinationFolderNameW(in.wide); }},
+    {"FileUtils::getDestinationFolderNameW",
+     [](TextInput const& in) { FileUtils::getDestinationFolderNameW(in.wide); }},
     {"FileUtils::getAbsolutePath", [](TextInput const& in) { FileUtils::getAbsolutePath(in.wide); }},
     {"FileUtils::getFileUrl", [](TextInput const& in) { FileUtils::getFileUrl(in.narrow); }},
     // The file operations run in the child's own temporary working folder.
@@ -211,7 +227,8 @@ TextCase const kTextCases[] = {
          FileUtils::renameFile(in.narrow, in.narrow + "2");
          FileUtils::wrenameFile(in.wide, in.wide + L"2");
      }},
-    {"FileUtils::copyFile", [](TextInput const& in) { FileUtils::copyFile(in.narrow, in.narrow + "2", true); }},
+    {"FileUtils::copyFile",
+     [](TextInput const& in) { FileUtils::copyFile(in.narrow, in.narrow + "2", true); }},
     {"FileUtils::removeFile", [](TextInput const& in) { FileUtils::removeFile(in.narrow); }},
     {"FileUtils::findMatchingFile",
      [](TextInput const& in) {
@@ -234,7 +251,8 @@ TextCase const kTextCases[] = {
     {"MimeUtils::getMimeType", [](TextInput const& in) { MimeUtils::getMimeType(in.narrow); }},
     {"MimeUtils::isImage", [](TextInput const& in) { MimeUtils::isImage(in.narrow); }},
     {"MimeUtils::shouldOpen", [](TextInput const& in) { MimeUtils::shouldOpen(in.narrow); }},
-    {"HtmlImgUtils::extractImageSrcPaths", [](TextInput const& in) { HtmlImgUtils::extractImageSrcPaths(in.narrow); }},
+    {"HtmlImgUtils::extractImageSrcPaths",
+     [](TextInput const& in) { HtmlImgUtils::extractImageSrcPaths(in.narrow); }},
     {"HtmlImgUtils::updateSourceToValue",
      [](TextInput const& in) {
          HtmlImgUtils::updateSourceToValue(in.narrow, "a.png");
@@ -285,7 +303,8 @@ TextCase const kTextCases[] = {
          getYRDControlTextInMultilines(in.wide, context.dc.get(), context.font, kControl, 4);
      }},
     // Left out: CommandLineHelper::submitCommandLine, which hands the text to whichever
-    // instance window of the machine answers (another test's, here); the registry writers and removers (RegDelnode, RegisterProtocolHandler,
+    // instance window of the machine answers (another test's, here); the registry writers and removers
+    // (RegDelnode, RegisterProtocolHandler,
     // UnRegisterProtocolHandler), which would change keys every process of the machine shares
     // under a hostile name, and URLUtils::checkUrlConnection, which reaches the network.
 };
@@ -309,13 +328,19 @@ String mebibyteOf(String const& piece) {
 }  // namespace
 
 HostileInput const kHostileInputs[] = {
-    {"mebibyte", [] { return TextInput{mebibyteOf(std::string(kBusyPiece)), mebibyteOf(std::wstring(kBusyWidePiece))}; }},
+    {"mebibyte",
+     [] {
+         return TextInput{mebibyteOf(std::string(kBusyPiece)), mebibyteOf(std::wstring(kBusyWidePiece))};
+     }},
     {"invalid_utf8",
      [] {
          // Stray continuation, truncated sequences, an overlong NUL, bytes no UTF-8 uses; the
          // wide form carries the non-characters and replacement character the decoders produce.
-         return TextInput{std::string("a\x80\xbf\xc3\x28@\xe2\x82 \xf0\x28\x8c\xbc\xc0\x80\xfe\xff\xf8\x88\x80\x80\x80%\xe2"),
-                          std::wstring(L"a\xFFFD@\xFFFE\xFFFF\xFDD0" L"b")};
+         return TextInput{
+             std::string(
+                 "a\x80\xbf\xc3\x28@\xe2\x82 \xf0\x28\x8c\xbc\xc0\x80\xfe\xff\xf8\x88\x80\x80\x80%\xe2"),
+             std::wstring(L"a\xFFFD@\xFFFE\xFFFF\xFDD0"
+                          L"b")};
      }},
     {"lone_surrogates",
      [] {
@@ -325,7 +350,9 @@ HostileInput const kHostileInputs[] = {
                           std::wstring(L"a\xD800@b\xDFFF.c\xDC00\xD800\xDBFF")};
      }},
     {"embedded_nul",
-     [] { return TextInput{std::string("ab\0cd@ef.gh\0", 13), std::wstring(L"ab\0cd@ef.gh\0", 13)}; }},
+     [] {
+         return TextInput{std::string("ab\0cd@ef.gh\0", 13), std::wstring(L"ab\0cd@ef.gh\0", 13)};
+     }},
     {"empty", [] { return TextInput{}; }},
 };
 

@@ -62,7 +62,8 @@ void printJson(std::string const& command, int exitCode) {
     JsonAnswer const& answer = jsonAnswer();
     std::string fields = "{";
     for (size_t i = 0; i < answer.fields.size(); ++i)
-        fields += (i ? ", " : "") + jsonString(answer.fields[i].first) + ": " + jsonString(answer.fields[i].second);
+        fields +=
+            (i ? ", " : "") + jsonString(answer.fields[i].first) + ": " + jsonString(answer.fields[i].second);
     fields += "}";
     std::printf("{\"command\": %s, \"exitCode\": %d, \"output\": %s, \"fields\": %s, \"errors\": %s}\n",
                 jsonString(command).c_str(), exitCode, jsonArray(answer.output).c_str(), fields.c_str(),
@@ -81,7 +82,8 @@ int parserExit(CLI::App& app, CLI::ParseError const& error) {
 Registration::Registration(std::initializer_list<Command> added) {
     auto& all = registry();
     all.insert(all.end(), added);
-    std::sort(all.begin(), all.end(), [](Command const& a, Command const& b) { return std::string(a.name) < b.name; });
+    std::sort(all.begin(), all.end(),
+              [](Command const& a, Command const& b) { return std::string(a.name) < b.name; });
 }
 
 std::vector<Command> const& commands() { return registry(); }
@@ -136,7 +138,8 @@ int wmain(int argc, wchar_t** argv) {
         std::string const& word = utf8Arguments[i];
         if (!word.empty() && word[0] == '-') continue;
         auto const& all = tool::commands();
-        if (std::none_of(all.begin(), all.end(), [&](tool::Command const& command) { return word == command.name; })) {
+        if (std::none_of(all.begin(), all.end(),
+                         [&](tool::Command const& command) { return word == command.name; })) {
             tool::printError("unknown command: " + word + " (orvani-tool --help lists them)");
             return tool::kUsage;
         }
@@ -155,7 +158,8 @@ int wmain(int argc, wchar_t** argv) {
         tool::Arguments arguments;
         std::vector<std::string> words = subcommand->remaining();
         // --help and --json right after the command's name belong to the tool.
-        while (!words.empty() && (words.front() == "--help" || words.front() == "-h" || words.front() == "--json")) {
+        while (!words.empty() &&
+               (words.front() == "--help" || words.front() == "-h" || words.front() == "--json")) {
             if (words.front() != "--json") {
                 std::printf("%s", subcommand->help().c_str());
                 return tool::kSuccess;
