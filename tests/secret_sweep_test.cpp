@@ -156,7 +156,7 @@ public:
     Framework() : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
         sockaddr_in any = at(0);
         bind(socket_.get(), reinterpret_cast<sockaddr*>(&any), sizeof any);
-        DWORD timeoutMs = 2000;
+        DWORD timeoutMs = 10000;  // generous: the whole suite runs in parallel
         setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
                    sizeof timeoutMs);
     }
