@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
 using orvaniutils::EnvironmentUtils;
+using orvaniutils::win::UniqueHandle;
 using testsupport::runChild;
 
 constexpr unsigned long kChildTimeoutMs = 30000;
