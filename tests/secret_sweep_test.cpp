@@ -13,6 +13,7 @@
 #include "IPluginRuntime.h"
 #include "dmqlogger.h"
 #include "orvaniutils/orvaniutils.h"
+#include "support/loopbackhttpserver.h"
 #include "support/testsupport.h"
 #include "support/waiting.h"
 #include "win/regkey.h"
@@ -205,6 +206,32 @@ TEST_F(SecretSweep, TheAutomationQueueSendsTheTextAndLogsItNowhere) {
     listener.join();
     WSACleanup();
     expectNoSentinelOutsideTheStores({}, "");
+}
+
+TEST_F(SecretSweep, TheDownloadersFormFieldsReachThePeerAndNoLog) {
+    testsupport::LoopbackHttpServer server;
+    ASSERT_TRUE(server.started());
+    std::vector<std::string> names{"user", "password"};
+    std::vector<std::string> values{"alice", kSentinel};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (bool multipart : {false, true}) {
+        win::UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        HttpDownloadResult result = HttpDownloadResult::Cancelled;
+        HttpDownloaderNoMsgQueue downloader;
+        downloader.UploadDataPost(
+            server.url("/form"), names, values, {},
+            [&](HttpDownloadResult outcome) {
+                result = outcome;
+                SetEvent(done.get());
+            },
+            multipart);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(done.get(), 30000));
+        EXPECT_EQ(HttpDownloadResult::Success, result);
+        EXPECT_TRUE(carriesSentinel(server.postedBody())) << "the peer gets the field itself";
+    }
+    std::string captured = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    expectNoSentinelOutsideTheStores({}, captured);
 }
 
 }  // namespace

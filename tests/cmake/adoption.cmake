@@ -93,3 +93,4 @@ set_tests_properties(adoption.random_inputs PROPERTIES TIMEOUT 900
 # The secret sweep: debug records on for every category from the start of the process.
 orvani_add_test(secret_sweep_test SOURCES secret_sweep_test.cpp LIBS PluginRuntime ws2_32
   ENV DMQLOGGER_DEBUG=*)
+add_dependencies(secret_sweep_test http_test_server)

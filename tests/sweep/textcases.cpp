@@ -284,6 +284,14 @@ TextCase const kTextCases[] = {
              // Its contract: an unset variable is reported by an exception.
          }
      }},
+    {"SystemUtils::getProcessIDByName",
+     [](TextInput const& in) {
+         SystemUtils::getProcessIDByName(in.wide, true);
+         SystemUtils::getProcessIDByName(in.wide, false);
+     }},
+    {"SystemUtils::isNetworkConnectionAvailable",
+     [](TextInput const& in) { SystemUtils::isNetworkConnectionAvailable(in.wide); }},
+    {"SystemUtils::addDllSearchPath", [](TextInput const& in) { SystemUtils::addDllSearchPath(in.wide); }},
     {"RegistryUtils::queryKeyforSubKeysAndValues",
      [](TextInput const& in) { RegistryUtils::queryKeyforSubKeysAndValues(in.wide); }},
     // UI helpers.
@@ -302,7 +310,8 @@ TextCase const kTextCases[] = {
          MeasuringContext context;
          getYRDControlTextInMultilines(in.wide, context.dc.get(), context.font, kControl, 4);
      }},
-    // Left out: CommandLineHelper::submitCommandLine, which hands the text to whichever
+    // Left out: SystemUtils::executeDeviceCMD, which runs its text as a command (that is its
+    // job), and playSystemSound; CommandLineHelper::submitCommandLine, which hands the text to whichever
     // instance window of the machine answers (another test's, here); the registry writers and removers
     // (RegDelnode, RegisterProtocolHandler,
     // UnRegisterProtocolHandler), which would change keys every process of the machine shares
