@@ -328,8 +328,8 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
             sendText(socket, "Not yet, waiting for [" + clients + "]", state.peer);
             return;
         }
-        // Started before the answer leaves: a framework that queues a text the moment it reads
-        // "Ready" must not have it dropped.
+        // Started before the answer leaves: a framework that has read "Ready" may at once make
+        // the client queue texts, which must not be dropped.
         state.started = true;
         sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
         AUTOMATION_LOG(state, 5, L"Everything is ready for testing");
