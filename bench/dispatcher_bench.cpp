@@ -10,6 +10,13 @@
 //     ratio to the baseline's figure in the same process;
 //   - the latency from one dispatch on a worker thread to the start of its execution on an
 //     idle UI thread, median and 99th percentile over many single dispatches.
+// Then, in one table with a row per mode ("dispatcher_bench --flood direct|queued"), the
+// flood: 8 workers dispatch 80,000 items as fast as they can while a prober posts an input
+// message (WM_KEYDOWN) to a window of the UI thread every millisecond; the row gives the
+// items per second and how long the input messages waited from their post to their
+// handling, median and 99th percentile. In direct mode every item is a posted message ahead
+// of the input in the same queue; in queued mode the queue lets input through between
+// batches.
 // In queued mode a drain runs at most 32 items and the next drain follows the pump's pause of
 // 5 ms, so its rate is bounded near 6,400 items per second by design: what it buys is a short
 // Windows message queue and input handled between batches, not speed.
@@ -42,6 +49,9 @@ constexpr int kRounds = 5;
 constexpr int kLatencySamples = 300;
 constexpr UINT kRawItemMessage = WM_APP + 1;
 constexpr UINT kRunOnUiThread = WM_APP + 2;  // lParam: a std::function<void()>* of the driver
+constexpr int kFloodWorkers = 8;
+constexpr long kFloodItems = 80000;
+constexpr size_t kMaxProbes = 200000;  // a minute of probes, far more than a flood lasts
 
 double secondsNow() {
     static const double ticksPerSecond = [] {
@@ -88,16 +98,19 @@ LRESULT CALLBACK baselineWindowProcedure(HWND window, UINT message, WPARAM wPara
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-// A plain window procedure, so that the baseline's figure carries no cost of a helper's.
-UniqueWindow createBaselineWindow() {
+// A message-only window of the calling thread with a plain window procedure, so that the
+// figures carry no cost of a helper's.
+UniqueWindow createPlainWindow(WNDPROC procedure, const wchar_t* className) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = baselineWindowProcedure;
-    windowClass.lpszClassName = L"DispatcherBenchBaseline";
+    windowClass.lpfnWndProc = procedure;
+    windowClass.lpszClassName = className;
     RegisterClassExW(&windowClass);
     return UniqueWindow(CreateWindowExW(0, windowClass.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
                                         nullptr, nullptr, nullptr));
 }
+
+UniqueWindow createBaselineWindow() { return createPlainWindow(baselineWindowProcedure, L"DispatcherBenchBaseline"); }
 
 // One way of handing an item to the UI thread, called on a worker thread.
 using Handover = std::function<void()>;
@@ -172,15 +185,22 @@ void runWithUiThread(std::function<void()> const& driver) {
     driving.join();
 }
 
-int measureMode(const char* modeName, long items) {
+// Starts the dispatcher on this, the UI thread, in the named mode; false for an unknown name
+// or a dispatcher that could not make its window.
+bool startDispatcher(const char* modeName) {
     const bool queued = std::strcmp(modeName, "queued") == 0;
-    if (!queued && std::strcmp(modeName, "direct") != 0) return 2;
+    if (!queued && std::strcmp(modeName, "direct") != 0) return false;
     MSG message;
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the UI thread's queue exists before anyone posts
     Dispatcher::initialize(queued ? orvaniutils::QueuedDispatch : orvaniutils::DirectPost);
+    return Dispatcher::isInitialized();
+}
+
+int measureMode(const char* modeName, long items) {
+    const bool started = startDispatcher(modeName);
     UniqueWindow baselineWindow = createBaselineWindow();
     HWND baseline = baselineWindow.get();
-    if (!Dispatcher::isInitialized() || !baseline) {
+    if (!started || !baseline) {
         std::fprintf(stderr, "the windows could not be created\n");
         return 1;
     }
@@ -213,6 +233,84 @@ int measureMode(const char* modeName, long items) {
     return 0;
 }
 
+// The input side of the flood: when each probe was posted and when the UI thread handled it.
+struct InputProbes {
+    std::vector<double> postedAt = std::vector<double>(kMaxProbes);
+    std::vector<double> handledAt = std::vector<double>(kMaxProbes);
+    std::atomic<size_t> posted{0};
+    std::atomic<size_t> handled{0};
+    UniqueHandle allHandled{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+};
+
+InputProbes probes;
+
+LRESULT CALLBACK inputWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN) {
+        probes.handledAt[wParam] = secondsNow();
+        if (++probes.handled == probes.posted) SetEvent(probes.allHandled.get());
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+UniqueWindow createInputWindow() { return createPlainWindow(inputWindowProcedure, L"DispatcherBenchInput"); }
+
+double percentile(std::vector<double> sorted, size_t perHundred) {
+    std::sort(sorted.begin(), sorted.end());
+    return sorted[std::min(sorted.size() - 1, sorted.size() * perHundred / 100)];
+}
+
+int measureFlood(const char* modeName) {
+    const bool started = startDispatcher(modeName);
+    UniqueWindow inputWindow = createInputWindow();
+    HWND input = inputWindow.get();
+    if (!started || !input) {
+        std::fprintf(stderr, "the windows could not be created\n");
+        return 1;
+    }
+    runWithUiThread([&] {
+        arrivals.arm(kFloodItems);
+        std::atomic<bool> go{false};
+        std::atomic<bool> flooding{true};
+        std::vector<std::thread> workers;
+        for (int w = 0; w < kFloodWorkers; ++w)
+            workers.emplace_back([&] {
+                while (!go) std::this_thread::yield();
+                for (long i = 0; i < kFloodItems / kFloodWorkers; ++i)
+                    Dispatcher::dispatchForExecution([] { arrivals.arrive(); });
+            });
+        std::thread prober([&] {
+            while (!go) std::this_thread::yield();
+            while (flooding && probes.posted < kMaxProbes) {
+                size_t index = probes.posted;
+                probes.postedAt[index] = secondsNow();
+                ++probes.posted;
+                PostMessageW(input, WM_KEYDOWN, index, 0);
+                Sleep(1);
+            }
+        });
+        Sleep(20);  // every thread is waiting for the start
+        const double start = secondsNow();
+        go = true;
+        for (std::thread& worker : workers) worker.join();
+        const bool allRan = WaitForSingleObject(arrivals.allRan.get(), 300000) == WAIT_OBJECT_0;
+        flooding = false;
+        prober.join();
+        if (!allRan || (probes.handled != probes.posted &&
+                        WaitForSingleObject(probes.allHandled.get(), 60000) != WAIT_OBJECT_0)) {
+            std::fprintf(stderr, "%s: items or input messages were lost\n", modeName);
+            std::exit(1);
+        }
+        std::vector<double> waits;
+        for (size_t i = 0; i < probes.posted; ++i)
+            waits.push_back((probes.handledAt[i] - probes.postedAt[i]) * 1e3);
+        std::printf("%-7s %7d %7ld %11.0f %9zu %20.2f %18.2f\n", modeName, kFloodWorkers, kFloodItems,
+                    kFloodItems / (arrivals.lastAt - start), waits.size(), percentile(waits, 50),
+                    percentile(waits, 99));
+    });
+    return 0;
+}
+
 // Runs this program again for one mode, sharing this console.
 int runChild(std::wstring const& arguments) {
     wchar_t self[MAX_PATH];
@@ -234,12 +332,20 @@ int runChild(std::wstring const& arguments) {
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::strcmp(argv[1], "--mode") == 0) return measureMode(argv[2], std::atol(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "--flood") == 0) return measureFlood(argv[2]);
     long items = argc > 1 ? std::atol(argv[1]) : 8000;
     if (items < 8) items = 8;
     std::fflush(stdout);
     int failed = 0;
     for (const wchar_t* mode : {L"direct", L"queued"}) {
         failed |= runChild(std::wstring(L"--mode ") + mode + L" " + std::to_wstring(items));
+        std::fflush(stdout);
+    }
+    std::printf("\nflood: input messages posted every millisecond while the workers dispatch\n");
+    std::printf("mode    workers   items     items/s    inputs  input wait median ms  input wait p99 ms\n");
+    std::fflush(stdout);
+    for (const wchar_t* mode : {L"direct", L"queued"}) {
+        failed |= runChild(std::wstring(L"--flood ") + mode);
         std::fflush(stdout);
     }
     return failed;

@@ -57,3 +57,16 @@ set(ORVANI_OSSL_MODULES_DIR "${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/ossl-modules")
 file(COPY "${ORVANI_DEPS_PREFIX}/lib/ossl-modules/" DESTINATION ${ORVANI_OSSL_MODULES_DIR})
 # The FIPS provider module and its configuration (fips.dll, fipsmodule.cnf).
 set(ORVANI_FIPS_MODULE_DIR "${ORVANI_OSSL_MODULES_DIR}")
+
+# CLI11, the command-line parser of orvani-tool: header-only, from the build machine's
+# libcli11-dev. Only its own folder is put on the include path: the build machine's
+# /usr/include must never reach a cross build.
+find_path(ORVANI_CLI11_HEADERS CLI/CLI.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT ORVANI_CLI11_HEADERS)
+  message(FATAL_ERROR "CLI11 not found: run scripts/install-packages.sh (libcli11-dev)")
+endif()
+set(ORVANI_CLI11_INCLUDE_DIR ${CMAKE_BINARY_DIR}/cli11-include)
+file(MAKE_DIRECTORY ${ORVANI_CLI11_INCLUDE_DIR})
+file(CREATE_LINK ${ORVANI_CLI11_HEADERS}/CLI ${ORVANI_CLI11_INCLUDE_DIR}/CLI SYMBOLIC)
+add_library(orvani_cli11 INTERFACE)
+target_include_directories(orvani_cli11 SYSTEM INTERFACE ${ORVANI_CLI11_INCLUDE_DIR})

@@ -228,7 +228,9 @@ void AutomationUtils::SendCommand() {
             dmq::ScopedLock guard(state.queueMutex);
             if (!state.commandQueue.empty()) {
                 const std::string text = state.commandQueue.front();
-                AUTOMATION_LOG(state, 5, L"Send command [" << widened(text) << L"] to test framework");
+                // The queue carries whatever the client hands it, a sign-in's password among
+                // it: the record names the size only, never the text.
+                AUTOMATION_LOG(state, 5, L"Send command of " << text.size() << L" bytes to test framework");
                 sendText(state.udpSocket.get(), text, state.peer);
                 state.commandQueue.pop_front();
                 continue;
@@ -326,8 +328,10 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
             sendText(socket, "Not yet, waiting for [" + clients + "]", state.peer);
             return;
         }
-        sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
+        // Started before the answer leaves: a framework that has read "Ready" may at once make
+        // the client queue texts, which must not be dropped.
         state.started = true;
+        sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
         AUTOMATION_LOG(state, 5, L"Everything is ready for testing");
     } else if (command == "probe") {
         AUTOMATION_LOG(state, 5, L"Probe received");
@@ -514,7 +518,7 @@ void AutomationUtils::StartAutomationClient(int port) {
                 dmq::ScopedLock guard(state.queueMutex);
                 if (!state.commandQueue.empty()) {
                     const std::string message = "[" + state.clientIndex + "]-" + state.commandQueue.front();
-                    AUTOMATION_LOG(state, 5, L"Send command [" << widened(message) << L"]");
+                    AUTOMATION_LOG(state, 5, L"Send command of " << message.size() << L" bytes to host");
                     sendText(state.udpSocket.get(), message, host);
                     state.commandQueue.pop_front();
                     continue;

@@ -161,7 +161,8 @@ TEST_F(Automation, QueuedTextsAreDroppedBeforeTheStartAndLeaveInOrderAfter) {
     test->Enqueue(std::wstring(L"second \u00E9"));
     EXPECT_EQ(framework.receive(), "first");
     EXPECT_EQ(framework.receive(), "second \xC3\xA9");
-    EXPECT_TRUE(logged("Send command [first] to test framework"));
+    EXPECT_TRUE(logged("Send command of 5 bytes to test framework"));
+    EXPECT_EQ(records().find("[first]"), std::string::npos) << "a queued text is never logged";
 }
 
 std::atomic<int> yesClicks{0};

@@ -156,6 +156,19 @@ TEST(CoreFiles, CreatesNestedFoldersAndTakesPathsApart) {
     EXPECT_EQ("\\", nlx::FileUtils::FileSeparator());
 }
 
+TEST(CoreFiles, CreateDirectoryOfAHugeOrDeepPathFailsInsteadOfExhaustingTheStack) {
+    testsupport::TempDir dir;
+    // A mebibyte of "a\" used to take one nested call per separator and crash.
+    EXPECT_FALSE(nlx::FileUtils::createDirectory(dir.pathUtf8() + "\\" + testsupport::repeated("a\\", testsupport::kMiB / 2)));
+    // Deep but short enough for Windows: made level by level.
+    std::string deep = dir.pathUtf8() + "\\" + testsupport::repeated("d\\", 100);
+    EXPECT_TRUE(nlx::FileUtils::createDirectory(deep));
+    EXPECT_TRUE(nlx::FileUtils::fileExists(deep));
+    // A file in the way of a parent.
+    testsupport::writeFile(dir.file(L"file"), "x");
+    EXPECT_FALSE(nlx::FileUtils::createDirectory(dir.pathUtf8() + "\\file\\below"));
+}
+
 TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
     const int tasks = 200;
     std::mutex mutex;

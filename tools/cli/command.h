@@ -5,10 +5,14 @@
 //         {"escape-jid", "<text>", "escape the node of an XMPP address", escapeJidCommand},
 //     });
 //
-// A command gets its arguments (after its name), prints its answer on standard output and
-// returns the process's exit code: 0 success, 1 the operation failed, 2 wrong usage.
+// The tool makes one subcommand of each entry, with its own --help. A command gets its
+// arguments (after its name, options included: they are the command's business), prints its
+// answer on standard output and returns the process's exit code: 0 success, 1 the operation
+// failed, 2 wrong usage. Errors go to standard error. With --json the tool prints one JSON
+// object instead: the command, its exit code, its output lines, its named fields and errors.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -38,5 +42,7 @@ std::vector<Command> const& commands();
 // Prints a line of UTF-8 on standard output or an error on standard error.
 void print(std::string const& utf8);
 void printError(std::string const& utf8);
+// An answer a script reads by name: "name: value" as text, a field of the JSON object.
+void printField(std::string const& name, std::string const& value);
 
 }  // namespace tool

@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "NLXCoreUtils.h"
 
@@ -65,11 +66,34 @@ std::wstring FileUtils::getParentDirectory(std::wstring const& path) { return pa
 bool FileUtils::createDirectory(std::string const& path) {
     if (path.empty()) return false;
     std::wstring wide = toWideString(path);
+    // No Windows path is longer; a longer text names no folder that could ever be made.
+    constexpr size_t kLongestPath = 32767;
+    if (wide.size() > kLongestPath) return false;
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-    std::wstring parent = parentOf(wide);
-    if (!parent.empty() && parent != wide && parent.back() != L':') createDirectory(toString(parent));
-    return CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+    // The missing folders, as lengths of the path's prefixes, innermost first, up to the first
+    // that exists (or the drive). A loop, not a call per level: a path of thousands of
+    // separators would otherwise exhaust the stack. Each prefix is ended in place for the
+    // system call, so no level copies the path.
+    std::vector<size_t> missing{wide.size()};
+    for (;;) {
+        size_t parent = wide.find_last_of(L"\\/", missing.back() - 1);
+        if (parent == std::wstring::npos || parent == 0 || wide[parent - 1] == L':') break;
+        wchar_t const kept = wide[parent];
+        wide[parent] = L'\0';
+        attributes = GetFileAttributesW(wide.c_str());
+        wide[parent] = kept;
+        if (attributes != INVALID_FILE_ATTRIBUTES) break;
+        missing.push_back(parent);
+    }
+    bool made = false;
+    for (auto length = missing.rbegin(); length != missing.rend(); ++length) {
+        wchar_t const kept = wide[*length];  // the terminator itself for the whole path
+        wide[*length] = L'\0';
+        made = CreateDirectoryW(wide.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+        wide[*length] = kept;
+    }
+    return made;
 }
 
 bool FileUtils::fileExists(std::string const& path) {

@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs the build tree into a folder of its own, configures and builds the consumer project
+# against that installed tree with the same toolchain, and runs the program under Wine.
+#   consumer_test.sh <build tree> <consumer source> <work folder> <toolchain file> <emulator>
+set -euo pipefail
+[ $# -eq 5 ] || { echo "usage: $0 <build tree> <consumer source> <work folder> <toolchain> <emulator>" >&2; exit 2; }
+build_tree=$1 source=$2 work=$3 toolchain=$4 emulator=$5
+
+rm -rf "$work"
+mkdir -p "$work"
+prefix=$work/install
+
+cmake --install "$build_tree" --prefix "$prefix" >"$work/install.log"
+for shipped in bin/OrvaniUtils.dll bin/ossl-modules/fips.dll bin/ossl-modules/fipsmodule.cnf \
+               bin/libstdc++-6.dll bin/libcrypto-3.dll bin/libcurl-4.dll bin/libxml2-2.dll \
+               lib/libOrvaniUtils.dll.a include/orvaniutils/orvaniutils.h \
+               lib/cmake/OrvaniUtils/OrvaniUtilsConfig.cmake; do
+  [ -e "$prefix/$shipped" ] || { echo "not installed: $shipped" >&2; exit 1; }
+done
+
+# The toolchain searches packages only below its root paths, as a cross build should, so the
+# package folder is named directly, the way a client's build script would name it.
+cmake -S "$source" -B "$work/build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DOrvaniUtils_DIR="$prefix/lib/cmake/OrvaniUtils" \
+  >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
+cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
+
+# Nothing of the build tree may be reached: the program runs from its own folder with the
+# DLLs the package told it to ship.
+for dll in OrvaniUtils.dll dmqlogger.dll NLXCoreUtils.dll YRDDll.dll libgcc_s_dw2-1.dll \
+           libxml2-2.dll ossl-modules/fips.dll; do
+  [ -e "$work/build/$dll" ] || { echo "not shipped beside the program: $dll" >&2; exit 1; }
+done
+cd "$work/build"
+# Wine's output goes to a file: its background processes may hold a pipe open.
+"$emulator" ./consumer.exe </dev/null >"$work/run.log" 2>&1 || { tr -d '\r' <"$work/run.log"; exit 1; }
+tr -d '\r' <"$work/run.log"
+grep -q '^consumer: all checks passed' "$work/run.log"

@@ -1,0 +1,237 @@
+// One sentinel password pushed through every flow of the library that carries secrets, with
+// debug records on for every category (DMQLOGGER_DEBUG=* and the plug-in runtime at its most
+// verbose), then looked for in every log file and every captured output, in UTF-8 and in
+// UTF-16: it may appear only where the value is meant to be stored.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock2.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "IPluginRuntime.h"
+#include "dmqlogger.h"
+#include "orvaniutils/orvaniutils.h"
+#include "support/loopbackhttpserver.h"
+#include "support/testsupport.h"
+#include "support/waiting.h"
+#include "win/regkey.h"
+#include "win/socket.h"
+
+namespace {
+
+using namespace orvaniutils;
+using testsupport::TempDir;
+
+const std::string kSentinel = "Sentinel-Pa55w0rd-7f3c9e";
+const std::wstring kWideSentinel = L"Sentinel-Pa55w0rd-7f3c9e";
+
+// Where the sentinel shows in a text of bytes: as UTF-8 or as UTF-16LE.
+bool carriesSentinel(std::string const& bytes) {
+    const std::string utf16(reinterpret_cast<const char*>(kWideSentinel.data()),
+                            kWideSentinel.size() * sizeof(wchar_t));
+    return bytes.find(kSentinel) != std::string::npos || bytes.find(utf16) != std::string::npos;
+}
+
+// Every file below a folder, with its path, for the scan.
+void collectFiles(std::wstring const& folder, std::vector<std::wstring>& files) {
+    WIN32_FIND_DATAW found;
+    win::UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &found));
+    if (!search.isValid()) return;
+    do {
+        std::wstring name = found.cFileName;
+        if (name == L"." || name == L"..") continue;
+        std::wstring path = folder + L"\\" + name;
+        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+            collectFiles(path, files);
+        else
+            files.push_back(path);
+    } while (FindNextFileW(search.get(), &found));
+}
+
+class SecretSweep : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        logs_ = new TempDir;
+        ASSERT_EQ(0, DMQLogger_initialize(logs_->pathUtf8().append("\\orvani.log").c_str()));
+        runtime_ = createFilePluginRuntime(logs_->file(L"runtime.log").c_str(), 5, true);
+        AutomationUtils::InitInstances(runtime_);
+    }
+
+    // The files that may hold the value, because holding it is what they are for.
+    void allowStoredIn(std::wstring const& path) { stores_.push_back(path); }
+
+    // Fails for every log file and captured output that shows the sentinel.
+    void expectNoSentinelOutsideTheStores(std::vector<std::wstring> const& folders,
+                                          std::string const& captured) {
+        DMQLogger_flush();
+        std::vector<std::wstring> files;
+        collectFiles(logs_->path(), files);
+        for (std::wstring const& folder : folders) collectFiles(folder, files);
+        ASSERT_FALSE(files.empty());
+        for (std::wstring const& file : files) {
+            bool store = false;
+            for (std::wstring const& allowed : stores_) store = store || allowed == file;
+            if (!store) {
+                EXPECT_FALSE(carriesSentinel(testsupport::readFile(file))) << testsupport::utf8(file);
+            }
+        }
+        EXPECT_FALSE(carriesSentinel(captured)) << "captured output";
+    }
+
+    std::vector<std::wstring> stores_;
+    static TempDir* logs_;  // lives until the process ends, as the main log does
+    static IPluginRuntime* runtime_;
+};
+
+TempDir* SecretSweep::logs_ = nullptr;
+IPluginRuntime* SecretSweep::runtime_ = nullptr;
+
+TEST_F(SecretSweep, SecureStringsAndTheCommandLineHandOff) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    {
+        dmq::SecureString secure(kSentinel);
+        dmq::SecureString copy = secure;
+        std::string plain = SecureStringUtils::getUnsecureString(copy);
+        EXPECT_EQ(plain, kSentinel);
+        secureEraseString(plain);
+        std::wstring wide = SecureStringUtils::getUnsecureWideString(secure);
+        secureEraseString(wide);
+    }
+    std::wstring commandLine =
+        L"orvani.exe -uri sip:alice@example.com --userpass alice:" + kWideSentinel + L" -x";
+    CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(commandLine);
+    EXPECT_EQ(commandLine.find(kWideSentinel), std::wstring::npos) << "the credential part is cut out";
+    auto parameter = CommandLineHelper::extractParameter(
+        dmq::SecureString("--userpass alice:" + kSentinel + " -uri sip:a@b"), L"--userpass");
+    static_cast<void>(parameter);
+    CommandLineHelper::getValueFromCmdline(L"orvani.exe -name value --userpass " + kWideSentinel, L"-name");
+    std::wstring options = L"/user:alice /password:" + kWideSentinel;
+    CWinCommandLineParser parser(&options[0]);
+    parser.init();
+    std::string captured = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    expectNoSentinelOutsideTheStores({}, captured);
+}
+
+TEST_F(SecretSweep, TheRegistryDumpMasksConnectionPasswords) {
+    const std::wstring base = L"Software\\OrvaniUtilsSecretSweep" + std::to_wstring(GetCurrentProcessId());
+    {
+        win::RegKey key;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  key.create(HKEY_CURRENT_USER, (base + L"\\Profile").c_str(), KEY_ALL_ACCESS));
+        ASSERT_EQ(ERROR_SUCCESS, key.writeString(L"ConnectionPassword", kWideSentinel));
+        ASSERT_EQ(ERROR_SUCCESS, key.writeString(L"user", L"alice"));
+        win::RegKey lower;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  lower.create(HKEY_CURRENT_USER, (base + L"\\Profile\\Other").c_str(), KEY_ALL_ACCESS));
+        ASSERT_EQ(ERROR_SUCCESS, lower.writeString(L"connectionpassword", kWideSentinel));
+    }
+    testing::internal::CaptureStdout();
+    std::wstring dump = RegistryUtils::queryKeyforSubKeysAndValues(base);
+    std::string captured = testing::internal::GetCapturedStdout() + testsupport::utf8(dump);
+    RegistryUtils::RegDelnode(HKEY_CURRENT_USER, base);
+    EXPECT_NE(dump.find(L"user=\"alice\""), std::wstring::npos) << "the dump shows the other values";
+    expectNoSentinelOutsideTheStores({}, captured);
+}
+
+TEST_F(SecretSweep, TheMigrationStoresTheConnectionPasswordAndLogsItNowhere) {
+    TempDir config;
+    testsupport::ScopedEnv configDir(L"ORVANI_CONFIG_DIR", config.path().c_str());
+    testsupport::writeFile(config.file(L"userData.properties"),
+                           "user: alice\nConnectionPassword: " + kSentinel + "\n");
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    std::string captured = testing::internal::GetCapturedStdout();
+    // The migrated store is where the value belongs; the old files stay as they were.
+    allowStoredIn(config.file(L"orvaniLocalConfig.xml"));
+    allowStoredIn(config.file(L"userData.properties"));
+    EXPECT_TRUE(carriesSentinel(testsupport::readFile(config.file(L"orvaniLocalConfig.xml"))));
+    expectNoSentinelOutsideTheStores({config.path()}, captured);
+}
+
+// A UDP peer on 127.0.0.1 playing the test framework.
+class Framework {
+public:
+    Framework() : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        sockaddr_in any = at(0);
+        bind(socket_.get(), reinterpret_cast<sockaddr*>(&any), sizeof any);
+        DWORD timeoutMs = 10000;  // generous: the whole suite runs in parallel
+        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+                   sizeof timeoutMs);
+    }
+    unsigned short port() const {
+        sockaddr_in bound{};
+        int length = sizeof bound;
+        getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
+        return ntohs(bound.sin_port);
+    }
+    std::string ask(unsigned short port, std::string const& text) {
+        sockaddr_in to = at(port);
+        sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
+        return receive();
+    }
+    std::string receive() {
+        char buffer[2048];
+        const int received = recv(socket_.get(), buffer, sizeof buffer, 0);
+        return received < 0 ? std::string("<nothing>") : std::string(buffer, static_cast<size_t>(received));
+    }
+
+private:
+    static sockaddr_in at(unsigned short port) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        return address;
+    }
+    win::UniqueSocket socket_;
+};
+
+TEST_F(SecretSweep, TheAutomationQueueSendsTheTextAndLogsItNowhere) {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    const unsigned short port = Framework().port();  // free a moment ago
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
+    std::thread listener([test, port] { test->StartAutomationListener(port); });
+    Framework framework;
+    ASSERT_TRUE(testsupport::waitUntil([&] { return framework.ask(port, "hello") == "hello"; }, 10000));
+    test->SetReadyState(0);
+    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    test->Enqueue("[SIGNIN] alice " + kSentinel);
+    EXPECT_EQ(framework.receive(), "[SIGNIN] alice " + kSentinel) << "the peer gets the text itself";
+    test->StopAutomation();
+    listener.join();
+    WSACleanup();
+    expectNoSentinelOutsideTheStores({}, "");
+}
+
+TEST_F(SecretSweep, TheDownloadersFormFieldsReachThePeerAndNoLog) {
+    testsupport::LoopbackHttpServer server;
+    ASSERT_TRUE(server.started());
+    std::vector<std::string> names{"user", "password"};
+    std::vector<std::string> values{"alice", kSentinel};
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    for (bool multipart : {false, true}) {
+        win::UniqueHandle done(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        HttpDownloadResult result = HttpDownloadResult::Cancelled;
+        HttpDownloaderNoMsgQueue downloader;
+        downloader.UploadDataPost(
+            server.url("/form"), names, values, {},
+            [&](HttpDownloadResult outcome) {
+                result = outcome;
+                SetEvent(done.get());
+            },
+            multipart);
+        ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(done.get(), 30000));
+        EXPECT_EQ(HttpDownloadResult::Success, result);
+        EXPECT_TRUE(carriesSentinel(server.postedBody())) << "the peer gets the field itself";
+    }
+    std::string captured = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+    expectNoSentinelOutsideTheStores({}, captured);
+}
+
+}  // namespace
