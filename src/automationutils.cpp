@@ -168,6 +168,40 @@ std::string receiveInto(SOCKET socket, char (&buffer)[kBufferSize], Peer& from, 
     return automation::datagramText(buffer, received);
 }
 
+// What each role logs when its socket cannot be set up, step by step.
+struct SocketFailures {
+    const wchar_t* create;
+    const wchar_t* bind;
+    const wchar_t* timeout;
+};
+constexpr SocketFailures kListenerFailures{L"Failed to create socket object for listener",
+                                           L"Failed to bind socket for listener", nullptr};
+constexpr SocketFailures kHostFailures{L"Failed to initialize socket for host", L"Failed to bind socket for host",
+                                       L"Failed to set timeout for client"};
+constexpr SocketFailures kClientFailures{L"Failed to create socket object for client", nullptr,
+                                         L"Failed to set timeout for client"};
+
+// Makes a role's UDP socket: bound to the port on any address when the role has a bind step,
+// with the receive time-out when it has a time-out step, connection resets not reported. The
+// record of the step that failed, or null when the socket is ready; a failed socket is closed.
+const wchar_t* openRoleSocket(win::UniqueSocket& socket, int port, SocketFailures const& failures) {
+    socket.reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!socket) return failures.create;
+    const Peer any = peerAt(htonl(INADDR_ANY), static_cast<unsigned short>(port));
+    if (failures.bind && bind(socket.get(), reinterpret_cast<const sockaddr*>(&any.address), any.length) != 0) {
+        socket.reset();
+        return failures.bind;
+    }
+    const DWORD timeout = kReceiveTimeoutMs;
+    if (failures.timeout && setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                                       sizeof timeout) != 0) {
+        socket.reset();
+        return failures.timeout;
+    }
+    ignoreConnectionResets(socket.get());
+    return nullptr;
+}
+
 }  // namespace
 
 AutomationUtils::AutomationUtils(IPluginRuntime* runtime, std::string name) : state_(new State(runtime, std::move(name))) {}
@@ -271,18 +305,10 @@ void AutomationUtils::StartAutomationListener(int port) {
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
     if (!sockets.started()) return;
-    state.udpSocket.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    if (!state.udpSocket) {
-        AUTOMATION_LOG(state, 2, L"Failed to create socket object for listener");
+    if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kListenerFailures)) {
+        AUTOMATION_LOG(state, 2, failure);
         return;
     }
-    const Peer any = peerAt(htonl(INADDR_ANY), static_cast<unsigned short>(port));
-    if (bind(state.udpSocket.get(), reinterpret_cast<const sockaddr*>(&any.address), any.length) != 0) {
-        AUTOMATION_LOG(state, 2, L"Failed to bind socket for listener");
-        state.udpSocket.reset();
-        return;
-    }
-    ignoreConnectionResets(state.udpSocket.get());
     state.listenerPort = port;
     ResetEvent(state.senderEnded.get());
     NLXCoreUtils::ThreadUtils::runInThreadPool([this] { SendCommand(); }, "Start to send command to test client");
@@ -375,25 +401,10 @@ void AutomationUtils::StartAutomationHost(int port) {
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
     if (!sockets.started()) return;
-    state.udpSocket.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    if (!state.udpSocket) {
-        AUTOMATION_LOG(state, 2, L"Failed to initialize socket for host");
+    if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kHostFailures)) {
+        AUTOMATION_LOG(state, 2, failure);
         return;
     }
-    const Peer any = peerAt(htonl(INADDR_ANY), static_cast<unsigned short>(port));
-    if (bind(state.udpSocket.get(), reinterpret_cast<const sockaddr*>(&any.address), any.length) != 0) {
-        AUTOMATION_LOG(state, 2, L"Failed to bind socket for host");
-        state.udpSocket.reset();
-        return;
-    }
-    const DWORD timeout = kReceiveTimeoutMs;
-    if (setsockopt(state.udpSocket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                   sizeof timeout) != 0) {
-        AUTOMATION_LOG(state, 2, L"Failed to set timeout for client");
-        state.udpSocket.reset();
-        return;
-    }
-    ignoreConnectionResets(state.udpSocket.get());
     const unsigned short clientsPort = clientPort();
     // The clients are looked for at most once per receive time-out, also when a receive fails
     // at once (an unreachable client reported as a reset, where that report cannot be switched
@@ -473,19 +484,10 @@ void AutomationUtils::StartAutomationClient(int port) {
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
     if (!sockets.started()) return;
-    state.udpSocket.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-    if (!state.udpSocket) {
-        AUTOMATION_LOG(state, 2, L"Failed to create socket object for client");
+    if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kClientFailures)) {
+        AUTOMATION_LOG(state, 2, failure);
         return;
     }
-    const DWORD timeout = kReceiveTimeoutMs;
-    if (setsockopt(state.udpSocket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                   sizeof timeout) != 0) {
-        AUTOMATION_LOG(state, 2, L"Failed to set timeout for client");
-        state.udpSocket.reset();
-        return;
-    }
-    ignoreConnectionResets(state.udpSocket.get());
     state.clientIndex.clear();
 
     long index = -1;

@@ -48,7 +48,7 @@ public:
         if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                            &info)) {
             process_.reset(info.hProcess);
-            CloseHandle(info.hThread);
+            orvaniutils::win::UniqueHandle mainThread(info.hThread);
         }
     }
     ~Instance() {

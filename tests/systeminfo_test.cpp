@@ -19,6 +19,7 @@
 #include "support/testsupport.h"
 #include "systemutils_internal.h"
 #include "win/regkey.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -352,10 +353,9 @@ protected:
     }
     void TearDown() override {
         for (PROCESS_INFORMATION& process : started_) {
-            TerminateProcess(process.hProcess, 0);
-            WaitForSingleObject(process.hProcess, 5000);
-            CloseHandle(process.hThread);
-            CloseHandle(process.hProcess);
+            orvaniutils::win::UniqueHandle child(process.hProcess), mainThread(process.hThread);
+            TerminateProcess(child.get(), 0);
+            WaitForSingleObject(child.get(), 5000);
         }
     }
     unsigned long start() {
@@ -421,13 +421,12 @@ TEST(Processes, UnknownProcessesAnswerWithTheirSentinels) {
 TEST(Processes, TheUserOfThisProcessIsACopyOfItsTokensUser) {
     void* sid = SystemUtils::getUserSIDByProcessID(GetCurrentProcessId());
     ASSERT_NE(nullptr, sid);
-    HANDLE token = nullptr;
-    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    orvaniutils::win::UniqueHandle token;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.receive()));
     std::vector<BYTE> buffer(512);
     DWORD size = 0;
     ASSERT_TRUE(
-        GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size));
-    CloseHandle(token);
+        GetTokenInformation(token.get(), TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()), &size));
     PSID expected = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
     EXPECT_TRUE(IsValidSid(sid));
     EXPECT_TRUE(EqualSid(sid, expected));

@@ -2,7 +2,7 @@
 
 # A command whose output the tests choose, for the command runner.
 add_executable(device_cmd_child helpers/device_cmd_child.cpp)
-target_link_libraries(device_cmd_child PRIVATE orvani_warnings)
+target_link_libraries(device_cmd_child PRIVATE orvani_win orvani_warnings)
 
 # The same program three times over with different version blocks.
 foreach(kind_and_name IN ITEMS "1;special" "2;plain" "3;nodigits")
@@ -10,7 +10,7 @@ foreach(kind_and_name IN ITEMS "1;special" "2;plain" "3;nodigits")
   list(GET kind_and_name 1 variant)
   add_executable(version_child_${variant} helpers/version_child.cpp helpers/version_child.rc)
   target_compile_definitions(version_child_${variant} PRIVATE VERSION_CHILD_KIND=${kind})
-  target_link_libraries(version_child_${variant} PRIVATE OrvaniUtils orvani_warnings)
+  target_link_libraries(version_child_${variant} PRIVATE OrvaniUtils orvani_win orvani_warnings)
   target_link_options(version_child_${variant} PRIVATE -municode)
   list(APPEND version_children version_child_${variant})
 endforeach()
@@ -27,7 +27,7 @@ orvani_add_test(exceptionhandling_test SOURCES exceptionhandling_test.cpp INTERN
 # the restart runs a copy of restart_child from folders of the test's own.
 foreach(child dpi_child restart_child)
   add_executable(${child} helpers/${child}.cpp $<$<STREQUAL:${child},dpi_child>:helpers/dpi_child.rc>)
-  target_link_libraries(${child} PRIVATE OrvaniUtils orvani_warnings)
+  target_link_libraries(${child} PRIVATE OrvaniUtils orvani_win orvani_warnings)
   target_link_options(${child} PRIVATE -municode)
   target_include_directories(${child} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endforeach()

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -56,12 +57,11 @@ int main(int argc, char** argv) {
         return writeOut(std::string(std::strtoul(argv[2], nullptr, 10), 'x')) ? 0 : 1;
     }
     if (mode == "count") {
-        HANDLE file = CreateFileA(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return 1;
+        orvaniutils::win::UniqueHandle file(CreateFileA(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_ALWAYS, 0, nullptr));
+        if (!file) return 1;
         DWORD written = 0;
-        WriteFile(file, "run\n", 4, &written, nullptr);
-        CloseHandle(file);
+        WriteFile(file.get(), "run\n", 4, &written, nullptr);
         return writeOut(fromHex(argv[3])) ? 0 : 1;
     }
     return 2;

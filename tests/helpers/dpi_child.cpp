@@ -10,6 +10,7 @@
 #include "dmqlogger.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
+#include "win/scopedhandle.h"
 
 int wmain(int argc, wchar_t** argv) {
     using orvaniutils::SystemUtils;
@@ -29,10 +30,9 @@ int wmain(int argc, wchar_t** argv) {
     DMQLogger_flush();
     std::string report = std::to_string(first) + " " + std::to_string(second) + " " +
                          (perMonitor ? "1" : "0") + " " + std::to_string(awareness);
-    HANDLE file = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 1;
+    orvaniutils::win::UniqueHandle file(CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return 1;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-    CloseHandle(file);
+    BOOL ok = WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
     return ok ? 0 : 1;
 }

@@ -10,16 +10,16 @@
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
 #include "support/handlecount.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
 bool writeText(std::wstring const& path, std::wstring const& text) {
     std::string bytes = orvaniutils::toString(text);
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    orvaniutils::win::UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return false;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    CloseHandle(file);
+    BOOL ok = WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     return ok != FALSE;
 }
 

@@ -8,6 +8,7 @@
 
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
+#include "win/scopedhandle.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc != 2) return 2;
@@ -15,10 +16,9 @@ int wmain(int argc, wchar_t** argv) {
     std::string report = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
                          std::to_string(version.maintenance) + "." + std::to_string(version.build) + "\n" +
                          orvaniutils::toString(orvaniutils::SystemUtils::getOrvaniComment());
-    HANDLE file = CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return 1;
+    orvaniutils::win::UniqueHandle file(CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    if (!file) return 1;
     DWORD written = 0;
-    BOOL ok = WriteFile(file, report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
-    CloseHandle(file);
+    BOOL ok = WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);
     return ok ? 0 : 1;
 }
