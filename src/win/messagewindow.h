@@ -86,10 +86,19 @@ public:
     }
 
     // Lets the window outlive this object (the dispatcher's window lives as long as its
-    // thread); the callback must then stay valid on its own.
-    [[nodiscard]] HWND release() noexcept {
+    // thread): the window takes the callback over and frees it when it is destroyed, by
+    // DestroyWindow or with its thread. Must run on the window's thread; what the callback
+    // refers to must stay valid on its own.
+    [[nodiscard]] HWND release() {
         HWND window = window_;
+        if (!window) return nullptr;
+        auto* orphan = new MessageWindow;
+        orphan->window_ = window;
+        orphan->callback_ = std::move(callback_);
+        orphan->ownedByWindow_ = true;
+        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(orphan));
         window_ = nullptr;
+        callback_ = nullptr;
         return window;
     }
 
@@ -113,12 +122,15 @@ private:
             if (self->window_ == window) self->window_ = nullptr;
         }
         LRESULT result = 0;
-        if (self && self->callback_ && self->callback_(message, wParam, lParam, result)) return result;
-        return DefWindowProcW(window, message, wParam, lParam);
+        if (!self || !self->callback_ || !self->callback_(message, wParam, lParam, result))
+            result = DefWindowProcW(window, message, wParam, lParam);
+        if (message == WM_NCDESTROY && self && self->ownedByWindow_) delete self;
+        return result;
     }
 
     HWND window_ = nullptr;
     Callback callback_;
+    bool ownedByWindow_ = false;  // made by release(): the window's last message frees it
 };
 
 }  // namespace win
