@@ -157,6 +157,26 @@ void PrintTo(Launcher const& launcher, std::ostream* out) { *out << launcher.nam
 
 std::string launcherName(testing::TestParamInfo<Launcher> const& launcher) { return launcher.param.name; }
 
+// The framework's primitives are compiled into the library for its own use. A caller of the
+// launcher reaches only what it must call on the thread it owns: join and the destructor.
+TEST(LibraryExports, OfTheThreadPrimitivesOnlyJoinAndTheThreadsDestructor) {
+    HMODULE library = GetModuleHandleW(L"OrvaniUtils.dll");
+    ASSERT_NE(nullptr, library);
+    const char* const exported[] = {"_ZN3dmq6Thread4joinEv", "_ZN3dmq6ThreadD1Ev"};
+    for (const char* name : exported) EXPECT_NE(nullptr, GetProcAddress(library, name)) << name;
+    const char* const internal[] = {
+        "_ZN3dmq6ThreadC1Ev",
+        "_ZN3dmq6Thread5startEPNS_8RunnableE",
+        "_ZN3dmq5MutexC1Ev",
+        "_ZN3dmq5Mutex4lockEv",
+        "_ZN3dmq5Mutex6unlockEv",
+        "_ZN3dmq10ScopedLockC1ERNS_5MutexE",
+        "_ZN11orvaniutils25WindowsMessageQueueHelper21PostMessageGuaranteedEPvjji",
+        "_ZN11orvaniutils25WindowsMessageQueueHelper21PostMessageGuaranteedEP6HWND__jjl",
+    };
+    for (const char* name : internal) EXPECT_EQ(nullptr, GetProcAddress(library, name)) << name;
+}
+
 // Defined first so that, run by hand in one process, it comes before any test starts the UI thread.
 TEST(BeforeTheDispatcherIsInitialised, TheCleanUpNeverRunsAndBothObjectsStay) {
     if (WindowsMessageQueueHelper::isInitialized())
