@@ -271,7 +271,8 @@ void WindowsMessageQueueHelper::MessageQueue::postForExecution(HWND window, Item
         static_cast<void>(item.release());  // the window procedure deletes it once run
 }
 
-bool WindowsMessageQueueHelper::PostMessageGuaranteed(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+bool WindowsMessageQueueHelper::PostMessageGuaranteed(HWND window, UINT message, WPARAM wParam,
+                                                      LPARAM lParam) {
     while (!dispatcherhooks::postMessage.load()(window, message, wParam, lParam)) {
         DWORD error = GetLastError();
         ORVANI_LOG(DMQ_LOG_ERROR, "PostMessage failed, error: " << error);
@@ -355,7 +356,8 @@ void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecuted(std::fun
     // the item, and it is deleted here.
     bool taken = false;
     auto* item = new SentItem(std::move(function), taken);
-    dispatcherhooks::sendMessage.load()(dispatcherWindow.load(), kExecuteMessage, 0, reinterpret_cast<LPARAM>(item));
+    dispatcherhooks::sendMessage.load()(dispatcherWindow.load(), kExecuteMessage, 0,
+                                        reinterpret_cast<LPARAM>(item));
     if (!taken) delete item;
 }
 

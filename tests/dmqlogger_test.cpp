@@ -118,7 +118,8 @@ TEST(LogController, KeepsTheNewestRecordsWhileItsFileCannotBeOpenedAndRetriesOnl
     std::wstring folder = dir.file(L"later");
     std::wstring path = folder + L"\\ui.log";
     LogController controller(configuration(path, 1, 2, 1));
-    for (int i = 0; i < kBefore; ++i) controller.log("ui", DMQ_LOG_INFO, "a.cpp", i, "f", "r" + std::to_string(i));
+    for (int i = 0; i < kBefore; ++i)
+        controller.log("ui", DMQ_LOG_INFO, "a.cpp", i, "f", "r" + std::to_string(i));
     ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
     controller.log("ui", DMQ_LOG_INFO, "a.cpp", 0, "f", "once the folder exists");
     EXPECT_FALSE(testsupport::fileExists(path)) << "the file was tried again at once";

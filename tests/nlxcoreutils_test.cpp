@@ -124,12 +124,15 @@ TEST(CoreExports, EveryOperationHasTheDecoratedNameThatCallersLinkTo) {
     const char* const names[] = {
         "_ZN12NLXCoreUtils9FileUtils20getBootstrapFilePathB5cxx11Ev",
         "_ZN12NLXCoreUtils16PropertyFileUtilC1ENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
-        "_ZN12NLXCoreUtils16PropertyFileUtil8getValueERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERS6_",
+        "_ZN12NLXCoreUtils16PropertyFileUtil8getValueERKNSt7__cxx1112basic_stringIcSt11char_"
+        "traitsIcESaIcEEERS6_",
         "_ZN12NLXCoreUtils9FileUtils13FileSeparatorB5cxx11Ev",
         "_ZN12NLXCoreUtils9FileUtils24getInstallationDirectoryB5cxx11Ev",
         "_ZN12NLXCoreUtils9FileUtils18getConfigDirectoryB5cxx11Ev",
-        "_ZN12NLXCoreUtils9FileUtils18getParentDirectoryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
-        "_ZN12NLXCoreUtils9FileUtils18getParentDirectoryERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
+        "_ZN12NLXCoreUtils9FileUtils18getParentDirectoryERKNSt7__cxx1112basic_stringIcSt11char_"
+        "traitsIcESaIcEEE",
+        "_ZN12NLXCoreUtils9FileUtils18getParentDirectoryERKNSt7__cxx1112basic_stringIwSt11char_"
+        "traitsIwESaIwEEE",
         "_ZN12NLXCoreUtils9FileUtils15createDirectoryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
         "_ZN12NLXCoreUtils9FileUtils10fileExistsERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
         "_ZN12NLXCoreUtils12FstreamUtils4openERSt14basic_ifstreamIcSt11char_traitsIcEERKNSt7__cxx1112basic_"
@@ -140,8 +143,10 @@ TEST(CoreExports, EveryOperationHasTheDecoratedNameThatCallersLinkTo) {
         "_ZN12NLXCoreUtils6toBoolERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
         "_ZN12NLXCoreUtils5toIntERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
         "_ZN12NLXCoreUtils5toIntERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEi",
-        "_ZN12NLXCoreUtils27caseInsensitiveStringEqualsERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEES7_",
-        "_ZN12NLXCoreUtils27caseInsensitiveStringEqualsERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEES7_",
+        "_ZN12NLXCoreUtils27caseInsensitiveStringEqualsERKNSt7__cxx1112basic_stringIcSt11char_"
+        "traitsIcESaIcEEES7_",
+        "_ZN12NLXCoreUtils27caseInsensitiveStringEqualsERKNSt7__cxx1112basic_stringIwSt11char_"
+        "traitsIwESaIwEEES7_",
         "_ZN12NLXCoreUtils11clearBlanksERNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
         "_ZN12NLXCoreUtils13isValidSipUriENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
         "_ZN12NLXCoreUtils11ThreadUtils15runInThreadPoolESt8functionIFvvEERKNSt7__cxx1112basic_"

@@ -55,7 +55,7 @@ private:
     orvaniutils::win::UniqueHandle handle_;
     unsigned long long size_ = 0;
     std::deque<std::string> pending_;  // bounded: while the file cannot be opened the oldest go
-    ULONGLONG retryOpenAt_ = 0;       // after a failed open, the file is tried again from then on
+    ULONGLONG retryOpenAt_ = 0;        // after a failed open, the file is tried again from then on
     int maxLevel_ = 0x7fffffff;
 };
 
