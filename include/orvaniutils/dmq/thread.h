@@ -19,8 +19,8 @@ public:
 
     // Starts a thread running work->run() (nothing for a null work). 0 on success,
     // otherwise the system error code of the failed creation. The new thread begins its work
-    // only once start has returned, so the thread may be joined and deleted as soon as the
-    // work has ended.
+    // only once start has stored its handle and is done with the thread object, so the thread
+    // may be joined and deleted as soon as the work has ended.
     int start(Runnable* work);
     // Waits for the thread to end and closes its handle. 0 when there was no thread or the
     // handle closed cleanly, 1 when closing it failed. A join that races a start on another
