@@ -133,7 +133,8 @@ std::string vendorSegment() { return FileUtils::getCompanyName() + kSeparator + 
 
 // <Windows folder><company>\<vendor>\<identifier><sep>DMQ<sep>
 std::string clientBase(std::string const& windowsFolder, std::string const& separator) {
-    return windowsFolder + vendorSegment() + FileUtils::getAppIdentifier() + separator + kBaseLeaf + separator;
+    return windowsFolder + vendorSegment() + FileUtils::getAppIdentifier() + separator + kBaseLeaf +
+           separator;
 }
 
 std::string coreSeparator() { return NLXCoreUtils::FileUtils::FileSeparator(); }
@@ -141,9 +142,11 @@ std::string coreSeparator() { return NLXCoreUtils::FileUtils::FileSeparator(); }
 // Windows takes these for devices whatever extension follows them ("CON.db" is the console).
 bool isDeviceName(std::string const& fileName) {
     static const char* const kDevices[] = {
-        "CON",  "PRN",  "AUX",  "NUL",  "CONIN$", "CONOUT$", "COM0", "COM1", "COM2", "COM3", "COM4", "COM5",
-        "COM6", "COM7", "COM8", "COM9", "LPT0",   "LPT1",    "LPT2", "LPT3", "LPT4", "LPT5", "LPT6", "LPT7",
-        "LPT8", "LPT9", "COM\xC2\xB9", "COM\xC2\xB2", "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3",
+        "CON",         "PRN",         "AUX",         "NUL",         "CONIN$", "CONOUT$",     "COM0",
+        "COM1",        "COM2",        "COM3",        "COM4",        "COM5",   "COM6",        "COM7",
+        "COM8",        "COM9",        "LPT0",        "LPT1",        "LPT2",   "LPT3",        "LPT4",
+        "LPT5",        "LPT6",        "LPT7",        "LPT8",        "LPT9",   "COM\xC2\xB9", "COM\xC2\xB2",
+        "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3",
     };
     std::string stem = fileName.substr(0, fileName.find('.'));
     while (!stem.empty() && stem.back() == ' ') stem.pop_back();
@@ -169,11 +172,15 @@ std::string normalised(std::string_view piece) { return toString(toWideString(st
 
 bool isDotOrDotDot(const wchar_t* name) { return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0; }
 
-bool isDirectory(WIN32_FIND_DATAW const& entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0; }
+bool isDirectory(WIN32_FIND_DATAW const& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 // Junctions and symbolic links may point back up the tree; a listing lists them but never
 // enters them.
-bool mayEnter(WIN32_FIND_DATAW const& entry) { return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0; }
+bool mayEnter(WIN32_FIND_DATAW const& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
 
 template <class Visit>
 void forEachEntry(std::wstring const& pattern, Visit visit) {
@@ -200,24 +207,25 @@ struct FileTypeEntry {
 };
 // Sorted by extension for the binary search.
 constexpr FileTypeEntry kFileTypes[] = {
-    {"7z", FileUtils::Package},      {"avi", FileUtils::Video},       {"bmp", FileUtils::Image},
-    {"doc", FileUtils::Document},    {"docx", FileUtils::Document},   {"flac", FileUtils::Audio},
-    {"flv", FileUtils::Video},       {"gif", FileUtils::Image},       {"gz", FileUtils::Package},
-    {"ico", FileUtils::Image},       {"jpeg", FileUtils::Image},      {"jpg", FileUtils::Image},
-    {"mkv", FileUtils::Video},       {"mov", FileUtils::Video},       {"mp3", FileUtils::Audio},
-    {"mp4", FileUtils::Video},       {"mpg", FileUtils::Video},       {"paint", FileUtils::Image},
-    {"pdf", FileUtils::Pdf},         {"png", FileUtils::Image},       {"ppt", FileUtils::Slides},
-    {"pptx", FileUtils::Slides},     {"rar", FileUtils::Package},     {"raw", FileUtils::Image},
-    {"svg", FileUtils::Image},       {"tar", FileUtils::Package},     {"tgz", FileUtils::Package},
-    {"tif", FileUtils::Image},       {"tiff", FileUtils::Image},      {"txt", FileUtils::Document},
-    {"wav", FileUtils::Audio},       {"wmv", FileUtils::Video},       {"xls", FileUtils::Spreadsheet},
+    {"7z", FileUtils::Package},       {"avi", FileUtils::Video},     {"bmp", FileUtils::Image},
+    {"doc", FileUtils::Document},     {"docx", FileUtils::Document}, {"flac", FileUtils::Audio},
+    {"flv", FileUtils::Video},        {"gif", FileUtils::Image},     {"gz", FileUtils::Package},
+    {"ico", FileUtils::Image},        {"jpeg", FileUtils::Image},    {"jpg", FileUtils::Image},
+    {"mkv", FileUtils::Video},        {"mov", FileUtils::Video},     {"mp3", FileUtils::Audio},
+    {"mp4", FileUtils::Video},        {"mpg", FileUtils::Video},     {"paint", FileUtils::Image},
+    {"pdf", FileUtils::Pdf},          {"png", FileUtils::Image},     {"ppt", FileUtils::Slides},
+    {"pptx", FileUtils::Slides},      {"rar", FileUtils::Package},   {"raw", FileUtils::Image},
+    {"svg", FileUtils::Image},        {"tar", FileUtils::Package},   {"tgz", FileUtils::Package},
+    {"tif", FileUtils::Image},        {"tiff", FileUtils::Image},    {"txt", FileUtils::Document},
+    {"wav", FileUtils::Audio},        {"wmv", FileUtils::Video},     {"xls", FileUtils::Spreadsheet},
     {"xlsx", FileUtils::Spreadsheet}, {"zip", FileUtils::Package},
 };
 static_assert(sizeof kFileTypes / sizeof kFileTypes[0] == 35, "one entry per listed extension");
 
 constexpr bool sortedByExtension(FileTypeEntry const* entries, size_t count) {
     for (size_t i = 1; i < count; ++i)
-        if (!(std::string_view(entries[i - 1].extension) < std::string_view(entries[i].extension))) return false;
+        if (!(std::string_view(entries[i - 1].extension) < std::string_view(entries[i].extension)))
+            return false;
     return true;
 }
 static_assert(sortedByExtension(kFileTypes, sizeof kFileTypes / sizeof kFileTypes[0]),
@@ -306,22 +314,31 @@ std::string FileUtils::getLocalAppBaseDirectory() { return clientBase(getUserLoc
 
 std::string FileUtils::getConfigDirectory() { return getRoamingBaseDirectory() + "Config" + kSeparator; }
 std::string FileUtils::getUserDataConfigDirectory() { return getConfigDirectory(); }
-std::string FileUtils::getCredentialsDirectory() { return getRoamingBaseDirectory() + "Credentials" + kSeparator; }
+std::string FileUtils::getCredentialsDirectory() {
+    return getRoamingBaseDirectory() + "Credentials" + kSeparator;
+}
 std::string FileUtils::getCustomEmoticonsDirectory() {
     return getRoamingBaseDirectory() + "CustomEmoticons" + kSeparator;
 }
 
 std::string FileUtils::getLogDirectory() { return getLocalAppBaseDirectory() + "Logs" + kSeparator; }
-std::string FileUtils::getCertificatesDirectory() { return getLocalAppBaseDirectory() + "Certificates" + kSeparator; }
-std::string FileUtils::getDiagnosticsDirectory() { return getLocalAppBaseDirectory() + "Diagnostics" + kSeparator; }
-std::string FileUtils::getTelemetryDirectory() { return getLocalAppBaseDirectory() + "Telemetry" + kSeparator; }
+std::string FileUtils::getCertificatesDirectory() {
+    return getLocalAppBaseDirectory() + "Certificates" + kSeparator;
+}
+std::string FileUtils::getDiagnosticsDirectory() {
+    return getLocalAppBaseDirectory() + "Diagnostics" + kSeparator;
+}
+std::string FileUtils::getTelemetryDirectory() {
+    return getLocalAppBaseDirectory() + "Telemetry" + kSeparator;
+}
 std::string FileUtils::getEdgeCacheDirectory() { return getLocalAppBaseDirectory() + "msedge" + kSeparator; }
 std::string FileUtils::getContactsDirectory() { return getLocalAppBaseDirectory() + "Contacts"; }
 std::string FileUtils::getPhotosDirectory() { return getLocalAppBaseDirectory() + "Photo Cache"; }
 
 std::string FileUtils::getHistoryFileName(std::string const& name) {
     std::string fileName = escapeFileName(name);
-    if (isDeviceName(fileName)) fileName = percentCoded(static_cast<unsigned char>(fileName[0])) + fileName.substr(1);
+    if (isDeviceName(fileName))
+        fileName = percentCoded(static_cast<unsigned char>(fileName[0])) + fileName.substr(1);
     return getLocalAppBaseDirectory() + "History" + kSeparator + fileName + ".db";
 }
 
@@ -367,8 +384,8 @@ std::string FileUtils::getMyOrvaniFilesDirectory(std::string const& location, st
 }
 
 std::string FileUtils::getAutosaveChatsDirectoryForSignedInUser(std::string const& location,
-                                                                 std::string const& fallback,
-                                                                 std::string const& user) {
+                                                                std::string const& fallback,
+                                                                std::string const& user) {
     if (!isPlainFolderName(user)) return std::string();
     return getMyOrvaniFilesLocation(location, fallback) + kSeparator + "MyOrvaniChats" + kSeparator + user +
            kSeparator;
@@ -376,7 +393,7 @@ std::string FileUtils::getAutosaveChatsDirectoryForSignedInUser(std::string cons
 
 std::string FileUtils::escapeFileName(std::string const& name) {
     static const char* const kEscapes[][2] = {
-        {"\\", "%5C"}, {":", "%3A"}, {"<", "%3C"}, {">", "%3E"},
+        {"\\", "%5C"}, {":", "%3A"}, {"<", "%3C"},  {">", "%3E"},
         {"|", "%7C"},  {"?", "%3F"}, {"\"", "%22"}, {"/", "%2F"},
     };
     std::string escaped = name;
@@ -433,7 +450,9 @@ std::wstring FileUtils::getFileName(std::wstring const& path) {
     return std::wstring(pathrules::afterLast(std::wstring_view(path), L'\\'));
 }
 
-std::string FileUtils::getFileName(std::string const& path) { return normalised(pathrules::afterLast(std::string_view(path), '\\')); }
+std::string FileUtils::getFileName(std::string const& path) {
+    return normalised(pathrules::afterLast(std::string_view(path), '\\'));
+}
 
 std::string FileUtils::getParentDirectory(std::string const& path) {
     return NLXCoreUtils::FileUtils::getParentDirectory(path);
@@ -471,7 +490,8 @@ std::wstring FileUtils::getDummyHtml() {
     if (temporary.empty()) return std::wstring();
     std::string page = toString(temporary + toWideString(kDummyPageName));
     if (!fileExists(page)) {
-        std::ofstream stream(systemPath(page).c_str(), std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
+        std::ofstream stream(systemPath(page).c_str(),
+                             std::ios_base::out | std::ios_base::trunc | std::ios_base::binary);
         stream << kDummyPageContent;
         stream.flush();
     }
@@ -537,7 +557,8 @@ void FileUtils::getFilesFromDirectory(std::wstring const& pattern, std::wstring 
     });
 }
 
-void FileUtils::getSubDirectories(std::wstring const& folder, bool recursive, std::vector<std::wstring>& folders) {
+void FileUtils::getSubDirectories(std::wstring const& folder, bool recursive,
+                                  std::vector<std::wstring>& folders) {
     if (folder.size() > kMaxPath || folder.find(L'\0') != std::wstring::npos) return;
     wchar_t buffer[kMaxPath];
     DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(kMaxPath), buffer, nullptr);
@@ -558,9 +579,10 @@ void FileUtils::getSubDirectories(std::wstring const& folder, bool recursive, st
 FileUtils::FileType FileUtils::getFileType(std::string const& path) {
     std::string extension = toLowercase(getFileExtension(path));
     auto end = std::end(kFileTypes);
-    auto found = std::lower_bound(std::begin(kFileTypes), end, extension, [](FileTypeEntry const& entry, std::string const& key) {
-        return std::string_view(entry.extension) < key;
-    });
+    auto found = std::lower_bound(std::begin(kFileTypes), end, extension,
+                                  [](FileTypeEntry const& entry, std::string const& key) {
+                                      return std::string_view(entry.extension) < key;
+                                  });
     return found != end && extension == found->extension ? found->type : Unknown;
 }
 
@@ -587,7 +609,8 @@ std::string FileUtils::getLargeAvatar128Identifier() { return kAvatarSizes[3].id
 
 // ---- The wrapper for the calling modules
 
-std::string FileUtilsWrapperImpl::getMyOrvaniFilesDirectory(std::string const& location, std::string const& fallback) {
+std::string FileUtilsWrapperImpl::getMyOrvaniFilesDirectory(std::string const& location,
+                                                            std::string const& fallback) {
     return FileUtils::getMyOrvaniFilesDirectory(location, fallback);
 }
 

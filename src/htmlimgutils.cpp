@@ -13,7 +13,8 @@ namespace orvaniutils {
 namespace {
 
 const std::string kScreenCaptureName = "connect_screen_capture";
-const char kWrapperOpening[] = "<div style=\"overflow-x:auto;overflow-y:hidden;padding-bottom:1.3em\"><img src=\"";
+const char kWrapperOpening[] =
+    "<div style=\"overflow-x:auto;overflow-y:hidden;padding-bottom:1.3em\"><img src=\"";
 const char kWrapperClosing[] = " /></div>";
 
 // Errors stay off the standard streams and nothing is fetched; entities stay references and
@@ -21,7 +22,9 @@ const char kWrapperClosing[] = " /></div>";
 const int kHtmlOptions = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
 const int kXmlOptions = XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET;
 
-std::string text(const xmlChar* value) { return value ? std::string(reinterpret_cast<const char*>(value)) : std::string(); }
+std::string text(const xmlChar* value) {
+    return value ? std::string(reinterpret_cast<const char*>(value)) : std::string();
+}
 
 bool named(const xmlChar* name, const char* wanted) {
     return name && caseInsensitiveStringEquals(text(name), std::string(wanted));
@@ -76,13 +79,24 @@ void walkElements(xmlNode* root, Visit visit) {
     }
 }
 
-bool fitsParser(std::string const& input) { return !input.empty() && input.size() <= static_cast<size_t>(INT_MAX); }
+// libxml2 sets up its global state on first use, which is not safe when the first uses come
+// from several threads at once; this runs it once before any parse.
+void prepareParser() {
+    static const bool prepared = (xmlInitParser(), true);
+    static_cast<void>(prepared);
+}
+
+bool fitsParser(std::string const& input) {
+    return !input.empty() && input.size() <= static_cast<size_t>(INT_MAX);
+}
 
 }  // namespace
 
-std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractImageSrcPaths(std::string const& html) {
+std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractImageSrcPaths(
+    std::string const& html) {
     auto images = std::make_shared<std::multimap<std::string, std::string>>();
     if (!fitsParser(html)) return images;
+    prepareParser();
     win::UniqueXmlDocument document(
         htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, kHtmlOptions));
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
@@ -91,8 +105,10 @@ std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractIm
         if (!isImage(node)) return Next::Children;
         std::string alt, src;
         for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-            if (named(attribute->name, "src")) src = attributeText(document.get(), attribute);
-            else if (named(attribute->name, "alt")) alt = attributeText(document.get(), attribute);
+            if (named(attribute->name, "src"))
+                src = attributeText(document.get(), attribute);
+            else if (named(attribute->name, "alt"))
+                alt = attributeText(document.get(), attribute);
         }
         images->emplace(std::move(alt), std::move(src));
         return Next::Children;
@@ -102,8 +118,9 @@ std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractIm
 
 std::string HtmlImgUtils::updateSourceToValue(std::string const& documentText, std::string const& source) {
     if (!fitsParser(documentText)) return std::string();
-    win::UniqueXmlDocument document(
-        xmlReadMemory(documentText.data(), static_cast<int>(documentText.size()), nullptr, nullptr, kXmlOptions));
+    prepareParser();
+    win::UniqueXmlDocument document(xmlReadMemory(documentText.data(), static_cast<int>(documentText.size()),
+                                                  nullptr, nullptr, kXmlOptions));
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     if (!root) return std::string();
     std::string output;

@@ -16,6 +16,7 @@ struct Entry {
     const char* type;
 };
 
+// clang-format off
 inline constexpr Entry kEntries[] = {
     {".323", "text/h323"},
     {".3g2", "video/3gpp2"},
@@ -584,6 +585,7 @@ inline constexpr Entry kEntries[] = {
     {".z", "application/x-compress"},
     {".zip", "application/x-zip-compressed"},
 };
+// clang-format on
 
 inline constexpr size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
 

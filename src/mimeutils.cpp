@@ -13,7 +13,9 @@ namespace {
 
 const char kDefaultType[] = "text/plain";
 
-constexpr char asciiLower(char unit) { return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit - 'A' + 'a') : unit; }
+constexpr char asciiLower(char unit) {
+    return unit >= 'A' && unit <= 'Z' ? static_cast<char>(unit - 'A' + 'a') : unit;
+}
 
 // Orders texts as their ASCII lower-case forms would be ordered (bytes compared unsigned).
 constexpr int compareIgnoringCase(std::string_view a, std::string_view b) {
@@ -29,12 +31,14 @@ constexpr int compareIgnoringCase(std::string_view a, std::string_view b) {
 constexpr bool tableIsSortedAndDistinct() {
     for (size_t i = 0; i < mimetable::kEntryCount; ++i) {
         if (mimetable::kEntries[i].key[0] != '.') return false;
-        if (i > 0 && compareIgnoringCase(mimetable::kEntries[i - 1].key, mimetable::kEntries[i].key) >= 0) return false;
+        if (i > 0 && compareIgnoringCase(mimetable::kEntries[i - 1].key, mimetable::kEntries[i].key) >= 0)
+            return false;
     }
     return true;
 }
 static_assert(mimetable::kEntryCount == 566, "one entry per known extension");
-static_assert(tableIsSortedAndDistinct(), "the MIME table must stay sorted, without two keys that differ only in case");
+static_assert(tableIsSortedAndDistinct(),
+              "the MIME table must stay sorted, without two keys that differ only in case");
 
 // The stored type of the name's extension, or null.
 const char* findType(std::string_view fileName) {
@@ -43,33 +47,41 @@ const char* findType(std::string_view fileName) {
     std::string lowered(extension);
     std::transform(lowered.begin(), lowered.end(), lowered.begin(), asciiLower);
     auto begin = std::begin(mimetable::kEntries), end = std::end(mimetable::kEntries);
-    auto found = std::lower_bound(begin, end, lowered, [](mimetable::Entry const& entry, std::string const& wanted) {
-        return compareIgnoringCase(entry.key + 1, wanted) < 0;
-    });
+    auto found =
+        std::lower_bound(begin, end, lowered, [](mimetable::Entry const& entry, std::string const& wanted) {
+            return compareIgnoringCase(entry.key + 1, wanted) < 0;
+        });
     if (found == end || compareIgnoringCase(found->key + 1, lowered) != 0) return nullptr;
     return found->type;
 }
 
 // Files the client never opens directly, as the client has always listed them.
 const char* const kNeverOpen[] = {
-    ".exe",  ".pif",  ".application", ".gadget", ".msi",     ".msp",     ".com",  ".scr",  ".hta",  ".cpl",
-    ".msc",  ".jar",  ".bat",         ".cmd",    ".vbs",     ".vb",      ".js",   ".jse",  ".ws",   ".wsf",
-    ".wsc",  ".wsh",  ".ps1",         ".ps1xml", ".ps2",     ".ps2.xml", ".psc1", ".psc2", ".msh",  ".msh2",
-    ".msh1xml", ".msh2xml", ".scf",   ".lnk",    ".inf",     ".reg",     ".url",  ".docm", ".xlsm", ".xltm",
-    ".xlam", ".pptm", ".potm",        ".ppma",   ".ppsm",    ".sldm",    ".chm",  ".drv",  ".sys",
+    ".exe",  ".pif",  ".application", ".gadget",  ".msi",     ".msp",    ".com",  ".scr",     ".hta",
+    ".cpl",  ".msc",  ".jar",         ".bat",     ".cmd",     ".vbs",    ".vb",   ".js",      ".jse",
+    ".ws",   ".wsf",  ".wsc",         ".wsh",     ".ps1",     ".ps1xml", ".ps2",  ".ps2.xml", ".psc1",
+    ".psc2", ".msh",  ".msh2",        ".msh1xml", ".msh2xml", ".scf",    ".lnk",  ".inf",     ".reg",
+    ".url",  ".docm", ".xlsm",        ".xltm",    ".xlam",    ".pptm",   ".potm", ".ppma",    ".ppsm",
+    ".sldm", ".chm",  ".drv",         ".sys",
 };
 static_assert(sizeof kNeverOpen / sizeof kNeverOpen[0] == 49, "the client's own list");
 
 // Types that Windows also runs, installs or mounts when they are opened, and that the list
 // above misses.
 const char* const kAlsoNeverOpen[] = {
-    ".vbe",         ".appref-ms",  ".settingcontent-ms", ".msix",         ".msixbundle", ".appx",
-    ".appxbundle",  ".appinstaller", ".iso",             ".img",          ".vhd",        ".vhdx",
-    ".xll",         ".dll",        ".ocx",               ".sct",          ".shb",        ".shs",
-    ".psm1",        ".psd1",       ".msh1",              ".mshxml",       ".msu",        ".mst",
-    ".diagcab",     ".library-ms", ".searchconnector-ms", ".search-ms",   ".website",    ".jnlp",
-    ".xbap",        ".hlp",        ".mde",               ".ade",          ".adp",        ".ins",
-    ".isp",         ".job",        ".wsb",
+    ".vbe",        ".appref-ms",    ".settingcontent-ms",
+    ".msix",       ".msixbundle",   ".appx",
+    ".appxbundle", ".appinstaller", ".iso",
+    ".img",        ".vhd",          ".vhdx",
+    ".xll",        ".dll",          ".ocx",
+    ".sct",        ".shb",          ".shs",
+    ".psm1",       ".psd1",         ".msh1",
+    ".mshxml",     ".msu",          ".mst",
+    ".diagcab",    ".library-ms",   ".searchconnector-ms",
+    ".search-ms",  ".website",      ".jnlp",
+    ".xbap",       ".hlp",          ".mde",
+    ".ade",        ".adp",          ".ins",
+    ".isp",        ".job",          ".wsb",
 };
 
 template <size_t Count>

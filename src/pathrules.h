@@ -10,7 +10,8 @@ namespace pathrules {
 template <class Char>
 std::basic_string_view<Char> afterLast(std::basic_string_view<Char> text, Char mark) {
     size_t found = text.rfind(mark);
-    return found == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>() : text.substr(found + 1);
+    return found == std::basic_string_view<Char>::npos ? std::basic_string_view<Char>()
+                                                       : text.substr(found + 1);
 }
 
 // The extension: the text after the last "." anywhere in the text (not only in its last

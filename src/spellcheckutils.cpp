@@ -8,6 +8,7 @@
 #include <mutex>
 #include <set>
 
+#include "orvaniutils/fileutils.h"
 #include "orvaniutils/textutils.h"
 
 namespace orvaniutils {
@@ -95,6 +96,9 @@ public:
     std::map<unsigned short, std::unique_ptr<Regions>> regionsByPrimaryLanguage;
 };
 
+// What an unknown locale name stands for, and the language whose fallback depends on its region.
+constexpr unsigned short kEnglish = LANG_ENGLISH;
+
 unsigned short primaryLanguageOf(unsigned short langId) {
     return static_cast<unsigned short>(langId & 0x3FF);
 }
@@ -160,7 +164,6 @@ std::wstring getCloudFormatLocale(unsigned short langId) { return entryFor(langI
 namespace SpellCheck {
 
 unsigned short localeToLangId(wchar_t const* localeName) {
-    constexpr unsigned short kEnglish = 9;
     if (!localeName || !IsValidLocaleName(localeName)) return kEnglish;
     return static_cast<unsigned short>(LocaleNameToLCID(localeName, 0) & 0xFFFF);
 }
@@ -182,7 +185,6 @@ std::wstring langIdToNativeLanguageName(unsigned short langId) {
 }
 
 unsigned short getFallbackLanguage(unsigned short langId, std::vector<std::wstring>& dictionaryNames) {
-    constexpr unsigned short kEnglish = LANG_ENGLISH;
     constexpr unsigned short kEnglishUnitedStates = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_US);
     constexpr unsigned short kEnglishBritain = MAKELANGID(LANG_ENGLISH, SUBLANG_ENGLISH_UK);
     constexpr unsigned short kCanada = SUBLANG_ENGLISH_CAN;
@@ -195,6 +197,21 @@ unsigned short getFallbackLanguage(unsigned short langId, std::vector<std::wstri
     return 0;
 }
 
+void getSpellCheckLanguages(std::vector<std::wstring>& dictionaryNames) {
+    std::vector<std::wstring> paths;
+    for (auto folder :
+         {FileUtils::getSpellCheckDictionaryDirectory, FileUtils::getSpellCheckCustomDictionaryDirectory,
+          FileUtils::getSpellCheckUserDictionaryDirectory})
+        FileUtils::getFilesFromDirectory(toWideString(folder()) + L"*", L"dic", paths);
+    std::set<std::wstring> names;
+    for (std::wstring const& path : paths) {
+        std::wstring fileName = FileUtils::getFileName(path);
+        size_t lastDot = fileName.rfind(L'.');
+        names.insert(lastDot == std::wstring::npos ? std::wstring() : fileName.substr(0, lastDot));
+    }
+    dictionaryNames.assign(names.begin(), names.end());
+}
+
 bool isRtlLanguage(unsigned short langId) {
     std::wstring name = langIdToLocale(langId);
     // An empty name would ask about the invariant locale, which says nothing of this language.
@@ -203,6 +220,17 @@ bool isRtlLanguage(unsigned short langId) {
     std::wstring layout =
         bufferText(buffer, GetLocaleInfoEx(name.c_str(), LOCALE_IREADINGLAYOUT, buffer, kLocaleBufferLength));
     return !layout.empty() && toUnsignedLong(layout) == 1;
+}
+
+unsigned short getDefaultUserLanguage() {
+    std::wstring language = localeInfo(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE);
+    if (language.empty()) return 0;
+    auto userLangId = static_cast<unsigned short>(hexStringToDecimal(toString(language)) & 0xFFFF);
+    std::vector<std::wstring> dictionaryNames;
+    getSpellCheckLanguages(dictionaryNames);
+    for (std::wstring const& name : dictionaryNames)
+        if (localeToLangId(name.c_str()) == userLangId) return userLangId;
+    return getFallbackLanguage(userLangId, dictionaryNames);
 }
 
 }  // namespace SpellCheck

@@ -71,10 +71,12 @@ std::map<std::string, std::string> parseLines(std::string const& text) {
 }
 
 // Runs fileutils_child (or a copy of it) in a fresh process and returns its name=value lines.
-std::map<std::string, std::string> runChild(std::wstring const& mode, std::wstring const& program = L"fileutils_child.exe") {
+std::map<std::string, std::string> runChild(std::wstring const& mode,
+                                            std::wstring const& program = L"fileutils_child.exe") {
     TempDir output;
     std::wstring outputFile = output.file(L"out.txt");
-    unsigned long code = testsupport::runChild(L"\"" + program + L"\" \"" + outputFile + L"\" " + mode, 60000);
+    unsigned long code =
+        testsupport::runChild(L"\"" + program + L"\" \"" + outputFile + L"\" " + mode, 60000);
     EXPECT_EQ(0u, code) << "fileutils_child " << utf8(mode);
     return parseLines(testsupport::readFile(outputFile));
 }
@@ -103,11 +105,22 @@ TEST(UserFolders, EnvironmentComposesEveryFolderAndAStoredSeparatorIsDoubled) {
         EXPECT_EQ(c.config, values["config"]);
         EXPECT_EQ(values["config"], values["config2"]);
         EXPECT_EQ(utf8(c.roaming) + "\\" + kVendor + "Orvani\\DMQ\\Credentials\\", values["credentials"]);
-        EXPECT_EQ("E:\\L\xC3\xB6" "cal\\", values["local"]);
-        EXPECT_EQ("E:\\L\xC3\xB6" "cal\\Zenlo\\Vuvezoz Eviveviruvirod\\Orvani\\DMQ\\Logs\\", values["log"]);
-        EXPECT_EQ("E:\\L\xC3\xB6" "cal\\Zenlo\\Vuvezoz Eviveviruvirod\\Orvani\\DMQ\\History\\x.db", values["history"]);
-        EXPECT_EQ("E:\\L\xC3\xB6" "cal\\Zenlo\\Vuvezoz Eviveviruvirod\\Orvani\\DMQ\\Dictionaries\\",
-                  values["customdictionaries"]);
+        EXPECT_EQ(
+            "E:\\L\xC3\xB6"
+            "cal\\",
+            values["local"]);
+        EXPECT_EQ(
+            "E:\\L\xC3\xB6"
+            "cal\\Zenlo\\Vuvezoz Eviveviruvirod\\Orvani\\DMQ\\Logs\\",
+            values["log"]);
+        EXPECT_EQ(
+            "E:\\L\xC3\xB6"
+            "cal\\Zenlo\\Vuvezoz Eviveviruvirod\\Orvani\\DMQ\\History\\x.db",
+            values["history"]);
+        EXPECT_EQ(
+            "E:\\L\xC3\xB6"
+            "cal\\Zenlo\\Vuvezoz Eviveviruvirod\\Orvani\\DMQ\\Dictionaries\\",
+            values["customdictionaries"]);
     }
 }
 
@@ -195,8 +208,10 @@ TEST(SettableValues, ReplaceTheDefaultsOnlyWithNonEmptyValues) {
 
     FileUtils::setAppIdentifier("Demo");
     FileUtils::setCompanyName("Acme");
-    EXPECT_EQ(processFolders().local + "Acme\\Vuvezoz Eviveviruvirod\\Demo\\DMQ\\Logs\\", FileUtils::getLogDirectory());
-    EXPECT_EQ(processFolders().roaming + "Acme\\Vuvezoz Eviveviruvirod\\Demo\\DMQ\\", FileUtils::getRoamingBaseDirectory());
+    EXPECT_EQ(processFolders().local + "Acme\\Vuvezoz Eviveviruvirod\\Demo\\DMQ\\Logs\\",
+              FileUtils::getLogDirectory());
+    EXPECT_EQ(processFolders().roaming + "Acme\\Vuvezoz Eviveviruvirod\\Demo\\DMQ\\",
+              FileUtils::getRoamingBaseDirectory());
     FileUtils::setAppIdentifier("");
     FileUtils::setCompanyName("");
     EXPECT_EQ("Demo", FileUtils::getAppIdentifier());
@@ -248,20 +263,13 @@ TEST(ClientFolders, HistoryFileNamesAreEscapedAndNeverDevices) {
         const char* name;
         const char* file;
     } const cases[] = {
-        {"a/b:c", "a%2Fb%3Ac.db"},
-        {"alice@example.com", "alice@example.com.db"},
-        {"a*b %41.", "a*b %41..db"},
-        {"", ".db"},
-        {"CON", "%43ON.db"},
-        {"con", "%63on.db"},
-        {"NUL.txt", "%4EUL.txt.db"},
-        {"COM1 ", "%43OM1 .db"},
-        {"lpt9", "%6Cpt9.db"},
-        {"CONIN$", "%43ONIN$.db"},
-        {"AUX", "%41UX.db"},
-        {"CONX", "CONX.db"},
-        {"COM10", "COM10.db"},
-        {"xCON", "xCON.db"},
+        {"a/b:c", "a%2Fb%3Ac.db"},   {"alice@example.com", "alice@example.com.db"},
+        {"a*b %41.", "a*b %41..db"}, {"", ".db"},
+        {"CON", "%43ON.db"},         {"con", "%63on.db"},
+        {"NUL.txt", "%4EUL.txt.db"}, {"COM1 ", "%43OM1 .db"},
+        {"lpt9", "%6Cpt9.db"},       {"CONIN$", "%43ONIN$.db"},
+        {"AUX", "%41UX.db"},         {"CONX", "CONX.db"},
+        {"COM10", "COM10.db"},       {"xCON", "xCON.db"},
     };
     for (Case const& c : cases) EXPECT_EQ(history + c.file, FileUtils::getHistoryFileName(c.name)) << c.name;
 }
@@ -283,7 +291,8 @@ TEST(SharedFilesFolders, TheFirstNonEmptyLocationWinsThenTheDocumentsFolder) {
     EXPECT_EQ(documents, FileUtils::getMyOrvaniFilesLocation("", ""));
     EXPECT_EQ("E:\\Share\\MyOrvaniFiles\\", FileUtils::getMyOrvaniFilesDirectory("", "E:\\Share"));
     EXPECT_EQ(documents + "\\MyOrvaniFiles\\", FileUtils::getMyOrvaniFilesDirectory("", ""));
-    EXPECT_EQ("X:\\MyOrvaniChats\\alice\\", FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", "alice"));
+    EXPECT_EQ("X:\\MyOrvaniChats\\alice\\",
+              FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", "alice"));
     EXPECT_EQ("Y:\\MyOrvaniChats\\bob@example.com\\",
               FileUtils::getAutosaveChatsDirectoryForSignedInUser("", "Y:", "bob@example.com"));
     orvaniutils::FileUtilsWrapperImpl wrapper;
@@ -293,7 +302,10 @@ TEST(SharedFilesFolders, TheFirstNonEmptyLocationWinsThenTheDocumentsFolder) {
 TEST(SharedFilesFolders, AUserTextThatWouldLeaveTheChatsFolderGivesNoFolder) {
     for (const char* user : {"..\\..\\Windows", "..", ".", "a\\b", "a/b", "../x", "C:evil", "a:stream"})
         EXPECT_EQ("", FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", user)) << user;
-    for (const char* user : {"...", "a..b", "Mar\xC3\xAD" "a", "a b"})
+    for (const char* user : {"...", "a..b",
+                             "Mar\xC3\xAD"
+                             "a",
+                             "a b"})
         EXPECT_EQ(std::string("X:\\MyOrvaniChats\\") + user + "\\",
                   FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", user))
             << user;
@@ -346,7 +358,6 @@ TEST(AbsolutePath, RelativePathsHangUnderTheInstallationDirectory) {
     FileUtils::setInstallationDirectory(ownFolder());
 }
 
-
 // ---- Tests of files
 
 TEST(FileTests, ExistenceSizeAndReadability) {
@@ -375,7 +386,8 @@ TEST(FileTests, ASizeOfTwoGibibytesOrMoreSaturates) {
     TempDir dir;
     std::wstring file = dir.file(L"big.bin");
     {
-        win::UniqueHandle handle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+        win::UniqueHandle handle(
+            CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         ASSERT_TRUE(handle);
         LARGE_INTEGER size;
         size.QuadPart = 3LL * 1024 * 1024 * 1024;
@@ -387,7 +399,8 @@ TEST(FileTests, ASizeOfTwoGibibytesOrMoreSaturates) {
 }
 
 TEST(FileTests, ImageFileTypesAreTheFourExtensionsInAnyCase) {
-    for (const char* name : {"x.JPEG", "x.jpg", "a.b.Png", "x.gif"}) EXPECT_TRUE(FileUtils::isImageFileType(name)) << name;
+    for (const char* name : {"x.JPEG", "x.jpg", "a.b.Png", "x.gif"})
+        EXPECT_TRUE(FileUtils::isImageFileType(name)) << name;
     for (const char* name : {"x.bmp", "png", "x.png.txt", "", "x.", "x.webp"})
         EXPECT_FALSE(FileUtils::isImageFileType(name)) << name;
 }
@@ -512,7 +525,8 @@ struct Tree {
     Tree() {
         for (const wchar_t* folder : {L"a", L"a\\x", L"b", L"x.aff", L"b\\deep", L"b\\deep\\er"})
             CreateDirectoryW(dir.file(folder).c_str(), nullptr);
-        for (const wchar_t* file : {L"en.aff", L"readme.txt", L"a\\x\\fr.aff", L"b\\deep\\er\\de.aff", L"b\\note.txt"})
+        for (const wchar_t* file :
+             {L"en.aff", L"readme.txt", L"a\\x\\fr.aff", L"b\\deep\\er\\de.aff", L"b\\note.txt"})
             testsupport::writeFile(dir.file(file), "x");
     }
 };
@@ -524,8 +538,8 @@ TEST(Listing, FilesAtAnyDepthWhoseNamesContainThePart) {
     std::vector<std::wstring> sorted(files.begin() + 1, files.end());
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(L"kept", files[0]);
-    EXPECT_EQ((std::vector<std::wstring>{tree.dir.file(L"a\\x\\fr.aff"), tree.dir.file(L"b\\deep\\er\\de.aff"),
-                                         tree.dir.file(L"en.aff")}),
+    EXPECT_EQ((std::vector<std::wstring>{tree.dir.file(L"a\\x\\fr.aff"),
+                                         tree.dir.file(L"b\\deep\\er\\de.aff"), tree.dir.file(L"en.aff")}),
               sorted);
     std::vector<std::wstring> all;
     FileUtils::getFilesFromDirectory(tree.dir.path() + L"\\*", L"", all);
@@ -581,7 +595,8 @@ TEST(Listing, ALinkBackUpTheTreeIsListedButNotEntered) {
     if (!created || attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         // Windows grants this only with the symbolic-link privilege or developer mode. Wine 8
         // answers TRUE and creates nothing.
-        GTEST_SKIP() << "no directory symbolic link here (created " << created << ", error " << GetLastError() << ")";
+        GTEST_SKIP() << "no directory symbolic link here (created " << created << ", error " << GetLastError()
+                     << ")";
     }
     std::vector<std::wstring> files;
     FileUtils::getFilesFromDirectory(tree.dir.path() + L"\\*", L"", files);
@@ -610,15 +625,24 @@ TEST(FileTypes, TypesAndNamesFromTheExtension) {
         FileUtils::FileType type;
         const char* typeName;
     } const cases[] = {
-        {"photo.JPG", FileUtils::Image, "Image"},     {"song.Flac", FileUtils::Audio, "Audio"},
-        {"backup.tar.gz", FileUtils::Package, "Package"}, {"report.pdf", FileUtils::Pdf, "Pdf"},
-        {"clip.mkv", FileUtils::Video, "Video"},      {"a.docx", FileUtils::Document, "Document"},
-        {"a.XLSX", FileUtils::Spreadsheet, "Spreadsheet"}, {"a.pptx", FileUtils::Slides, "Slides"},
-        {"a.7z", FileUtils::Package, "Package"},      {"a.svg", FileUtils::Image, "Image"},
-        {"notes.md", FileUtils::Unknown, "Unknown"},  {"README", FileUtils::Unknown, "Unknown"},
-        {"name.", FileUtils::Unknown, "Unknown"},     {"slides.pps", FileUtils::Unknown, "Unknown"},
-        {"image.webp", FileUtils::Unknown, "Unknown"}, {"C:\\dir.zip\\file", FileUtils::Unknown, "Unknown"},
-        {"", FileUtils::Unknown, "Unknown"},          {"x.zip\xFF", FileUtils::Unknown, "Unknown"},
+        {"photo.JPG", FileUtils::Image, "Image"},
+        {"song.Flac", FileUtils::Audio, "Audio"},
+        {"backup.tar.gz", FileUtils::Package, "Package"},
+        {"report.pdf", FileUtils::Pdf, "Pdf"},
+        {"clip.mkv", FileUtils::Video, "Video"},
+        {"a.docx", FileUtils::Document, "Document"},
+        {"a.XLSX", FileUtils::Spreadsheet, "Spreadsheet"},
+        {"a.pptx", FileUtils::Slides, "Slides"},
+        {"a.7z", FileUtils::Package, "Package"},
+        {"a.svg", FileUtils::Image, "Image"},
+        {"notes.md", FileUtils::Unknown, "Unknown"},
+        {"README", FileUtils::Unknown, "Unknown"},
+        {"name.", FileUtils::Unknown, "Unknown"},
+        {"slides.pps", FileUtils::Unknown, "Unknown"},
+        {"image.webp", FileUtils::Unknown, "Unknown"},
+        {"C:\\dir.zip\\file", FileUtils::Unknown, "Unknown"},
+        {"", FileUtils::Unknown, "Unknown"},
+        {"x.zip\xFF", FileUtils::Unknown, "Unknown"},
     };
     for (Case const& c : cases) {
         EXPECT_EQ(c.type, FileUtils::getFileType(c.name)) << c.name;
@@ -635,9 +659,9 @@ TEST(Avatars, SizeForTheScreensDpi) {
         unsigned int expected;
         const char* identifier;
     } const cases[] = {
-        {96, 32, 32, "small32"},    {120, 32, 64, "medium64"}, {144, 64, 100, "medium100"},
+        {96, 32, 32, "small32"},    {120, 32, 64, "medium64"},   {144, 64, 100, "medium100"},
         {192, 64, 128, "large128"}, {192, 100, 128, "large128"}, {0, 128, 32, "small32"},
-        {96, 33, 64, "medium64"},   {96, 101, 128, "large128"}, {0xFFFFFFFFu, 2, 128, "large128"},
+        {96, 33, 64, "medium64"},   {96, 101, 128, "large128"},  {0xFFFFFFFFu, 2, 128, "large128"},
     };
     for (Case const& c : cases) {
         auto size = static_cast<FileUtils::AvatarImageSize>(c.size);

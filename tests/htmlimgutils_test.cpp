@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -16,7 +18,8 @@ namespace {
 using orvaniutils::HtmlImgUtils;
 using Entries = std::vector<std::pair<std::string, std::string>>;
 
-const std::string kOpening = "<div style=\"overflow-x:auto;overflow-y:hidden;padding-bottom:1.3em\"><img src=\"";
+const std::string kOpening =
+    "<div style=\"overflow-x:auto;overflow-y:hidden;padding-bottom:1.3em\"><img src=\"";
 const std::string kClosing = " /></div>";
 
 Entries entriesOf(std::string const& html) {
@@ -67,12 +70,14 @@ TEST(ExtractImageSrcPaths, HostileDocuments) {
 
 TEST(UpdateSourceToValue, WritesTheMarkedImageWithItsOtherAttributes) {
     std::string document =
-        "<body><p>text</p><img name=\"connect_screen_capture\" src=\"old.png\" id=\"x\" width=\"300\"/></body>";
+        "<body><p>text</p><img name=\"connect_screen_capture\" src=\"old.png\" id=\"x\" "
+        "width=\"300\"/></body>";
     std::string expected = kOpening + "new.png\" name=\"connect_screen_capture\" width=\"300\"" + kClosing;
     EXPECT_EQ(78u, kOpening.size());
     EXPECT_EQ(expected, HtmlImgUtils::updateSourceToValue(document, "new.png"));
-    EXPECT_EQ(kOpening + "n\" NAME=\"x\" name=\"CONNECT_SCREEN_CAPTURE\"" + kClosing,
-              HtmlImgUtils::updateSourceToValue("<r><IMG NAME=\"x\" name=\"CONNECT_SCREEN_CAPTURE\"/></r>", "n"));
+    EXPECT_EQ(
+        kOpening + "n\" NAME=\"x\" name=\"CONNECT_SCREEN_CAPTURE\"" + kClosing,
+        HtmlImgUtils::updateSourceToValue("<r><IMG NAME=\"x\" name=\"CONNECT_SCREEN_CAPTURE\"/></r>", "n"));
 }
 
 TEST(UpdateSourceToValue, FirstAmongSiblingsOnePerParent) {
@@ -81,7 +86,8 @@ TEST(UpdateSourceToValue, FirstAmongSiblingsOnePerParent) {
     EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\" a=\"1\"" + kClosing,
               HtmlImgUtils::updateSourceToValue(siblings, "s"));
     std::string parents =
-        "<r><p><img name=\"connect_screen_capture\" a=\"1\"/><img name=\"connect_screen_capture\" a=\"9\"/></p>"
+        "<r><p><img name=\"connect_screen_capture\" a=\"1\"/><img name=\"connect_screen_capture\" "
+        "a=\"9\"/></p>"
         "<q><i><img name=\"connect_screen_capture\" a=\"2\"/></i></q></r>";
     EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\" a=\"1\"" + kClosing + kOpening +
                   "s\" name=\"connect_screen_capture\" a=\"2\"" + kClosing,
@@ -95,14 +101,17 @@ TEST(UpdateSourceToValue, NoMarkedImageOrNoWellFormedDocumentGivesNothing) {
           std::string("<r><img name=\"connect_screen_capture\"></r>"), std::string("not xml"), std::string(),
           std::string("<r><img name=\"connect_screen_capture\"/>"),
           // Named like the marker but not elements.
-          std::string("<r><?img name=\"connect_screen_capture\"?><!-- <img name=\"connect_screen_capture\"/> --></r>")})
+          std::string("<r><?img name=\"connect_screen_capture\"?><!-- <img name=\"connect_screen_capture\"/> "
+                      "--></r>")})
         EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(document, "s")) << document;
 }
 
 TEST(UpdateSourceToValue, NeitherTheSourceNorACopiedTextCanAddMarkup) {
     std::string document = "<r><img name=\"connect_screen_capture\" title='say \"hi\" &amp; &lt;b&gt;'/></r>";
-    EXPECT_EQ(kOpening + "x&quot; onerror=&quot;alert(1)&quot;&gt;&lt;b&gt;&amp;\" name=\"connect_screen_capture\" "
-                         "title=\"say &quot;hi&quot; &amp; &lt;b&gt;\"" + kClosing,
+    EXPECT_EQ(kOpening +
+                  "x&quot; onerror=&quot;alert(1)&quot;&gt;&lt;b&gt;&amp;\" name=\"connect_screen_capture\" "
+                  "title=\"say &quot;hi&quot; &amp; &lt;b&gt;\"" +
+                  kClosing,
               HtmlImgUtils::updateSourceToValue(document, "x\" onerror=\"alert(1)\"><b>&"));
 }
 
@@ -125,21 +134,42 @@ TEST(UpdateSourceToValue, EntitiesStayReferencesAndTheWalkStaysInTheElements) {
     EXPECT_LT(answer.size(), 20u * 1024 * 1024);
     // An external DTD is not read (nothing listens there; reading it would fail or hang), and
     // an entity it might declare stays an unknown reference, which is no error then.
-    EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\"" + kClosing, HtmlImgUtils::updateSourceToValue(
-                      "<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/none.dtd\"><r>&ext;<img name=\"connect_screen_capture\"/></r>",
-                      "s"));
+    EXPECT_EQ(
+        kOpening + "s\" name=\"connect_screen_capture\"" + kClosing,
+        HtmlImgUtils::updateSourceToValue("<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/none.dtd\"><r>&ext;<img "
+                                          "name=\"connect_screen_capture\"/></r>",
+                                          "s"));
 }
 
 TEST(UpdateSourceToValue, HostileDocuments) {
-    std::string deep = "<r>" + testsupport::repeated("<d>", 100000) + "<img name=\"connect_screen_capture\"/>" +
-                       testsupport::repeated("</d>", 100000) + "</r>";
+    std::string deep = "<r>" + testsupport::repeated("<d>", 100000) +
+                       "<img name=\"connect_screen_capture\"/>" + testsupport::repeated("</d>", 100000) +
+                       "</r>";
     EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(deep, "s"));  // deeper than the parser accepts
     std::string big(1 << 20, 'v');
     EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\" data=\"" + big + "\"" + kClosing,
-              HtmlImgUtils::updateSourceToValue("<r><img name=\"connect_screen_capture\" data=\"" + big + "\"/></r>", "s"));
+              HtmlImgUtils::updateSourceToValue(
+                  "<r><img name=\"connect_screen_capture\" data=\"" + big + "\"/></r>", "s"));
     std::string hugeSource(1 << 20, '"');
-    std::string written = HtmlImgUtils::updateSourceToValue("<r><img name=\"connect_screen_capture\"/></r>", hugeSource);
+    std::string written =
+        HtmlImgUtils::updateSourceToValue("<r><img name=\"connect_screen_capture\"/></r>", hugeSource);
     EXPECT_EQ(kOpening.size() + 6u * (1 << 20) + 1 + 30 + kClosing.size(), written.size());
+}
+
+TEST(HtmlImgUtils, ParsesOnManyThreadsAtOnce) {
+    std::string html = testsupport::repeated("<p><img alt=a src=b.png></p>", 50);
+    std::string document = "<r><p><img name=\"connect_screen_capture\" w=\"1\"/></p></r>";
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                if (HtmlImgUtils::extractImageSrcPaths(html)->size() != 50) ++wrong;
+                if (HtmlImgUtils::updateSourceToValue(document, "s").empty()) ++wrong;
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    EXPECT_EQ(0, wrong.load());
 }
 
 }  // namespace

@@ -155,13 +155,33 @@ TEST(MimeTypes, NamesAtTheEdges) {
 }
 
 TEST(OpenPolicy, TheListedAndTheOtherExecutableTypesAreNeverOpened) {
-    for (const char* name :
-         {"setup.exe", "a.PS1", "x.ps2.xml", "C:\\dl\\run.Bat", "macro.docm", "link.lnk", "y.sys", "z.chm",
-          "c.msh1xml", "p.pif", "s.application", "a.vbe", "b.appref-ms", "c.settingcontent-ms", "d.msix",
-          "e.appx", "f.iso", "g.img", "h.vhd", "i.vhdx", "j.xll", "k.dll", "archive.tar.gz.exe", "x.JS"})
+    for (const char* name : {"setup.exe",
+                             "a.PS1",
+                             "x.ps2.xml",
+                             "C:\\dl\\run.Bat",
+                             "macro.docm",
+                             "link.lnk",
+                             "y.sys",
+                             "z.chm",
+                             "c.msh1xml",
+                             "p.pif",
+                             "s.application",
+                             "a.vbe",
+                             "b.appref-ms",
+                             "c.settingcontent-ms",
+                             "d.msix",
+                             "e.appx",
+                             "f.iso",
+                             "g.img",
+                             "h.vhd",
+                             "i.vhdx",
+                             "j.xll",
+                             "k.dll",
+                             "archive.tar.gz.exe",
+                             "x.JS"})
         EXPECT_FALSE(MimeUtils::shouldOpen(name)) << name;
-    for (const char* name : {"photo.jpg", "report.pdf", "notes.txt", "x.xml", "x.ps2xml.txt", "C:\\a.exe\\b.txt",
-                             "a.exe.txt", "x.xlsx", "x.docx", "song.mp3"})
+    for (const char* name : {"photo.jpg", "report.pdf", "notes.txt", "x.xml", "x.ps2xml.txt",
+                             "C:\\a.exe\\b.txt", "a.exe.txt", "x.xlsx", "x.docx", "song.mp3"})
         EXPECT_TRUE(MimeUtils::shouldOpen(name)) << name;
 }
 

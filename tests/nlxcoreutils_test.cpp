@@ -103,7 +103,7 @@ TEST(CoreStrings, TruthNumbersTrimAndSplit) {
 
     std::vector<std::string> pieces{"kept"};
     nlx::split("host1; host2;;host3;", pieces, ";");
-    EXPECT_EQ((std::vector<std::string>{"kept", "host1", "host2", "host3"}), pieces);
+    EXPECT_EQ((std::vector<std::string>{"kept", "host1", " host2", "", "host3", ""}), pieces);
 
     std::wstring blanks = L" a \tb\r\nc ";
     nlx::clearBlanks(blanks);
@@ -230,6 +230,63 @@ TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
 
 TEST(ThreadPool, AProcessEndingWithTasksPendingExitsPromptly) {
     EXPECT_EQ(0u, testsupport::runChild(L"pool_exit_child.exe", 20000));
+}
+
+// The old configuration files are parsed with these three: the pieces come back untouched, so
+// the parser alone decides what is trimmed and a value keeps its inner colons.
+TEST(CoreStrings, SplitGivesEveryPieceAsItStands) {
+    using Pieces = std::vector<std::string>;
+    struct Case {
+        std::string text;
+        std::string separator;
+        Pieces pieces;
+    } const cases[] = {
+        {"a : b : c", ":", {"a ", " b ", " c"}},
+        {"k : x", ":", {"k ", " x"}},
+        {"no separator", ":", {"no separator"}},
+        {"a::b:", ":", {"a", "", "b", ""}},
+        {":", ":", {"", ""}},
+        {"server : fe80::1", ":", {"server ", " fe80", "", "1"}},
+        {"a<>b<>", "<>", {"a", "b", ""}},
+        {"  padded  ", "", {"  padded  "}},
+        {"", ":", {}},
+        {"", "", {}},
+        {"caf\xC3\xA9:\xFF", ":", {"caf\xC3\xA9", "\xFF"}},
+        {std::string("a\0b:c", 5), ":", {std::string("a\0b", 3), "c"}},
+    };
+    for (Case const& c : cases) {
+        Pieces pieces;
+        nlx::split(c.text, pieces, c.separator);
+        EXPECT_EQ(c.pieces, pieces) << c.text;
+        std::string joined;
+        for (size_t i = 0; i < pieces.size(); ++i) joined += (i ? c.separator : "") + pieces[i];
+        if (!c.separator.empty()) {
+            EXPECT_EQ(c.text, joined);
+        }
+    }
+    Pieces many;
+    nlx::split(std::string(1 << 20, ':'), many, ":");
+    EXPECT_EQ((size_t{1} << 20) + 1, many.size());
+}
+
+TEST(CoreStrings, TrimRemovesBlanksAndLineEndsOnly) {
+    struct Case {
+        std::string text, trimmed, trimmedLeft;
+    } const cases[] = {
+        {" b : c", "b : c", "b : c"},
+        {"  # comment", "# comment", "# comment"},
+        {"\t value \r", "value", "value \r"},
+        {"\r", "", ""},
+        {"   ", "", ""},
+        {"", "", ""},
+        {"\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0", "\xC2\xA0x\xC2\xA0"},  // UTF-8 bytes are never blanks
+        {"\vx\f", "\vx\f", "\vx\f"},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.trimmed, nlx::trim(c.text)) << c.text;
+        EXPECT_EQ(c.trimmedLeft, nlx::trimleft(c.text)) << c.text;
+    }
+    EXPECT_EQ("x", nlx::trim(std::string(1 << 20, ' ') + "x" + std::string(1 << 20, '\t')));
 }
 
 }  // namespace

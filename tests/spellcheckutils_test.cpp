@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "orvaniutils/fileutils.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -154,6 +155,116 @@ TEST(SpellCheckReadingLayout, WindowsDecidesTheDirection) {
     EXPECT_FALSE(SpellCheck::isRtlLanguage(0x0411));
     EXPECT_FALSE(SpellCheck::isRtlLanguage(0x0C00 | 0x3FF));
     EXPECT_FALSE(SpellCheck::isRtlLanguage(0));
+}
+
+// The three dictionary folders: the shipped one beside the executable (the tests' folder, so the
+// tests of this program take a lock on it) and the custom and user ones under the user's local
+// folder, which each test points at a temporary folder of its own.
+class Dictionaries : public testing::Test {
+protected:
+    void SetUp() override {
+        // Without a trailing separator, as the folder functions of Windows take them.
+        auto folder = [](std::string const& path) {
+            return testsupport::utf16(path.substr(0, path.size() - 1));
+        };
+        shipped_ = folder(FileUtils::getSpellCheckDictionaryDirectory());
+        custom_ = folder(FileUtils::getSpellCheckCustomDictionaryDirectory());
+        user_ = folder(FileUtils::getSpellCheckUserDictionaryDirectory());
+        ASSERT_EQ(0u, custom_.find(local_.path()));
+        ASSERT_FALSE(testsupport::fileExists(shipped_)) << "a shipped dictionary folder left behind";
+        ASSERT_TRUE(CreateDirectoryW(shipped_.c_str(), nullptr));
+    }
+    void TearDown() override { removeTree(shipped_); }
+
+    static void removeTree(std::wstring const& folder) {
+        WIN32_FIND_DATAW entry;
+        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                std::wstring name = entry.cFileName;
+                if (name == L"." || name == L"..") continue;
+                std::wstring path = folder + L"\\" + name;
+                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                    removeTree(path);
+                else
+                    DeleteFileW(path.c_str());
+            } while (FindNextFileW(search, &entry));
+            FindClose(search);
+        }
+        RemoveDirectoryW(folder.c_str());
+    }
+
+    // Creates the file and the folders above it.
+    static void place(std::wstring const& path) {
+        for (size_t slash = path.find(L'\\', 3); slash != std::wstring::npos;
+             slash = path.find(L'\\', slash + 1))
+            CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
+        testsupport::writeFile(path, "dictionary");
+    }
+
+    static std::vector<std::wstring> installed() {
+        std::vector<std::wstring> names = {L"left over"};
+        SpellCheck::getSpellCheckLanguages(names);
+        return names;
+    }
+
+    testsupport::TempDir local_;
+    testsupport::ScopedEnv localDir_{L"ORVANI_USER_LOCAL_DIR", (local_.path() + L"\\").c_str()};
+    std::wstring shipped_, custom_, user_;
+};
+
+using Names = std::vector<std::wstring>;
+
+TEST_F(Dictionaries, NamesFromAllThreeFoldersSortedAndMerged) {
+    EXPECT_EQ(Names{}, installed());
+    place(shipped_ + L"\\en_US.dic");
+    place(shipped_ + L"\\en_US.aff");
+    place(user_ + L"\\en_US.dic");
+    EXPECT_EQ(Names{L"en_US"}, installed());
+
+    place(shipped_ + L"\\dictionary.txt");
+    place(custom_ + L"\\nested\\deeper\\fr_FR.dic");
+    place(custom_ + L"\\de_DE.dic.bak");
+    place(user_ + L"\\noextensiondic");
+    place(user_ + L"\\Thesaurus.DIC");  // "dic" is looked for case-sensitively
+    place(user_ + L"\\pt_BR.dic");
+    CreateDirectoryW((user_ + L"\\folder.dic").c_str(), nullptr);
+    EXPECT_EQ((Names{L"", L"de_DE.dic", L"dictionary", L"en_US", L"fr_FR", L"pt_BR"}), installed());
+}
+
+TEST_F(Dictionaries, DefaultLanguageIsTheUsersWhenItHasADictionary) {
+    // Wine gives the prefix's user language; the answer follows from it and the folders.
+    wchar_t buffer[85];
+    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE, buffer, 85), 1);
+    auto user = static_cast<unsigned short>(wcstoul(buffer, nullptr, 16));
+    std::wstring userLocale = SpellCheck::langIdToLocale(user);
+    ASSERT_FALSE(userLocale.empty());
+
+    EXPECT_EQ(0, SpellCheck::getDefaultUserLanguage()) << "no dictionary at all";
+    place(custom_ + L"\\zz-unknown.dic");  // an unknown name counts as English
+    Names names = {L"zz-unknown"};
+    EXPECT_EQ(SpellCheck::getFallbackLanguage(user, names), SpellCheck::getDefaultUserLanguage());
+    place(user_ + L"\\" + userLocale + L".dic");
+    EXPECT_EQ(user, SpellCheck::getDefaultUserLanguage());
+}
+
+TEST_F(Dictionaries, EnglishUsersFallBackToTheEnglishOfBritainOrTheUnitedStates) {
+    wchar_t buffer[85];
+    ASSERT_GT(GetLocaleInfoW(LOCALE_USER_DEFAULT, LOCALE_ILANGUAGE, buffer, 85), 1);
+    auto user = static_cast<unsigned short>(wcstoul(buffer, nullptr, 16));
+    if ((user & 0x3FF) != 9) GTEST_SKIP() << "the user's language is not English here";
+    place(shipped_ + L"\\en-ZA.dic");
+    // Only a Canadian user gets the English of the United States, even when that is the user's own.
+    EXPECT_EQ((user >> 10) == 4 ? 1033 : 2057, SpellCheck::getDefaultUserLanguage());
+}
+
+// The user's local folder is looked up once per process: this test sets it before any lookup.
+TEST(DictionaryFolders, AUserFolderThatCannotBeFoundThrows) {
+    testsupport::ScopedEnv tooLong(L"ORVANI_USER_LOCAL_DIR", std::wstring(300, L'x').c_str());
+    std::vector<std::wstring> names = {L"kept"};
+    EXPECT_THROW(SpellCheck::getSpellCheckLanguages(names), std::exception);
+    EXPECT_EQ(Names{L"kept"}, names);
+    EXPECT_THROW(SpellCheck::getDefaultUserLanguage(), std::exception);
 }
 
 }  // namespace

@@ -176,7 +176,8 @@ public:
                                       std::vector<std::wstring>& files);
     // Appends the subfolders of the folder, each ending in "\", a folder before its own
     // subfolders when recursive. Junctions and links are listed but not entered.
-    static void getSubDirectories(std::wstring const& folder, bool recursive, std::vector<std::wstring>& folders);
+    static void getSubDirectories(std::wstring const& folder, bool recursive,
+                                  std::vector<std::wstring>& folders);
 
     // ---- File types and avatars.
     static FileType getFileType(std::string const& path);

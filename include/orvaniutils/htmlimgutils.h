@@ -18,7 +18,8 @@ public:
     // missing attribute gives an empty text), equal alt texts in document order. Never null;
     // empty when the text cannot be parsed. The parser is the lenient HTML one: a fragment
     // that is not well-formed is still read. Nothing is fetched from the network.
-    static std::shared_ptr<std::multimap<std::string, std::string>> extractImageSrcPaths(std::string const& html);
+    static std::shared_ptr<std::multimap<std::string, std::string>> extractImageSrcPaths(
+        std::string const& html);
 
     // The screen-capture images of a well-formed XML document (below its root element; the
     // first one among siblings), each written as

@@ -18,6 +18,20 @@ public:
     const char* GetCategory();
     operator DMQLogger*();
 
+    // Opens the main log "orvani.log" and the UI log "orvani_ui.log" in the folder that the
+    // bootstrap key "OrvaniLogDirectory" names, or else in FileUtils::getLogDirectory() (whose
+    // exception passes through, and the next call tries again); the folder is created when
+    // missing. Writes "Start UI Log" as the UI log's first record. Only the first call that
+    // gets that far does anything; a call on another thread meanwhile waits for it.
+    static void Init();
+    // One record in the UI log, the message written as UTF-8; a null file or function is an
+    // empty text. Nothing happens before Init. Any thread may call these three.
+    static void OrvaniUILog(std::string category, DMQLogLevel level, const char* file, int line,
+                            const char* function, std::wstring const& message);
+    static void UILogFlush();
+    // Removes the UI log files; the next record starts a new file.
+    static void UILogPurge();
+
 private:
     std::string category;
     DMQLogger* handle;

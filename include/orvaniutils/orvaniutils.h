@@ -1,10 +1,15 @@
 // Everything OrvaniUtils.dll exports.
 #pragma once
 
+#include "orvaniutils/configutils.h"
+#include "orvaniutils/controltext.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"
+#include "orvaniutils/hidewnd.h"
+#include "orvaniutils/hookmgr.h"
 #include "orvaniutils/htmlimgutils.h"
+#include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
 #include "orvaniutils/sha256.h"

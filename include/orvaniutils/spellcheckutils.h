@@ -43,8 +43,18 @@ ORVANIUTILS_API std::wstring langIdToNativeLanguageName(unsigned short langId);
 // otherwise. 0 when no name is of that language. The names are not changed.
 ORVANIUTILS_API unsigned short getFallbackLanguage(unsigned short langId,
                                                    std::vector<std::wstring>& dictionaryNames);
+// Replaces the contents with the names (the file name before its last ".") of every file whose
+// name contains "dic" at any depth under the shipped, custom and user dictionary folders,
+// sorted by UTF-16 code units, each once. Missing folders add nothing; the user-folder getters'
+// std::exception passes through.
+ORVANIUTILS_API void getSpellCheckLanguages(std::vector<std::wstring>& dictionaryNames);
 // True when Windows gives the language the right-to-left reading layout.
 ORVANIUTILS_API bool isRtlLanguage(unsigned short langId);
+// The user's default LANGID when a dictionary of exactly that language is installed, otherwise
+// getFallbackLanguage of it over the installed dictionaries (0 when none fits); 0 when Windows
+// cannot tell the user's language. Scans the dictionary folders anew at every call.
+ORVANIUTILS_API unsigned short getDefaultUserLanguage();
+
 }  // namespace SpellCheck
 
 }  // namespace orvaniutils

@@ -6,3 +6,21 @@ target_link_options(fileutils_child PRIVATE -municode)
 add_dependencies(fileutils_test fileutils_child)
 orvani_add_test(mimeutils_test SOURCES mimeutils_test.cpp INTERNAL)
 orvani_add_test(htmlimgutils_test SOURCES htmlimgutils_test.cpp)
+orvani_add_test(uilog_test SOURCES uilog_test.cpp)
+add_executable(uilog_child helpers/uilog_child.cpp)
+target_link_libraries(uilog_child PRIVATE OrvaniUtils orvani_warnings)
+target_link_options(uilog_child PRIVATE -municode)
+add_dependencies(uilog_test uilog_child)
+
+# The command-line tool, run as a user would.
+add_test(NAME orvani_tool.classify COMMAND orvani-tool classify photo.JPG a.PS1)
+set_tests_properties(orvani_tool.classify PROPERTIES PASS_REGULAR_EXPRESSION
+  "photo.JPG: type=Image mime=image/jpeg image=yes open=yes\r?\na.PS1: type=Unknown mime=text/plain image=no open=no")
+add_test(NAME orvani_tool.folders COMMAND orvani-tool folders)
+set_tests_properties(orvani_tool.folders PROPERTIES
+  ENVIRONMENT "ORVANI_USER_ROAMING_DIR=C:\\ToolRoam;ORVANI_USER_LOCAL_DIR=C:\\ToolLocal"
+  PASS_REGULAR_EXPRESSION "config: C:\\\\ToolRoam\\\\Zenlo\\\\Vuvezoz Eviveviruvirod\\\\Orvani\\\\DMQ\\\\Config\\\\\r?\n")
+add_test(NAME orvani_tool.history_file COMMAND orvani-tool history-file CON)
+set_tests_properties(orvani_tool.history_file PROPERTIES
+  ENVIRONMENT "ORVANI_USER_LOCAL_DIR=C:\\ToolLocal"
+  PASS_REGULAR_EXPRESSION "History\\\\%43ON.db")

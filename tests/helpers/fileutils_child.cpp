@@ -64,17 +64,20 @@ void writeConcurrent(std::ofstream& out) {
         return attempt(FileUtils::getUserRoamingDir) + "|" + attempt(FileUtils::getUserLocalAppDir) + "|" +
                FileUtils::getUserDocumentsDir() + "|" + FileUtils::getAllUsersProfileDir() + "|" +
                orvaniutils::toString(FileUtils::getApplicationRunningDirectory()) + "|" +
-               orvaniutils::toString(FileUtils::getInstallationDirectory()) + "|" + FileUtils::getAppIdentifier() +
-               "|" + FileUtils::getCompanyName();
+               orvaniutils::toString(FileUtils::getInstallationDirectory()) + "|" +
+               FileUtils::getAppIdentifier() + "|" + FileUtils::getCompanyName();
     });
     out << "firstcalls=" << std::set<std::string>(answers.begin(), answers.end()).size() << "\n";
     out << "answer=" << answers[0] << "\n";
 
     // Setters and getters racing: every read is a whole value that some thread wrote.
     std::vector<std::string> torn = onEightThreads([](int i) {
-        std::string mine = "Identifier" + std::string(static_cast<size_t>(20 + i), static_cast<char>('a' + i));
-        std::string company = "Company" + std::string(static_cast<size_t>(30 + i), static_cast<char>('A' + i));
-        std::wstring folder = L"C:\\Install" + std::wstring(static_cast<size_t>(25 + i), static_cast<wchar_t>(L'a' + i));
+        std::string mine =
+            "Identifier" + std::string(static_cast<size_t>(20 + i), static_cast<char>('a' + i));
+        std::string company =
+            "Company" + std::string(static_cast<size_t>(30 + i), static_cast<char>('A' + i));
+        std::wstring folder =
+            L"C:\\Install" + std::wstring(static_cast<size_t>(25 + i), static_cast<wchar_t>(L'a' + i));
         for (int round = 0; round < 2000; ++round) {
             FileUtils::setAppIdentifier(mine);
             FileUtils::setCompanyName(company);

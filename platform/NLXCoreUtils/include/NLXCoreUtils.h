@@ -74,8 +74,10 @@ NLXCOREUTILS_API int toInt(std::wstring const& text, int fallback);
 // Blanks here are space, tab, carriage return and line feed.
 NLXCOREUTILS_API std::string trim(std::string const& text);
 NLXCOREUTILS_API std::string trimleft(std::string const& text);
-// Appends the pieces between occurrences of the separator text, each trimmed; empty pieces
-// are dropped. An empty separator gives the whole (trimmed) text.
+// Appends the pieces between occurrences of the separator text exactly as they stand, blanks
+// and empty pieces included, so that joining them with the separator gives the text back:
+// "a::b:" gives "a", "", "b" and "". An empty text gives no piece; an empty separator gives the
+// whole text as one piece.
 NLXCOREUTILS_API void split(std::string const& text, std::vector<std::string>& pieces,
                             std::string const& separator);
 

@@ -83,17 +83,19 @@ std::string trimleft(std::string const& text) {
 }
 
 void split(std::string const& text, std::vector<std::string>& pieces, std::string const& separator) {
+    if (text.empty()) return;
     if (separator.empty()) {
-        std::string whole = trimmed(text);
-        if (!whole.empty()) pieces.push_back(whole);
+        pieces.push_back(text);
         return;
     }
     size_t start = 0;
-    while (start <= text.size()) {
+    for (;;) {
         size_t end = text.find(separator, start);
-        if (end == std::string::npos) end = text.size();
-        std::string piece = trimmed(text.substr(start, end - start));
-        if (!piece.empty()) pieces.push_back(std::move(piece));
+        if (end == std::string::npos) {
+            pieces.push_back(text.substr(start));
+            return;
+        }
+        pieces.push_back(text.substr(start, end - start));
         start = end + separator.size();
     }
 }

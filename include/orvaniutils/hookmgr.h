@@ -1,0 +1,63 @@
+// Windows hooks on one of the client's threads: keyboard input, mouse input and the messages
+// sent to window procedures, each handed to an observer of the client's while the event always
+// goes on to the next hook.
+//
+//     CHookMgr hooks;
+//     hooks.install_hook(hook_keyboard, &observer, GetCurrentThreadId());
+//     ...
+//     hooks.uninstall_hook(hook_keyboard);   // or let the manager go: it removes every hook
+//
+// The hook procedures run on the hooked thread, outside the manager's lock; the observer must
+// be safe to call there and must outlive its hook.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+
+#include "orvaniutils/export.h"
+
+// The Windows hook identifiers the manager supports.
+enum hook_type {
+    hook_keyboard = 2,      // WH_KEYBOARD
+    hook_call_wnd_proc = 4,  // WH_CALLWNDPROC
+    hook_mouse = 7,         // WH_MOUSE
+};
+
+// The client's observer. Results are ignored.
+class IHookProcedure {
+public:
+    // A message sent to a window procedure of the hooked thread; time and point are zero.
+    virtual LRESULT on_call_wnd_proc(MSG const* message) = 0;
+    // A keystroke: the virtual-key code and the keystroke flags.
+    virtual LRESULT on_keyboard(WPARAM virtualKey, LPARAM flags) = 0;
+    // Mouse input: the window, the mouse message as message, the mouse data as wParam, the point.
+    virtual LRESULT on_mouse(MSG const* message) = 0;
+    // Declared after the three operations so that they keep their places.
+    virtual ~IHookProcedure() = default;
+};
+
+class IHook;
+
+class ORVANIUTILS_API CHookMgr {
+public:
+    CHookMgr();
+    // Removes every hook the manager holds.
+    virtual ~CHookMgr();
+    CHookMgr(CHookMgr const&) = delete;
+    CHookMgr& operator=(CHookMgr const&) = delete;
+
+    // Installs a hook of a supported type for the thread (a thread of this process) with the
+    // observer (which may be null: events then only go on). A type that already has a hook
+    // gets the new one in its place once the new one is installed: the old hook is removed
+    // and destroyed, so the newest request wins and no hook is left installed and unowned. A
+    // hook that Windows refuses changes nothing; an unsupported type does nothing.
+    void install_hook(hook_type type, IHookProcedure* observer, unsigned long threadId);
+
+    // Removes and destroys the type's hook; a type without one does nothing.
+    void uninstall_hook(hook_type type);
+
+private:
+    std::map<hook_type, IHook*> hooks_;
+    CRITICAL_SECTION lock_;
+};

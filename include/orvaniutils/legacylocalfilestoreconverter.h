@@ -1,0 +1,53 @@
+// The one-way migration of the older releases' local configuration store (two colon-separated
+// key-value files) into the current XML store, all in the core-utility service's configuration
+// folder:
+//
+//     "userData.properties"    old store, read first
+//     "configData.properties"  old store, read second; its second field is dropped
+//     "orvaniLocalConfig.xml"  the new store this writes; its presence means nothing to do
+//     "orvaniLocalConfig.dat"  a store of the current kind; its presence means nothing to do
+//
+// The old files are never changed. Settings are merged in that order (a later line wins),
+// ordered by the bytes of their keys and written as
+//
+//     <?xml version="1.0" encoding="utf-8"?>
+//     <Orvani>
+//      <userConfig name="key" value="value"/>
+//     </Orvani>
+//
+// The store appears complete or not at all: it is written under a temporary name and moved into
+// place only when every write reached the disk. Keys and values go in as read, byte for byte;
+// what XML cannot carry (bytes that are not UTF-8, control characters other than tab and
+// carriage return, U+FFFE and U+FFFF) goes in as U+FFFD, one per unit the system's UTF-8
+// decoder rejects, so that the client can always parse the store. A UTF-8 byte-order mark at
+// the start of an old file and lines of blanks are ignored. The value of "ConnectionPassword"
+// never reaches a log.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "orvaniutils/export.h"
+
+namespace orvaniutils {
+
+class ORVANIUTILS_API LegacyLocalFileStoreConverter {
+public:
+    // Key to value, ordered by plain byte comparison of the keys.
+    using ConfigMap = std::map<std::string, std::string>;
+
+    LegacyLocalFileStoreConverter() = delete;
+
+    // True exactly when this call wrote the new store; false when a store of the current kind
+    // exists (nothing is then read or logged), when the old files hold no setting, or when the
+    // store cannot be written.
+    static bool convertLegacyLocalFileStore();
+
+    // Debug records of the settings about to be written, "ConnectionPassword" masked.
+    static void logConfigMap(ConfigMap const& settings);
+    // Writes the settings as the XML store at path (UTF-8). False, with nothing left at path or
+    // at its temporary name, when any write fails or when path exists by then.
+    static bool writeXmlFile(ConfigMap const& settings, std::string const& path);
+};
+
+}  // namespace orvaniutils

@@ -1,0 +1,79 @@
+// The client's UI log, beside the main log of the logging service.
+#include <memory>
+#include <mutex>
+
+#include "NLXCoreUtils.h"
+#include "dmqlogger.h"
+#include "orvaniutils/fileutils.h"
+#include "orvaniutils/logger.h"
+#include "orvaniutils/textutils.h"
+
+namespace orvaniutils {
+
+namespace {
+
+using DMQ::dmqlogger::Configuration;
+using DMQ::dmqlogger::LogController;
+
+const char kBeginSentinel[] = "\nORVANI_UI_LOG_FILE_BEGINS_HERE\n";
+const char kEndSentinel[] = "\nORVANI_UI_LOG_FILE_ENDED_HERE\n";
+static_assert(sizeof kBeginSentinel - 1 == 32 && sizeof kEndSentinel - 1 == 31,
+              "the sentinels' fixed lengths");
+
+// A thread may log while Init runs: it sees either no controller or a whole one, never a
+// started log without its controller.
+struct UiLog {
+    std::mutex initializing;
+    bool started = false;  // under initializing
+    std::shared_ptr<LogController> controller;
+
+    std::shared_ptr<LogController> current() { return std::atomic_load(&controller); }
+};
+
+UiLog& uiLog() {
+    static UiLog log;
+    return log;
+}
+
+std::string logFolder() {
+    NLXCoreUtils::PropertyFileUtil properties(NLXCoreUtils::FileUtils::getBootstrapFilePath());
+    std::string folder;
+    if (properties.getValue("OrvaniLogDirectory", folder) && !folder.empty()) return folder;
+    return FileUtils::getLogDirectory();
+}
+
+}  // namespace
+
+void Logger::Init() {
+    UiLog& log = uiLog();
+    std::lock_guard<std::mutex> lock(log.initializing);
+    if (log.started) return;
+    std::string folder = logFolder();
+    // A new profile has no log folder yet; the logs would otherwise be lost.
+    static_cast<void>(NLXCoreUtils::FileUtils::createDirectory(folder));
+    static_cast<void>(DMQLogger_initialize((folder + "\\orvani.log").c_str()));
+    auto configuration =
+        std::make_shared<Configuration>(folder + "\\orvani_ui.log", 1, 5, 1, kBeginSentinel, kEndSentinel);
+    auto controller = std::make_shared<LogController>(configuration);
+    // Written before the controller is published, so that it stays the first record even when
+    // other threads are logging already.
+    controller->log(std::string(), DMQ_LOG_INFO, std::string(), 0, std::string(), "Start UI Log");
+    std::atomic_store(&log.controller, controller);
+    log.started = true;
+}
+
+void Logger::OrvaniUILog(std::string category, DMQLogLevel level, const char* file, int line,
+                         const char* function, std::wstring const& message) {
+    if (auto controller = uiLog().current())
+        controller->log(category, level, file ? file : "", line, function ? function : "", toString(message));
+}
+
+void Logger::UILogFlush() {
+    if (auto controller = uiLog().current()) controller->flush();
+}
+
+void Logger::UILogPurge() {
+    if (auto controller = uiLog().current()) controller->deleteLogs();
+}
+
+}  // namespace orvaniutils

@@ -1,0 +1,13 @@
+# Windows UI helpers: hooks, the hidden meeting-invitation window and text measuring, with real
+# windows, hooks and fonts on the harness's display. Tests that create or look for top-level
+# windows, or give input to the desktop, share it and run one at a time.
+orvani_add_test(controltext_test SOURCES controltext_test.cpp)
+orvani_add_test(hookmgr_test SOURCES hookmgr_test.cpp LOCK desktop_input)
+orvani_add_test(hidewnd_test SOURCES hidewnd_test.cpp LOCK desktop_input)
+add_executable(copydata_sender helpers/copydata_sender.cpp)
+target_link_libraries(copydata_sender PRIVATE orvani_win orvani_warnings)
+target_link_options(copydata_sender PRIVATE -municode)
+add_dependencies(hidewnd_test copydata_sender)
+add_test(NAME orvani_tool.fit_text COMMAND orvani-tool fit-text 100 "hello wonderful world of text")
+set_tests_properties(orvani_tool.fit_text PROPERTIES
+  PASS_REGULAR_EXPRESSION "ellipsis: hello wonde\\.\\.\\.[\r\n]+lines:[\r\n]+hello[\r\n]+wonderful[\r\n]+world of text")

@@ -1,0 +1,207 @@
+// The hidden meeting-invitation window with the meetings application played by a helper
+// process: each copy-data code reaches the right observer call, malformed blocks are read no
+// further than their byte count, no observer brings the main window to the front, and the
+// window lives as long as its users.
+#include "orvaniutils/hidewnd.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "dmqlogger.h"
+#include "support/testsupport.h"
+#include "win/scopedhandle.h"
+
+namespace {
+
+constexpr wchar_t kClassName[] = L"RvnTriFrameWnd_Qandor_c52a7d10-6be3-4f8a-b91d-0e47a3f6c259";
+constexpr DWORD kPatienceMs = 20000;
+
+struct Call {
+    std::wstring text;
+    bool wide;
+    bool isText;
+};
+
+class RecordingObserver : public IMeetingObserver {
+public:
+    void onMeetingInvite(std::wstring const& invitation, bool wide) override { calls.push_back({invitation, wide, false}); }
+    void onMeetingText(std::wstring const& text) override { calls.push_back({text, false, true}); }
+    std::vector<Call> calls;
+};
+
+HWND findHiddenWindow() { return FindWindowW(kClassName, nullptr); }
+
+// Runs the sender and handles this thread's messages until it ends: the sender waits in
+// SendMessage for this thread, which owns the window.
+unsigned long send(std::wstring const& arguments) {
+    std::wstring commandLine = L"copydata_sender.exe " + arguments;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
+        return testsupport::kChildNotStarted;
+    orvaniutils::win::UniqueHandle process(started.hProcess), thread(started.hThread);
+    const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
+    for (;;) {
+        const DWORD left = static_cast<DWORD>(deadline > GetTickCount64() ? deadline - GetTickCount64() : 0);
+        HANDLE waitFor = process.get();
+        const DWORD woke = MsgWaitForMultipleObjects(1, &waitFor, FALSE, left, QS_ALLINPUT);
+        if (woke == WAIT_OBJECT_0) break;
+        if (woke != WAIT_OBJECT_0 + 1) {
+            TerminateProcess(process.get(), testsupport::kChildTimedOut);
+            return testsupport::kChildTimedOut;
+        }
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    DWORD code = testsupport::kChildNotStarted;
+    GetExitCodeProcess(process.get(), &code);
+    return code;
+}
+
+class HiddenWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        DMQLogger_initialize(testsupport::utf8(logDir_.file(L"orvani.log")).c_str());
+        window_.Initialize();
+        ASSERT_TRUE(findHiddenWindow());
+        window_.RegisterObserver(&observer_);
+    }
+    void TearDown() override {
+        window_.UnregisterObserver();
+        window_.DestroyWindow();
+    }
+    std::string log() {
+        DMQLogger_flush();
+        return testsupport::readFile(logDir_.file(L"orvani.log"));
+    }
+
+    testsupport::TempDir logDir_;
+    CHideWnd& window_ = CHideWnd::GetInstance();
+    RecordingObserver observer_;
+};
+
+TEST_F(HiddenWindow, IsAHiddenTopLevelWindowOfTheClassTheMeetingsApplicationLooksFor) {
+    HWND window = findHiddenWindow();
+    EXPECT_EQ(GetParent(window), nullptr);
+    EXPECT_FALSE(IsWindowVisible(window));
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), 0x06CF0000u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & 0x00040100u, 0x00040100u);
+    EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_WINDOW + 1));
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR)), LoadCursorW(nullptr, IDC_ARROW));
+    wchar_t title[8] = L"x";
+    EXPECT_EQ(GetWindowTextW(window, title, 8), 0);
+}
+
+TEST_F(HiddenWindow, EachCodeReachesItsObserverCall) {
+    const std::wstring text = L"Meeting \u00FCber \u4F1A\u8BAE \U0001F600";
+    ASSERT_EQ(send(L"1 utf8 \"" + text + L"\""), 0u);
+    ASSERT_EQ(send(L"11 utf16 \"" + text + L"\""), 0u);
+    ASSERT_EQ(send(L"12 utf16 \"just text\""), 0u);
+    ASSERT_EQ(send(L"2 utf16 ignored"), 0u);
+    ASSERT_EQ(send(L"5 utf16 ignored"), 0u);
+    ASSERT_EQ(send(L"0 utf16 ignored"), 0u);
+    ASSERT_EQ(observer_.calls.size(), 3u);
+    EXPECT_EQ(observer_.calls[0].text, text);
+    EXPECT_FALSE(observer_.calls[0].wide);
+    EXPECT_FALSE(observer_.calls[0].isText);
+    EXPECT_EQ(observer_.calls[1].text, text);
+    EXPECT_TRUE(observer_.calls[1].wide);
+    EXPECT_EQ(observer_.calls[2].text, L"just text");
+    EXPECT_TRUE(observer_.calls[2].isText);
+
+    const std::string records = log();
+    EXPECT_NE(records.find("Recieved Windows Message 0x:74 wParam:"), std::string::npos);
+    EXPECT_NE(records.find("CHideWnd::OnCopyData"), std::string::npos);
+    EXPECT_NE(records.find("Received the RVN_MEETING_INVITE_1_X_ANSI and message source window text : Meetings Sender"),
+              std::string::npos);
+    EXPECT_NE(records.find("Received the RVN_MEETING_INVITE_2_X_UNICODE and message source window text:Meetings Sender"),
+              std::string::npos);
+}
+
+TEST_F(HiddenWindow, WithoutASourceWindowNoTitleIsReadOrLogged) {
+    ASSERT_EQ(send(L"1 utf8 invite no-source"), 0u);
+    ASSERT_EQ(observer_.calls.size(), 1u);
+    const std::string records = log();
+    EXPECT_NE(records.find("wParam:4294967295"), std::string::npos);
+    EXPECT_NE(records.find("Received the RVN_MEETING_INVITE_1_X_ANSI"), std::string::npos);
+    EXPECT_EQ(records.find("message source window text"), std::string::npos);
+}
+
+// Blocks without a NUL, with an odd byte count, with none at all or of a megabyte are read no
+// further than their count.
+TEST_F(HiddenWindow, MalformedBlocksAreReadNoFurtherThanTheirByteCount) {
+    ASSERT_EQ(send(L"11 utf16-unterminated abc"), 0u);
+    ASSERT_EQ(send(L"12 odd abc"), 0u);
+    ASSERT_EQ(send(L"11 empty"), 0u);
+    ASSERT_EQ(send(L"1 empty"), 0u);
+    ASSERT_EQ(send(L"12 huge"), 0u);
+    ASSERT_EQ(send(L"1 odd xy"), 0u);
+    ASSERT_EQ(observer_.calls.size(), 6u);
+    EXPECT_EQ(observer_.calls[0].text, L"abc");
+    EXPECT_EQ(observer_.calls[1].text, L"abc");
+    EXPECT_EQ(observer_.calls[2].text, L"");
+    EXPECT_EQ(observer_.calls[3].text, L"");
+    EXPECT_EQ(observer_.calls[4].text, std::wstring(1 << 19, L'm'));
+    // The UTF-16 bytes of "xy" and a stray byte, read as UTF-8 up to the first NUL: "x".
+    EXPECT_EQ(observer_.calls[5].text, L"x");
+}
+
+TEST_F(HiddenWindow, WithoutObserverTheMainWindowComesToTheFront) {
+    window_.UnregisterObserver();
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = DefWindowProcW;
+    windowClass.lpszClassName = L"yrd_manager1";
+    RegisterClassW(&windowClass);
+    orvaniutils::win::UniqueWindow mainWindow(CreateWindowExW(0, L"yrd_manager1", L"Zenlo Orvani",
+                                                              WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
+                                                              nullptr, nullptr));
+    orvaniutils::win::UniqueWindow other(CreateWindowExW(0, L"STATIC", L"Something else", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                                         400, 0, 300, 200, nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(mainWindow && other);
+    ShowWindow(mainWindow.get(), SW_MINIMIZE);
+    SetForegroundWindow(other.get());
+    ASSERT_EQ(send(L"1 utf8 invite"), 0u);
+    EXPECT_EQ(GetForegroundWindow(), mainWindow.get());
+    EXPECT_TRUE(IsWindowVisible(mainWindow.get()));
+    EXPECT_FALSE(IsIconic(mainWindow.get()));
+    EXPECT_TRUE(observer_.calls.empty());
+    EXPECT_EQ(log().find("Recieved Windows Message"), std::string::npos);
+}
+
+bool quitPostedWithCode(int code) {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        if (message.message == WM_QUIT) return static_cast<int>(message.wParam) == code;
+    return false;
+}
+
+TEST(HiddenWindowLife, LastUserDestroysTheWindowWhichEndsTheMessageLoopWithCodeOne) {
+    CHideWnd& window = CHideWnd::GetInstance();
+    window.Initialize();
+    window.Initialize();
+    window.DestroyWindow();
+    ASSERT_TRUE(findHiddenWindow());
+    EXPECT_FALSE(quitPostedWithCode(1));
+    window.DestroyWindow();
+    EXPECT_FALSE(findHiddenWindow());
+    EXPECT_TRUE(quitPostedWithCode(1));
+    // An unmatched call leaves the count at zero, so the next user gets a window again.
+    window.DestroyWindow();
+    window.Initialize();
+    EXPECT_TRUE(findHiddenWindow());
+    window.DestroyWindow();
+    EXPECT_FALSE(findHiddenWindow());
+}
+
+TEST(HiddenWindowLife, TimeChangesAreAnsweredWithZero) {
+    CHideWnd& window = CHideWnd::GetInstance();
+    window.Initialize();
+    EXPECT_EQ(SendMessageW(findHiddenWindow(), WM_TIMECHANGE, 0, 0), 0);
+    window.DestroyWindow();
+}
+
+}  // namespace

@@ -1,0 +1,297 @@
+// Hooks on a real thread with a real window: messages sent to its window procedure, and keyboard
+// and mouse input given to that window, reach the observer, and always go on to the hook
+// installed before (which sees them only if the manager's hook passes them on).
+#include "orvaniutils/hookmgr.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "win/scopedhandle.h"
+
+namespace {
+
+constexpr DWORD kPatienceMs = 10000;
+
+bool waitUntil(std::function<bool()> const& condition, DWORD timeoutMs = kPatienceMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() >= deadline) return condition();
+        Sleep(5);
+    }
+    return true;
+}
+
+class RecordingObserver : public IHookProcedure {
+public:
+    LRESULT on_call_wnd_proc(MSG const* message) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        calls.push_back(*message);
+        return 0;
+    }
+    LRESULT on_keyboard(WPARAM virtualKey, LPARAM flags) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        keys.emplace_back(virtualKey, flags);
+        return 0;
+    }
+    LRESULT on_mouse(MSG const* message) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        mice.push_back(*message);
+        return 0;
+    }
+
+    template <class T>
+    size_t count(std::vector<T> const& events) {
+        std::lock_guard<std::mutex> guard(lock_);
+        return events.size();
+    }
+    bool sawCall(UINT message) { return saw(calls, message); }
+    bool sawMouse(UINT message) { return saw(mice, message); }
+
+    std::vector<MSG> calls;
+    std::vector<std::pair<WPARAM, LPARAM>> keys;
+    std::vector<MSG> mice;
+
+private:
+    bool saw(std::vector<MSG> const& events, UINT message) {
+        std::lock_guard<std::mutex> guard(lock_);
+        for (MSG const& m : events)
+            if (m.message == message) return true;
+        return false;
+    }
+
+    std::mutex lock_;
+};
+
+constexpr UINT kProbe = WM_APP + 17;
+
+// A thread of the test's own with a visible top-level window and a message loop.
+class WindowThread {
+public:
+    WindowThread() {
+        std::promise<void> ready;
+        auto started = ready.get_future();
+        thread_ = std::thread([this, &ready] {
+            WNDCLASSW windowClass{};
+            windowClass.lpfnWndProc = DefWindowProcW;
+            windowClass.lpszClassName = L"OrvaniHookTestWindow";
+            windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+            RegisterClassW(&windowClass);
+            window_ = CreateWindowExW(WS_EX_TOPMOST, L"OrvaniHookTestWindow", L"hook test", WS_POPUP | WS_VISIBLE, 0, 0,
+                                      400, 300, nullptr, nullptr, nullptr, nullptr);
+            threadId_ = GetCurrentThreadId();
+            ready.set_value();
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+            DestroyWindow(window_);
+        });
+        started.wait();
+    }
+    ~WindowThread() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+
+    HWND window() const { return window_; }
+    DWORD id() const { return threadId_; }
+
+    void bringToFront() {
+        SetForegroundWindow(window_);
+        SetFocus(window_);
+    }
+
+private:
+    std::thread thread_;
+    HWND window_ = nullptr;
+    DWORD threadId_ = 0;
+};
+
+// A plain Windows hook installed before the manager's, so after it in the chain: it counts what
+// the manager's hook passes on.
+struct ChainCounter {
+    static std::atomic<int> keyboard;
+    static std::atomic<int> callWndProc;
+    static std::atomic<int> mouse;
+    static LRESULT CALLBACK onKeyboard(int code, WPARAM w, LPARAM l) {
+        if (code == HC_ACTION) ++keyboard;
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    static LRESULT CALLBACK onCallWndProc(int code, WPARAM w, LPARAM l) {
+        if (code == HC_ACTION && reinterpret_cast<CWPSTRUCT*>(l)->message == kProbe) ++callWndProc;
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+    static LRESULT CALLBACK onMouse(int code, WPARAM w, LPARAM l) {
+        if (code == HC_ACTION) ++mouse;
+        return CallNextHookEx(nullptr, code, w, l);
+    }
+};
+std::atomic<int> ChainCounter::keyboard{0};
+std::atomic<int> ChainCounter::callWndProc{0};
+std::atomic<int> ChainCounter::mouse{0};
+
+void pressKey(WORD virtualKey) {
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_KEYBOARD;
+    input[0].ki.wVk = input[1].ki.wVk = virtualKey;
+    input[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+void clickAt(int x, int y) {
+    // The pointer moves asynchronously under Wine (through the X server): click once it is there.
+    SetCursorPos(x, y);
+    waitUntil([x, y] {
+        POINT at{};
+        return GetCursorPos(&at) && at.x == x && at.y == y;
+    });
+    INPUT input[2] = {};
+    input[0].type = input[1].type = INPUT_MOUSE;
+    input[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    input[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, input, sizeof(INPUT));
+}
+
+TEST(HookManager, SentMessagesReachTheObserverWithTimeAndPointZeroAndGoOn) {
+    WindowThread ui;
+    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, ui.id()));
+    ASSERT_TRUE(counter);
+    RecordingObserver observer;
+    CHookMgr hooks;
+    hooks.install_hook(hook_call_wnd_proc, &observer, ui.id());
+
+    SendMessageW(ui.window(), kProbe, 1234, 5678);
+    ASSERT_TRUE(observer.sawCall(kProbe));
+    MSG seen{};
+    for (MSG const& m : observer.calls)
+        if (m.message == kProbe) seen = m;
+    EXPECT_EQ(seen.hwnd, ui.window());
+    EXPECT_EQ(seen.wParam, 1234u);
+    EXPECT_EQ(seen.lParam, 5678);
+    EXPECT_EQ(seen.time, 0u);
+    EXPECT_EQ(seen.pt.x, 0);
+    EXPECT_EQ(seen.pt.y, 0);
+    EXPECT_EQ(ChainCounter::callWndProc.load(), 1);
+
+    hooks.uninstall_hook(hook_call_wnd_proc);
+    const size_t before = observer.count(observer.calls);
+    SendMessageW(ui.window(), kProbe, 0, 0);
+    EXPECT_EQ(observer.count(observer.calls), before);
+    EXPECT_EQ(ChainCounter::callWndProc.load(), 2);
+}
+
+TEST(HookManager, UnsupportedTypesAndAbsentEntriesChangeNothing) {
+    WindowThread ui;
+    RecordingObserver observer;
+    CHookMgr hooks;
+    for (int type : {0, 1, 3, 5, 13, 14, -1}) hooks.install_hook(static_cast<hook_type>(type), &observer, ui.id());
+    hooks.uninstall_hook(hook_keyboard);
+    hooks.uninstall_hook(static_cast<hook_type>(3));
+    SendMessageW(ui.window(), kProbe, 0, 0);
+    EXPECT_EQ(observer.count(observer.calls), 0u);
+    // A thread that does not exist: Windows refuses the hook, nothing is registered.
+    hooks.install_hook(hook_call_wnd_proc, &observer, 0xFFFFFFF0);
+    SendMessageW(ui.window(), kProbe, 0, 0);
+    EXPECT_EQ(observer.count(observer.calls), 0u);
+}
+
+TEST(HookManager, ASecondInstallOfATypeReplacesTheFirstHookWhichIsRemoved) {
+    WindowThread ui;
+    RecordingObserver first, second;
+    CHookMgr hooks;
+    hooks.install_hook(hook_call_wnd_proc, &first, ui.id());
+    hooks.install_hook(hook_call_wnd_proc, &second, ui.id());
+    SendMessageW(ui.window(), kProbe, 0, 0);
+    EXPECT_FALSE(first.sawCall(kProbe));
+    EXPECT_TRUE(second.sawCall(kProbe));
+}
+
+TEST(HookManager, DestroyingTheManagerRemovesEveryHook) {
+    WindowThread ui;
+    RecordingObserver observer;
+    {
+        CHookMgr hooks;
+        hooks.install_hook(hook_call_wnd_proc, &observer, ui.id());
+        hooks.install_hook(hook_keyboard, &observer, ui.id());
+        hooks.install_hook(hook_mouse, &observer, ui.id());
+        SendMessageW(ui.window(), kProbe, 0, 0);
+        ASSERT_TRUE(observer.sawCall(kProbe));
+    }
+    const size_t calls = observer.count(observer.calls);
+    // A plain hook shows that the input does arrive.
+    ChainCounter::keyboard = 0;
+    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
+    ui.bringToFront();
+    SendMessageW(ui.window(), kProbe, 0, 0);
+    pressKey('K');
+    clickAt(50, 50);
+    ASSERT_TRUE(waitUntil([] { return ChainCounter::keyboard >= 2; }));
+    SendMessageW(ui.window(), WM_NULL, 0, 0);
+    EXPECT_EQ(observer.count(observer.calls), calls);
+    EXPECT_EQ(observer.count(observer.keys), 0u);
+    EXPECT_EQ(observer.count(observer.mice), 0u);
+}
+
+TEST(HookManager, KeyboardInputToTheThreadsWindowReachesTheObserverAndGoesOn) {
+    WindowThread ui;
+    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
+    ASSERT_TRUE(counter);
+    RecordingObserver observer;
+    CHookMgr hooks;
+    hooks.install_hook(hook_keyboard, &observer, ui.id());
+    ui.bringToFront();
+    pressKey('Q');
+    ASSERT_TRUE(waitUntil([&] { return observer.count(observer.keys) >= 2; })) << "no keystroke reached the hook";
+    EXPECT_EQ(observer.keys[0].first, static_cast<WPARAM>('Q'));
+    EXPECT_EQ(static_cast<unsigned long>(observer.keys[0].second) & 0x80000000u, 0u);  // pressed
+    EXPECT_NE(static_cast<unsigned long>(observer.keys[1].second) & 0x80000000u, 0u);  // released
+    EXPECT_TRUE(waitUntil([] { return ChainCounter::keyboard >= 2; }));
+}
+
+TEST(HookManager, AKeyboardHookWithoutObserverStillPassesEveryEventOn) {
+    WindowThread ui;
+    ChainCounter::keyboard = 0;
+    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
+    ASSERT_TRUE(counter);
+    CHookMgr hooks;
+    hooks.install_hook(hook_keyboard, nullptr, ui.id());
+    ui.bringToFront();
+    pressKey('A');
+    pressKey('B');
+    EXPECT_TRUE(waitUntil([] { return ChainCounter::keyboard >= 4; })) << ChainCounter::keyboard.load();
+}
+
+TEST(HookManager, MouseInputReachesTheObserverWithTheWindowMessageAndPoint) {
+    WindowThread ui;
+    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_MOUSE, ChainCounter::onMouse, nullptr, ui.id()));
+    ASSERT_TRUE(counter);
+    RecordingObserver observer;
+    CHookMgr hooks;
+    hooks.install_hook(hook_mouse, &observer, ui.id());
+    ui.bringToFront();
+    clickAt(120, 80);
+    ASSERT_TRUE(waitUntil([&] { return observer.sawMouse(WM_LBUTTONUP); })) << "no click reached the hook";
+    bool sawDown = false;
+    for (size_t i = 0; i < observer.count(observer.mice); ++i) {
+        MSG const m = observer.mice[i];
+        if (m.message != WM_LBUTTONDOWN) continue;
+        sawDown = true;
+        EXPECT_EQ(m.hwnd, ui.window());
+        EXPECT_EQ(m.pt.x, 120);
+        EXPECT_EQ(m.pt.y, 80);
+        EXPECT_EQ(m.lParam, 0);
+        EXPECT_EQ(m.time, 0u);
+    }
+    EXPECT_TRUE(sawDown);
+    EXPECT_GE(ChainCounter::mouse.load(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,416 @@
+// The migration of the old configuration store, with real files in a temporary configuration
+// folder: when it runs, how the old lines are parsed and merged, the exact XML it writes (read
+// back with libxml2's reader), what its debug records show, and that a failed write leaves no
+// store behind.
+#include "orvaniutils/legacylocalfilestoreconverter.h"
+
+#include <gtest/gtest.h>
+#include <libxml/xmlreader.h>
+#include <windows.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dmqlogger.h"
+#include "support/testsupport.h"
+#include "win/scopedhandle.h"
+
+namespace {
+
+using namespace std::string_literals;
+using orvaniutils::LegacyLocalFileStoreConverter;
+using Settings = std::map<std::string, std::string>;
+using testsupport::fileExists;
+using testsupport::readFile;
+using testsupport::writeFile;
+
+const char kCategory[] = "orvaniutils.LegacyLocalFileStoreConverter";
+const char kPassword[] = "s3cr\xC3\xA9t&<pa:ss>";
+
+// The settings of an XML store as libxml2's reader sees them, in file order.
+std::vector<std::pair<std::string, std::string>> readStore(std::wstring const& path) {
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::string content = readFile(path);
+    xmlTextReaderPtr reader = xmlReaderForMemory(content.data(), static_cast<int>(content.size()), nullptr,
+                                                 nullptr, XML_PARSE_NONET);
+    EXPECT_NE(nullptr, reader);
+    if (!reader) return settings;
+    int status;
+    while ((status = xmlTextReaderRead(reader)) == 1) {
+        if (xmlTextReaderNodeType(reader) != XML_READER_TYPE_ELEMENT) continue;
+        std::string element = reinterpret_cast<const char*>(xmlTextReaderConstName(reader));
+        if (element == "Orvani") continue;
+        EXPECT_EQ("userConfig", element);
+        xmlChar* name = xmlTextReaderGetAttribute(reader, BAD_CAST "name");
+        xmlChar* value = xmlTextReaderGetAttribute(reader, BAD_CAST "value");
+        settings.emplace_back(name ? reinterpret_cast<char*>(name) : "<none>",
+                              value ? reinterpret_cast<char*>(value) : "<none>");
+        xmlFree(name);
+        xmlFree(value);
+    }
+    EXPECT_EQ(0, status) << "the store does not parse";
+    xmlFreeTextReader(reader);
+    return settings;
+}
+
+// Whether the folder lists the name; unlike GetFileAttributesW, also true for a link to a device.
+bool isListed(std::wstring const& path) {
+    WIN32_FIND_DATAW found;
+    orvaniutils::win::UniqueFindHandle search(FindFirstFileW(path.c_str(), &found));
+    return search.isValid();
+}
+
+Settings readStoreAsMap(std::wstring const& path) {
+    auto listed = readStore(path);
+    return Settings(listed.begin(), listed.end());
+}
+
+// Each ctest test runs in a process of its own: a configuration folder and a main log of its own.
+class LegacyStore : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(0, DMQLogger_initialize(logDir_.pathUtf8().append("\\orvani.log").c_str()));
+        DMQLogger_setDebugEnabled(kCategory, 1);
+    }
+
+    std::wstring path(const wchar_t* name) const { return config_.file(name); }
+    std::wstring userData() const { return path(L"userData.properties"); }
+    std::wstring configData() const { return path(L"configData.properties"); }
+    std::wstring store() const { return path(L"orvaniLocalConfig.xml"); }
+    std::wstring temporaryStore() const { return path(L"orvaniLocalConfig.xml.tmp"); }
+
+    std::string logText() {
+        DMQLogger_flush();
+        return readFile(logDir_.file(L"orvani.log"));
+    }
+
+    testsupport::TempDir config_;
+    testsupport::TempDir logDir_;
+    testsupport::ScopedEnv configDir_{L"ORVANI_CONFIG_DIR", config_.path().c_str()};
+};
+
+TEST_F(LegacyStore, AStoreOfTheCurrentKindMeansNothingToDo) {
+    for (const wchar_t* present : {L"orvaniLocalConfig.xml", L"orvaniLocalConfig.dat"}) {
+        SCOPED_TRACE(testsupport::utf8(present));
+        writeFile(userData(), "a:1\n");
+        writeFile(path(present), "kept");
+        EXPECT_FALSE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+        EXPECT_EQ("kept", readFile(path(present)));
+        EXPECT_FALSE(fileExists(temporaryStore()));
+        DeleteFileW(path(present).c_str());
+    }
+    EXPECT_FALSE(fileExists(store()));
+    EXPECT_EQ(std::string::npos, logText().find(kCategory)) << "nothing is logged";
+}
+
+TEST_F(LegacyStore, WithoutOldSettingsNothingIsWritten) {
+    EXPECT_FALSE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    writeFile(userData(), "# only a comment\n\n   \n");
+    writeFile(configData(), "");
+    EXPECT_FALSE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_FALSE(fileExists(store()));
+    EXPECT_FALSE(fileExists(temporaryStore()));
+    std::string log = logText();
+    EXPECT_NE(std::string::npos,
+              log.find("orvaniLocalConfig.xml does not exist. Attempting to migrate 9.1 config"));
+    EXPECT_NE(std::string::npos, log.find("config values retrieved from userData.properties"));
+    EXPECT_EQ(std::string::npos, log.find("data converted to new file and xml format"));
+}
+
+TEST_F(LegacyStore, OnlyTheFilesThatExistAreReported) {
+    writeFile(configData(), "k : x : v\n");
+    EXPECT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ((Settings{{"k", "v"}}), readStoreAsMap(store()));
+    std::string log = logText();
+    EXPECT_EQ(std::string::npos, log.find("retrieved from userData.properties"));
+    EXPECT_NE(std::string::npos, log.find("config values retrieved from configData.properties"));
+    EXPECT_NE(std::string::npos, log.find("data converted to new file and xml format"));
+    // The next start finds the store and leaves it and the old file alone.
+    std::string written = readFile(store());
+    EXPECT_FALSE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ(written, readFile(store()));
+    EXPECT_EQ("k : x : v\n", readFile(configData()));
+}
+
+TEST_F(LegacyStore, LinesAreParsedAndMergedInFileOrder) {
+    writeFile(userData(),
+              "a : b : c\n"
+              "   # indented comment : x\n"
+              "#comment\n"
+              "\n"
+              "   \t \n"
+              "nocolon\n"
+              "trailing:\n"
+              "empty fields::two\n"
+              "crlf : value \r\n"
+              "\r\n"
+              "both : from user data\n"
+              "repeated : first\n"
+              "repeated : last\n"
+              "ipv6 : fe80::1\n"
+              "url : http://host:8080/x\n"
+              " : no key\n"
+              "last line : without line end");
+    writeFile(configData(),
+              "k : x : v\n"
+              "k2 : x\n"
+              "k3::v3\n"
+              "k4 : x : y : z\n"
+              "both : x : from config data\n"
+              "# both : x : comment\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    Settings expected = {
+        {"a", "b : c"},
+        {"nocolon", ""},
+        {"trailing", ""},
+        {"empty fields", ":two"},
+        {"crlf", "value"},
+        {"both", "from config data"},
+        {"repeated", "last"},
+        {"ipv6", "fe80::1"},
+        {"url", "http://host:8080/x"},
+        {"", "no key"},
+        {"last line", "without line end"},
+        {"k", "v"},
+        {"k2", ""},
+        {"k3", "v3"},
+        {"k4", "y : z"},
+    };
+    EXPECT_EQ(expected, readStoreAsMap(store()));
+}
+
+// A text stream of the C run-time ends the file at the first Ctrl-Z; every later setting would
+// be lost.
+TEST_F(LegacyStore, ACtrlZEndsNeitherTheLineNorTheFile) {
+    writeFile(userData(),
+              "a : 1\x1A"
+              "2\r\nb : 2\r\n\x1A\r\nc : 3");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ((Settings{{"a",
+                         "1\xEF\xBF\xBD"
+                         "2"},
+                        {"b", "2"},
+                        {"\xEF\xBF\xBD", ""},
+                        {"c", "3"}}),
+              readStoreAsMap(store()));
+}
+
+TEST_F(LegacyStore, AByteOrderMarkBelongsToNoKey) {
+    writeFile(userData(),
+              "\xEF\xBB\xBF"
+              "first : 1\n\xEF\xBB\xBF"
+              "second : 2\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ((Settings{{"first", "1"},
+                        {"\xEF\xBB\xBF"
+                         "second",
+                         "2"}}),
+              readStoreAsMap(store()));
+}
+
+TEST_F(LegacyStore, TheStoreHasExactlyTheClientsLayout) {
+    writeFile(userData(), "b=x : 2\na : 1\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    // The writer is asked for "utf-8" and declares the name of its encoder.
+    EXPECT_EQ(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<Orvani>\n"
+        " <userConfig name=\"a\" value=\"1\"/>\n"
+        " <userConfig name=\"b=x\" value=\"2\"/>\n"
+        "</Orvani>\n",
+        readFile(store()));
+    EXPECT_FALSE(fileExists(temporaryStore()));
+}
+
+TEST_F(LegacyStore, SpecialCharactersAreEscapedInTheAttributes) {
+    writeFile(userData(), "q : say \"hi\" & <bye> 'now'\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    std::string content = readFile(store());
+    EXPECT_NE(std::string::npos, content.find("value=\"say &quot;hi&quot; &amp; &lt;bye&gt; 'now'\""))
+        << content;
+}
+
+TEST_F(LegacyStore, KeysAndValuesComeBackByteForByte) {
+    Settings settings = {
+        {"caf\xC3\xA9", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E"},
+        {"emoji", "\xF0\x9F\x98\x80 and \xE2\x82\xAC"},
+        {"quotes \"'", "a\"b'c"},
+        {"amp&lt;", "&amp; & &#65;"},
+        {"<angle>", "</Orvani><x>"},
+        {"tab", "a\tb"},
+        {"colons", "a:b::c:"},
+        {"no-break", "\xC2\xA0x\xC2\xA0"},
+    };
+    std::string lines;
+    for (auto const& setting : settings) lines += setting.first + ":" + setting.second + "\n";
+    writeFile(userData(), lines);
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ(settings, readStoreAsMap(store()));
+}
+
+TEST_F(LegacyStore, WhatXmlCannotCarryBecomesTheReplacementCharacter) {
+    const std::string replacement = "\xEF\xBF\xBD";
+    writeFile(userData(),
+              "bad\xFF : \xC3(x\xFE\n"
+              "control : a\x01"
+              "b\x1F"
+              "c\n"
+              "nul : a\0b\n"
+              "surrogate : \xED\xA0\x80\n"
+              "nonchar : \xEF\xBF\xBF\n"
+              "cr : a\rb\n"s);
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    Settings stored = readStoreAsMap(store());
+    EXPECT_EQ(replacement + "(x" + replacement, stored["bad" + replacement]);
+    EXPECT_EQ("a" + replacement + "b" + replacement + "c", stored["control"]);
+    EXPECT_EQ("a" + replacement + "b", stored["nul"]);
+    EXPECT_EQ("a\rb", stored["cr"]);
+    EXPECT_EQ(6u, stored.size());
+    // However Windows splits an invalid sequence, every unit of it is a replacement character.
+    for (const char* key : {"surrogate", "nonchar"}) {
+        ASSERT_FALSE(stored[key].empty()) << key;
+        for (size_t i = 0; i < stored[key].size(); i += replacement.size())
+            EXPECT_EQ(replacement, stored[key].substr(i, replacement.size())) << key;
+    }
+}
+
+TEST_F(LegacyStore, ThePasswordIsMaskedInTheLogOnly) {
+    writeFile(userData(), std::string("ConnectionPassword : ") + kPassword + "\nuser : alice\n");
+    writeFile(configData(), std::string("connectionpassword : x : ") + kPassword + "\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    Settings stored = readStoreAsMap(store());
+    EXPECT_EQ(kPassword, stored["ConnectionPassword"]);
+    EXPECT_EQ(kPassword, stored["connectionpassword"]);
+
+    std::string log = logText();
+    EXPECT_NE(std::string::npos, log.find("logging converted data to be saved to xml"));
+    EXPECT_NE(std::string::npos, log.find("ConnectionPassword: *******\n"));
+    EXPECT_NE(std::string::npos, log.find("connectionpassword: *******\n"));
+    EXPECT_NE(std::string::npos, log.find("user: alice\n"));
+    EXPECT_EQ(std::string::npos, log.find("s3cr"));
+}
+
+TEST_F(LegacyStore, WithDebugOffNothingIsLogged) {
+    DMQLogger_setDebugEnabled(kCategory, 0);
+    writeFile(userData(), std::string("ConnectionPassword : ") + kPassword + "\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ(std::string::npos, logText().find(kCategory));
+}
+
+TEST_F(LegacyStore, LongLinesAndManySettings) {
+    std::string longValue = testsupport::repeated("v:", 1 << 19);  // 1 MiB of colons and letters
+    std::string lines = "long : " + longValue + "\n";
+    for (int i = 0; i < 10000; ++i) lines += "key" + std::to_string(i) + " : " + std::to_string(i) + "\n";
+    writeFile(userData(), lines);
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    Settings stored = readStoreAsMap(store());
+    EXPECT_EQ(10001u, stored.size());
+    EXPECT_EQ(longValue, stored["long"]);
+    EXPECT_EQ("9999", stored["key9999"]);
+}
+
+TEST_F(LegacyStore, AFolderThatIsMissingGivesFalse) {
+    testsupport::ScopedEnv missing(L"ORVANI_CONFIG_DIR", (config_.path() + L"\\missing").c_str());
+    EXPECT_FALSE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    Settings settings = {{"a", "1"}};
+    EXPECT_FALSE(
+        LegacyLocalFileStoreConverter::writeXmlFile(settings, config_.pathUtf8() + "\\missing\\x.xml"));
+    EXPECT_FALSE(fileExists(config_.path() + L"\\missing"));
+}
+
+TEST_F(LegacyStore, ANonAsciiFolderWorks) {
+    std::wstring folder = config_.path() + L"\\K\u00F6ln \u65E5\u672C";
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    testsupport::ScopedEnv nonAscii(L"ORVANI_CONFIG_DIR", folder.c_str());
+    writeFile(folder + L"\\userData.properties", "a : 1\n");
+    EXPECT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ((Settings{{"a", "1"}}), readStoreAsMap(folder + L"\\orvaniLocalConfig.xml"));
+}
+
+TEST_F(LegacyStore, ALeftoverOfAnEarlierWriteIsWrittenOver) {
+    writeFile(temporaryStore(), std::string(100000, 'x'));
+    writeFile(userData(), "a : 1\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ((Settings{{"a", "1"}}), readStoreAsMap(store()));
+    EXPECT_FALSE(fileExists(temporaryStore()));
+}
+
+TEST_F(LegacyStore, AStoreThatAppearedMeanwhileIsNotReplaced) {
+    writeFile(store(), "the newer store");
+    Settings settings = {{"a", "1"}};
+    EXPECT_FALSE(LegacyLocalFileStoreConverter::writeXmlFile(settings, testsupport::utf8(store())));
+    EXPECT_EQ("the newer store", readFile(store()));
+    EXPECT_FALSE(fileExists(temporaryStore()));
+}
+
+// Wine maps the Unix folders under Z:, so a temporary store that is a link to /dev/full is a
+// file on a full disk: every write fails with ERROR_DISK_FULL, as on a full Windows volume.
+class FullDisk : public LegacyStore {
+protected:
+    // Runs a Unix program on a path of this test. Wine starts it without a process handle to
+    // wait on, so the caller waits for what it does.
+    static void runUnix(std::wstring const& program, std::wstring const& path) {
+        using UnixFileName = char*(CDECL*)(const wchar_t*);
+        auto unixFileName = reinterpret_cast<UnixFileName>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+        ASSERT_NE(nullptr, unixFileName);
+        char* unixPath = unixFileName(path.c_str());
+        ASSERT_NE(nullptr, unixPath);
+        std::wstring commandLine = program + L" \"" + testsupport::utf16(unixPath) + L"\"";
+        HeapFree(GetProcessHeap(), 0, unixPath);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION process{};
+        ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                                   &startup, &process));
+        if (process.hThread) CloseHandle(process.hThread);
+        if (process.hProcess) CloseHandle(process.hProcess);
+    }
+
+    template <class Condition>
+    static bool waitFor(Condition condition) {
+        for (int waited = 0; waited < 10000 && !condition(); waited += 10) Sleep(10);
+        return condition();
+    }
+
+    void SetUp() override {
+        LegacyStore::SetUp();
+        if (!GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name"))
+            GTEST_SKIP() << "a full disk is simulated through Wine's view of /dev/full";
+        // CreateSymbolicLinkW of Wine 8 reports success and creates nothing, so ln makes the link.
+        runUnix(L"/bin/ln -s /dev/full", temporaryStore());
+        ASSERT_TRUE(waitFor([this] { return isListed(temporaryStore()); }));
+    }
+
+    void TearDown() override {
+        // Wine's DeleteFileW cannot remove a link to a device (on a real full disk the temporary
+        // store is a plain file, which is removed: see AStoreThatAppearedMeanwhileIsNotReplaced).
+        if (isListed(temporaryStore())) {
+            runUnix(L"/bin/rm -f", temporaryStore());
+            EXPECT_TRUE(waitFor([this] { return !isListed(temporaryStore()); }));
+        }
+    }
+};
+
+TEST_F(FullDisk, AFailedWriteLeavesNoStoreAndReportsFalse) {
+    writeFile(userData(), std::string("ConnectionPassword : ") + kPassword + "\nuser : alice\n");
+    EXPECT_FALSE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_FALSE(isListed(store()));
+    EXPECT_EQ(std::string::npos, logText().find("data converted to new file and xml format"));
+
+    // Whatever the size of the settings, the write fails somewhere inside: nothing is moved.
+    Settings many;
+    for (int i = 0; i < 5000; ++i) many["key" + std::to_string(i)] = std::string(100, 'v');
+    EXPECT_FALSE(LegacyLocalFileStoreConverter::writeXmlFile(many, testsupport::utf8(store())));
+    EXPECT_FALSE(isListed(store()));
+
+    // With room on the disk again, the next start migrates.
+    TearDown();
+    EXPECT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ("alice", readStoreAsMap(store())["user"]);
+    EXPECT_FALSE(isListed(temporaryStore()));
+}
+
+}  // namespace
