@@ -29,7 +29,18 @@ using testsupport::MainLog;
 using testsupport::waitUntil;
 
 constexpr DWORD kRefusal = ERROR_NOT_ENOUGH_QUOTA;  // what Windows answers a full message queue
-constexpr DWORD kRetryMs = 25;
+constexpr double kRetryMs = 25;
+// What a timer that rounds may take off the pause between tries.
+constexpr double kTimerSlackMs = 5;
+
+// Milliseconds on the performance counter. (Wine's tick count is refreshed in steps, so under
+// load two readings can be closer than the time that passed between them.)
+double nowMs() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
 
 // Copies of every dispatched function; once its wrapper is deleted, the counts meet.
 struct CopyCounter {
@@ -52,7 +63,7 @@ public:
     RefusingPosts(RefusingPosts const&) = delete;
     RefusingPosts& operator=(RefusingPosts const&) = delete;
 
-    static std::vector<ULONGLONG> attempts() {
+    static std::vector<double> attempts() {
         std::lock_guard<std::mutex> guard(lock_);
         return attempts_;
     }
@@ -62,7 +73,7 @@ private:
         if (GetCurrentThreadId() == thread_) {
             {
                 std::lock_guard<std::mutex> guard(lock_);
-                attempts_.push_back(GetTickCount64());
+                attempts_.push_back(nowMs());
             }
             if (refusalsLeft_ > 0) {
                 --refusalsLeft_;
@@ -76,12 +87,12 @@ private:
     static std::atomic<DWORD> thread_;
     static std::atomic<int> refusalsLeft_;
     static std::mutex lock_;
-    static std::vector<ULONGLONG> attempts_;
+    static std::vector<double> attempts_;
 };
 std::atomic<DWORD> RefusingPosts::thread_{0};
 std::atomic<int> RefusingPosts::refusalsLeft_{0};
 std::mutex RefusingPosts::lock_;
-std::vector<ULONGLONG> RefusingPosts::attempts_;
+std::vector<double> RefusingPosts::attempts_;
 
 size_t countRecords(std::vector<testsupport::LogRecord> const& records, std::string const& level,
                     std::string const& message) {
@@ -123,10 +134,10 @@ TEST_P(RefusedPostFromAWorker, IsLoggedOncePerTryAbout25MsApartAndTheItemThenRun
     EXPECT_EQ(ui.id(), ranOn.load());
     EXPECT_TRUE(waitUntil([] { return CopyCounter::live == 0; }));
 
-    std::vector<ULONGLONG> attempts = RefusingPosts::attempts();
+    std::vector<double> attempts = RefusingPosts::attempts();
     ASSERT_EQ(static_cast<size_t>(kRefusals + 1), attempts.size());
     for (size_t i = 1; i < attempts.size(); ++i)
-        EXPECT_LE(kRetryMs - 10, attempts[i] - attempts[i - 1]) << "try " << i << " came too soon";
+        EXPECT_LE(kRetryMs - kTimerSlackMs, attempts[i] - attempts[i - 1]) << "try " << i << " came too soon";
     auto records = MainLog::instance().recordsSince(logStart);
     EXPECT_EQ(static_cast<size_t>(kRefusals),
               countRecords(records, "ERROR", "PostMessage failed, error: " + std::to_string(kRefusal)));
