@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Installs the packages, builds the dependencies (cached outside the clone) and builds the
-# project into ${ORVANI_BUILD_DIR:-build}.
+# project into ${ORVANI_BUILD_DIR:-build}, with warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANI_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-packages.sh"
-prefix=$("$root/cmake/build-deps.sh" | tail -n 1)
+prefix=$("$root/scripts/build-deps.sh" | tail -n 1)
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw32.cmake" \
   -DORVANI_DEPS_PREFIX="$prefix" -DORVANI_WARNINGS_AS_ERRORS=ON >/dev/null

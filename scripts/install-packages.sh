@@ -33,6 +33,9 @@ Components: main
 Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
 SRC
 
+# apt waits for its own lock when another package operation is running (an unattended
+# upgrade, a second checkout's set-up) instead of failing at once.
+lock_wait=(-o DPkg::Lock::Timeout="${ORVANI_APT_LOCK_TIMEOUT:-600}")
 $SUDO dpkg --add-architecture i386
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${packages[@]}"
+$SUDO apt-get "${lock_wait[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${packages[@]}"

@@ -1,3 +1,380 @@
+#include "orvaniutils/commandlinehelper.h"
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cstring>
+#include <string_view>
+#include <vector>
+
+#include "commandlinehandoff.h"
 #include "logging.h"
+#include "orvaniutils/securestringutils.h"
+#include "orvaniutils/textutils.h"
+#include "orvaniutils/windowsmessagequeuehelper.h"
+#include "win/messagewindow.h"
+#include "win/scopedhandle.h"
+#include "win/utf.h"
 
 ORVANI_LOG_CATEGORY("command-line-helper");
+
+namespace orvaniutils {
+
+CommandLineObserver::~CommandLineObserver() = default;
+
+namespace {
+
+constexpr wchar_t kWindowName[] = L"OrvaniUtilsCommandLineHelperWindow";
+constexpr wchar_t kWholeCommandLineKey[] = L"commandLine";
+constexpr std::wstring_view kUserPassMarker = L"--userpass";
+// Windows of the class and title looked at per search; more than a handful means something
+// is flooding the desktop with them.
+constexpr int kMaxCandidateWindows = 64;
+
+using ObserverList = std::vector<std::weak_ptr<CommandLineObserver>>;
+using ObserverTable = std::map<std::wstring, ObserverList>;
+
+struct HandOffState {
+    ObserverTable waiting;
+    ObserverTable notified;
+    dmq::SecureString cachedCommandLine;
+    dmq::SecureString userPassword;
+    bool forced = false;
+    win::MessageWindow window;
+};
+
+// Never destroyed: the window and its procedure must outlive every static of the process,
+// since another instance may send to it while the process ends.
+HandOffState& state() {
+    static HandOffState* const handOff = new HandOffState;
+    return *handOff;
+}
+
+// ---- Finding the receiving window ----
+
+std::wstring imagePath(HANDLE process) {
+    std::vector<wchar_t> buffer(32768);
+    DWORD size = static_cast<DWORD>(buffer.size());
+    if (!QueryFullProcessImageNameW(process, 0, buffer.data(), &size)) return std::wstring();
+    return std::wstring(buffer.data(), size);
+}
+
+// Only an instance of the same executable may receive this process's command line: any
+// program can create a window with the class and title.
+bool runsThisExecutable(HWND window) {
+    DWORD processId = 0;
+    if (!GetWindowThreadProcessId(window, &processId) || processId == 0) return false;
+    if (processId == GetCurrentProcessId()) return true;
+    win::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    if (!process) return false;
+    std::wstring theirs = imagePath(process.get());
+    std::wstring ours = imagePath(GetCurrentProcess());
+    return !theirs.empty() && !ours.empty() &&
+           CompareStringOrdinal(theirs.c_str(), static_cast<int>(theirs.size()), ours.c_str(),
+                                static_cast<int>(ours.size()), TRUE) == CSTR_EQUAL;
+}
+
+HWND findReceivingWindow() {
+    // Ours are message-only; a top-level one of the class is looked at as well.
+    for (HWND parent : {HWND_MESSAGE, GetDesktopWindow()}) {
+        HWND candidate = nullptr;
+        for (int i = 0; i < kMaxCandidateWindows; ++i) {
+            candidate = FindWindowExW(parent, candidate, kWindowName, kWindowName);
+            if (!candidate) break;
+            if (runsThisExecutable(candidate)) return candidate;
+            ORVANI_LOG(DMQ_LOG_WARNING, "Passing over a command line helper window of another program");
+        }
+    }
+    return nullptr;
+}
+
+void send(HWND window, dmq::WipedBuffer const& block) {
+    COPYDATASTRUCT copyData{};
+    copyData.dwData = handoff::kCopyDataCode;
+    copyData.cbData = static_cast<DWORD>(block.size());
+    copyData.lpData = const_cast<unsigned char*>(block.data());
+    ORVANI_LOG(DMQ_LOG_INFO, "Submitting command line.");
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData), SMTO_ABORTIFHUNG,
+                             CommandLineHelper::kSendTimeoutMs, &answer))
+        ORVANI_LOG(DMQ_LOG_WARNING, "The command line helper window did not answer (error "
+                                        << GetLastError() << "); the command line was not delivered");
+}
+
+// ---- Delivering to observers ----
+
+bool sameObserver(std::weak_ptr<CommandLineObserver> const& a, std::weak_ptr<CommandLineObserver> const& b) {
+    return !a.owner_before(b) && !b.owner_before(a);
+}
+
+bool listed(ObserverTable const& table, std::wstring const& key,
+            std::weak_ptr<CommandLineObserver> const& observer) {
+    auto entry = table.find(key);
+    if (entry == table.end()) return false;
+    for (auto const& listedObserver : entry->second)
+        if (sameObserver(listedObserver, observer)) return true;
+    return false;
+}
+
+void notify(std::weak_ptr<CommandLineObserver> const& observer, dmq::SecureString const& value,
+            dmq::SecureString const& userPass) {
+    std::shared_ptr<CommandLineObserver> strong = observer.lock();
+    if (!strong) return;
+    WindowsMessageQueueHelper::dispatchForExecution(
+        [strong, value, userPass] { strong->commandLineCallback(value, userPass); });
+}
+
+void deliver(dmq::SecureString const& commandLine, bool notifyAgain) {
+    HandOffState& handOff = state();
+    if (notifyAgain) {
+        for (auto& entry : handOff.notified) {
+            ObserverList& waiting = handOff.waiting[entry.first];
+            waiting.insert(waiting.end(), entry.second.begin(), entry.second.end());
+        }
+        handOff.notified.clear();
+    }
+    // Taken out first, so that nothing a notification sets off can change the table walked.
+    ObserverTable waiting;
+    waiting.swap(handOff.waiting);
+    for (auto const& entry : waiting) {
+        std::wstring const& key = entry.first;
+        for (auto const& observer : entry.second) {
+            if (key == kUserPassMarker && !handOff.userPassword.isEmpty())
+                notify(observer, dmq::SecureString(), handOff.userPassword);
+            if (key == kWholeCommandLineKey) {
+                notify(observer, commandLine, handOff.userPassword);
+            } else {
+                dmq::SecureString value = CommandLineHelper::extractParameter(commandLine, key).first;
+                if (!value.isEmpty()) notify(observer, value, dmq::SecureString());
+            }
+        }
+    }
+    for (auto& entry : waiting) {
+        ObserverList& notified = handOff.notified[entry.first];
+        notified.insert(notified.end(), entry.second.begin(), entry.second.end());
+    }
+}
+
+bool onWindowMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+    if (message != WM_COPYDATA || !lParam) return false;
+    auto const* copyData = reinterpret_cast<COPYDATASTRUCT const*>(lParam);
+    if (copyData->dwData != handoff::kCopyDataCode) return false;
+    handoff::receiveBlock(copyData->lpData, copyData->cbData);
+    result = 0;
+    return true;
+}
+
+bool ensureWindow() {
+    HandOffState& handOff = state();
+    if (handOff.window.hwnd()) return true;
+    if (!handOff.window.create({kWindowName}, kWindowName, onWindowMessage)) {
+        ORVANI_LOG(DMQ_LOG_DEBUG, "Error creating command line helper window");
+        return false;
+    }
+    // The window's procedure lives in this module; it must stay loaded as long as the window.
+    HMODULE self = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                       reinterpret_cast<LPCWSTR>(&onWindowMessage), &self);
+    ORVANI_LOG(DMQ_LOG_INFO, "Command line helper window created");
+    return true;
+}
+
+void listenUnder(std::weak_ptr<CommandLineObserver> observer, std::wstring const& key) {
+    HandOffState& handOff = state();
+    if (!listed(handOff.waiting, key, observer) && !listed(handOff.notified, key, observer))
+        handOff.waiting[key].push_back(std::move(observer));
+    if (!ensureWindow()) return;
+    if (!handOff.cachedCommandLine.isEmpty() || handOff.forced) {
+        ORVANI_LOG(DMQ_LOG_INFO, "Calling submit on cached command line: ");
+        dmq::SecureString cached = handOff.cachedCommandLine;
+        CommandLineHelper::submitCommandLine(cached, false);
+    }
+}
+
+// Bytes of narrow text that count as white space: the ASCII ones of isWhiteSpace. Bytes from
+// 0x80 up belong to UTF-8 sequences and never separate anything.
+bool isNarrowWhiteSpace(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x80 && isWhiteSpace(byte);
+}
+
+// Addresses after "-uri" that may hold spaces (a telephone number written with blanks).
+constexpr std::array<std::string_view, 4> kSpacedUriSchemes = {"tel", "sip", "zenlotel", "clicktocall"};
+
+bool isSpacedUri(std::string_view token, std::string_view rest) {
+    std::string lowerToken = toLowercase(std::string(token));
+    bool uri = lowerToken == "-uri";
+    if (!uri) return false;
+    std::string head = toLowercase(std::string(rest.substr(0, 16)));
+    bool spaced = false;
+    for (auto scheme : kSpacedUriSchemes)
+        spaced = spaced || std::string_view(head).substr(0, scheme.size()) == scheme;
+    secureEraseString(head);
+    return spaced;
+}
+
+}  // namespace
+
+// ---- The block ----
+
+namespace handoff {
+
+dmq::WipedBuffer buildBlock(std::wstring const& commandLine, bool notifyAgain) {
+    dmq::WipedBuffer block(2 * commandLine.size() + 4);
+    unsigned char* bytes = block.data();
+    bytes[0] = notifyAgain ? 1 : 0;
+    bytes[1] = 0;
+    for (size_t i = 0; i < commandLine.size(); ++i) {
+        bytes[2 + 2 * i] = static_cast<unsigned char>(commandLine[i] & 0xFF);
+        bytes[3 + 2 * i] = static_cast<unsigned char>(commandLine[i] >> 8);
+    }
+    bytes[block.size() - 2] = 0;
+    bytes[block.size() - 1] = 0;
+    return block;
+}
+
+bool readBlock(void const* data, std::size_t size, bool& notifyAgain, std::wstring& commandLine) {
+    if (!data || size < 4 || size % 2 != 0) return false;
+    auto const* bytes = static_cast<unsigned char const*>(data);
+    std::size_t units = (size - 2) / 2;
+    auto unitAt = [bytes](std::size_t i) {
+        return static_cast<wchar_t>(bytes[2 + 2 * i] | (static_cast<unsigned>(bytes[3 + 2 * i]) << 8));
+    };
+    std::size_t length = 0;
+    while (length < units && unitAt(length) != L'\0') ++length;
+    if (length == units) return false;
+    secureEraseString(commandLine);
+    commandLine.resize(length);
+    for (std::size_t i = 0; i < length; ++i) commandLine[i] = unitAt(i);
+    notifyAgain = bytes[0] != 0;
+    return true;
+}
+
+dmq::SecureString const& userPasswordText() { return state().userPassword; }
+
+void receiveBlock(void const* data, std::size_t size) {
+    bool notifyAgain = false;
+    std::wstring wide;
+    if (!readBlock(data, size, notifyAgain, wide)) {
+        ORVANI_LOG(DMQ_LOG_WARNING, "Ignoring a malformed command line block of " << size << " bytes");
+        return;
+    }
+    std::string narrow = toString(wide);
+    secureEraseString(wide);
+    dmq::SecureString commandLine(narrow);
+    secureEraseString(narrow);
+    ORVANI_LOG(DMQ_LOG_INFO, "Incoming command line received");
+    deliver(commandLine, notifyAgain);
+}
+
+}  // namespace handoff
+
+// ---- CommandLineHelper ----
+
+void CommandLineHelper::submitCommandLine(dmq::SecureString& commandLine, bool notifyAgain) {
+    HandOffState& handOff = state();
+    if (commandLine.isEmpty() && !handOff.forced) return;
+    std::wstring wide = SecureStringUtils::getUnsecureWideString(commandLine);
+    extractAndEraseUserNamePasswordFromCommandLine(wide);
+    if (HWND window = findReceivingWindow()) {
+        send(window, handoff::buildBlock(wide, notifyAgain));
+    } else {
+        ORVANI_LOG(DMQ_LOG_INFO, "Caching command line for later submission: ");
+        handOff.cachedCommandLine = commandLine;
+    }
+    secureEraseString(wide);
+}
+
+void CommandLineHelper::listenForCommandLine(std::weak_ptr<CommandLineObserver> observer) {
+    listenUnder(std::move(observer), kWholeCommandLineKey);
+}
+
+void CommandLineHelper::listenForCommandLineParameter(std::weak_ptr<CommandLineObserver> observer,
+                                                      std::wstring const& name) {
+    listenUnder(std::move(observer), name);
+}
+
+void CommandLineHelper::forceEnableCommandLineCallback() { state().forced = true; }
+
+void CommandLineHelper::forceDisableCommandLineCallback() { state().forced = false; }
+
+bool CommandLineHelper::commandLineEmpty() { return state().cachedCommandLine.isEmpty(); }
+
+std::pair<dmq::SecureString, int> CommandLineHelper::extractParameter(dmq::SecureString const& commandLine,
+                                                                      std::wstring const& name) {
+    std::pair<dmq::SecureString, int> result(dmq::SecureString(), -1);
+    std::string narrowName = toString(name);
+    std::string plain = SecureStringUtils::getUnsecureString(commandLine);
+    std::string_view text(plain);
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && isNarrowWhiteSpace(text[begin])) ++begin;
+    while (end > begin && isNarrowWhiteSpace(text[end - 1])) --end;
+    size_t tokenEnd = begin;
+    while (tokenEnd < end && !isNarrowWhiteSpace(text[tokenEnd])) ++tokenEnd;
+    std::string_view token = text.substr(begin, tokenEnd - begin);
+    if (token == narrowName && begin <= static_cast<size_t>(INT_MAX)) {
+        size_t restBegin = tokenEnd;
+        while (restBegin < end && isNarrowWhiteSpace(text[restBegin])) ++restBegin;
+        std::string_view rest = text.substr(restBegin, end - restBegin);
+        std::string_view value = rest;
+        if (!isSpacedUri(token, rest)) {
+            size_t valueEnd = 0;
+            while (valueEnd < rest.size() && !isNarrowWhiteSpace(rest[valueEnd])) ++valueEnd;
+            value = rest.substr(0, valueEnd);
+        }
+        std::string valueCopy(value);
+        result = {dmq::SecureString(valueCopy), static_cast<int>(begin)};
+        secureEraseString(valueCopy);
+    }
+    secureEraseString(plain);
+    return result;
+}
+
+void CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(std::wstring& commandLine) {
+    // Every occurrence goes: a second one left in would travel to the other instance and be
+    // delivered there as a value. The text after a cut value starts with a space, so joining
+    // the pieces never forms a new marker.
+    std::wstring kept;
+    kept.reserve(commandLine.size());
+    bool firstValue = true;
+    size_t at = 0;
+    for (size_t marker = commandLine.find(kUserPassMarker); marker != std::wstring::npos;
+         marker = commandLine.find(kUserPassMarker, at)) {
+        size_t valueBegin = commandLine.find_first_not_of(L' ', marker + kUserPassMarker.size());
+        if (valueBegin == std::wstring::npos) break;  // only spaces follow: nothing to cut
+        size_t valueEnd = std::min(commandLine.find(L' ', valueBegin), commandLine.size());
+        if (firstValue) {
+            std::string value =
+                win::utf16ToUtf8(std::wstring_view(commandLine).substr(valueBegin, valueEnd - valueBegin));
+            state().userPassword = dmq::SecureString(value);
+            secureEraseString(value);
+            firstValue = false;
+        }
+        kept.append(commandLine, at, marker - at);
+        at = valueEnd;
+    }
+    if (firstValue) return;
+    kept.append(commandLine, at, std::wstring::npos);
+    secureEraseString(commandLine);
+    commandLine.swap(kept);
+}
+
+std::wstring CommandLineHelper::getValueFromCmdline(std::wstring const& commandLine,
+                                                    std::wstring const& name) {
+    int count = 0;
+    win::UniqueLocal<LPWSTR*> arguments(CommandLineToArgvW(commandLine.c_str(), &count));
+    if (!arguments) return std::wstring();
+    for (int i = 0; i < count; ++i) {
+        if (caseInsensitiveStringCompare(std::wstring(arguments.get()[i]), name) != 0) continue;
+        if (i + 1 < count && arguments.get()[i + 1][0] != L'-') return arguments.get()[i + 1];
+        return std::wstring();
+    }
+    return std::wstring();
+}
+
+}  // namespace orvaniutils

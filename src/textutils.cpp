@@ -9,8 +9,10 @@
 #include <climits>
 #include <cstdlib>
 #include <sstream>
+#include <string_view>
 
 #include "NLXCoreUtils.h"
+#include "tokens.h"
 #include "win/utf.h"
 
 namespace orvaniutils {
@@ -68,13 +70,8 @@ bool endsWithOf(String const& text, String const& suffix) {
 
 template <class String>
 void splitOf(String const& text, std::vector<String>& tokens, String const& delimiters) {
-    size_t start = text.find_first_not_of(delimiters);
-    while (start != String::npos) {
-        size_t end = text.find_first_of(delimiters, start);
-        tokens.push_back(text.substr(start, end == String::npos ? String::npos : end - start));
-        if (end == String::npos) break;
-        start = text.find_first_not_of(delimiters, end);
-    }
+    using View = std::basic_string_view<typename String::value_type>;
+    text::forEachToken(View(text), View(delimiters), [&tokens](View token) { tokens.emplace_back(token); });
 }
 
 }  // namespace

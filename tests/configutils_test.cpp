@@ -28,7 +28,7 @@ TEST(ConfigConverters, TruthIsOnlyTrueInAnyCase) {
         {L"TRU", false}, {L"TRUEX", false}, {L"\xFF54rue", false},  // a full-width t is not a letter to fold
     };
     for (auto const& c : cases) EXPECT_EQ(c.expected, Converter(c.text)) << testsupport::utf8(c.text);
-    EXPECT_FALSE(Converter(std::wstring(1 << 20, L'T')));
+    EXPECT_FALSE(Converter(std::wstring(testsupport::kMiB, L'T')));
 }
 
 TEST(ConfigConverters, EachConverterFallsBackToItsDefault) {

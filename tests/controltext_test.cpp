@@ -172,7 +172,7 @@ TEST_F(ControlText, CutsAndLineFeedsNeverFallInsideASurrogatePair) {
 
 TEST_F(ControlText, HostileTextsGiveDefinedResults) {
     // A megabyte without a break position: character wrapping over the whole text.
-    const std::wstring longWord(1 << 20, L'x');
+    const std::wstring longWord(testsupport::kMiB, L'x');
     const std::wstring lines = getYRDControlTextInMultilines(longWord, dc_.get(), tenWide_.get(), widthOf(1000), 0);
     EXPECT_EQ(lines.size(), longWord.size() + (longWord.size() + 99) / 100 - 1);
     EXPECT_EQ(lines.substr(0, 101), std::wstring(100, L'x') + L"\n");

@@ -379,7 +379,7 @@ TEST(FileTests, ExistenceSizeAndReadability) {
     EXPECT_EQ(-1, FileUtils::fileSize(std::string("\xFF\xFE", 2)));
     EXPECT_TRUE(FileUtils::checkFileReadPermissions(path));
     EXPECT_FALSE(FileUtils::checkFileReadPermissions(dir.pathUtf8() + "\\missing"));
-    EXPECT_FALSE(FileUtils::fileExists(testsupport::repeated("a", 1 << 20)));
+    EXPECT_FALSE(FileUtils::fileExists(testsupport::repeated("a", testsupport::kMiB)));
 }
 
 TEST(FileTests, ASizeOfTwoGibibytesOrMoreSaturates) {
@@ -439,7 +439,7 @@ TEST(PathPieces, ExtensionFileNameAndDestinationFolder) {
     EXPECT_EQ(L"c/d", FileUtils::getDestinationFolderNameW(L"a\\c/d"));
     EXPECT_EQ("C:\\a", FileUtils::getParentDirectory(std::string("C:\\a\\b.txt")));
     EXPECT_EQ(L"C:\\a", FileUtils::getParentDirectory(std::wstring(L"C:\\a\\b.txt")));
-    std::string huge = testsupport::repeated("x", 1 << 20) + ".ext";
+    std::string huge = testsupport::repeated("x", testsupport::kMiB) + ".ext";
     EXPECT_EQ("ext", FileUtils::getFileExtension(huge));
 }
 

@@ -10,14 +10,15 @@
 #include <string>
 #include <vector>
 
-#include "dmqlogger.h"
+#include "support/mainlog.h"
 #include "support/testsupport.h"
+#include "support/waiting.h"
 #include "win/scopedhandle.h"
 
 namespace {
 
 constexpr wchar_t kClassName[] = L"RvnTriFrameWnd_Qandor_c52a7d10-6be3-4f8a-b91d-0e47a3f6c259";
-constexpr DWORD kPatienceMs = 20000;
+using testsupport::kPatienceMs;
 
 struct Call {
     std::wstring text;
@@ -65,7 +66,8 @@ unsigned long send(std::wstring const& arguments) {
 class HiddenWindow : public testing::Test {
 protected:
     void SetUp() override {
-        DMQLogger_initialize(testsupport::utf8(logDir_.file(L"orvani.log")).c_str());
+        ASSERT_TRUE(testsupport::MainLog::instance().started());
+        logStart_ = testsupport::MainLog::instance().size();
         window_.Initialize();
         ASSERT_TRUE(findHiddenWindow());
         window_.RegisterObserver(&observer_);
@@ -74,12 +76,9 @@ protected:
         window_.UnregisterObserver();
         window_.DestroyWindow();
     }
-    std::string log() {
-        DMQLogger_flush();
-        return testsupport::readFile(logDir_.file(L"orvani.log"));
-    }
+    std::string log() { return testsupport::MainLog::instance().textSince(logStart_); }
 
-    testsupport::TempDir logDir_;
+    size_t logStart_ = 0;
     CHideWnd& window_ = CHideWnd::GetInstance();
     RecordingObserver observer_;
 };

@@ -13,20 +13,13 @@
 #include <thread>
 #include <vector>
 
+#include "support/uithread.h"
+#include "support/waiting.h"
 #include "win/scopedhandle.h"
 
 namespace {
 
-constexpr DWORD kPatienceMs = 10000;
-
-bool waitUntil(std::function<bool()> const& condition, DWORD timeoutMs = kPatienceMs) {
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    while (!condition()) {
-        if (GetTickCount64() >= deadline) return condition();
-        Sleep(5);
-    }
-    return true;
-}
+using testsupport::waitUntil;
 
 class RecordingObserver : public IHookProcedure {
 public:
@@ -71,48 +64,34 @@ private:
 
 constexpr UINT kProbe = WM_APP + 17;
 
-// A thread of the test's own with a visible top-level window and a message loop.
+// A UI thread of the test's own with a visible top-level window.
 class WindowThread {
 public:
-    WindowThread() {
-        std::promise<void> ready;
-        auto started = ready.get_future();
-        thread_ = std::thread([this, &ready] {
-            WNDCLASSW windowClass{};
-            windowClass.lpfnWndProc = DefWindowProcW;
-            windowClass.lpszClassName = L"OrvaniHookTestWindow";
-            windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-            RegisterClassW(&windowClass);
-            window_ = CreateWindowExW(WS_EX_TOPMOST, L"OrvaniHookTestWindow", L"hook test", WS_POPUP | WS_VISIBLE, 0, 0,
-                                      400, 300, nullptr, nullptr, nullptr, nullptr);
-            threadId_ = GetCurrentThreadId();
-            ready.set_value();
-            MSG message;
-            while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-            DestroyWindow(window_);
-        });
-        started.wait();
-    }
-    ~WindowThread() {
-        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
+    WindowThread()
+        : ui_([this] {
+              WNDCLASSW windowClass{};
+              windowClass.lpfnWndProc = DefWindowProcW;
+              windowClass.lpszClassName = L"OrvaniHookTestWindow";
+              windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+              RegisterClassW(&windowClass);
+              window_.reset(CreateWindowExW(WS_EX_TOPMOST, L"OrvaniHookTestWindow", L"hook test",
+                                            WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr,
+                                            nullptr));
+          }) {}
+    // The window goes on its own thread.
+    ~WindowThread() { ui_.run([this] { window_.reset(); }); }
 
-    HWND window() const { return window_; }
-    DWORD id() const { return threadId_; }
+    HWND window() const { return window_.get(); }
+    DWORD id() const { return ui_.id(); }
 
     void bringToFront() {
-        SetForegroundWindow(window_);
-        SetFocus(window_);
+        SetForegroundWindow(window());
+        SetFocus(window());
     }
 
 private:
-    std::thread thread_;
-    HWND window_ = nullptr;
-    DWORD threadId_ = 0;
+    orvaniutils::win::UniqueWindow window_;  // before the thread, so that it outlives it
+    testsupport::UiThread ui_;
 };
 
 // A plain Windows hook installed before the manager's, so after it in the chain: it counts what

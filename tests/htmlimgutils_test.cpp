@@ -57,7 +57,7 @@ TEST(ExtractImageSrcPaths, OnlyElementsAreImages) {
 TEST(ExtractImageSrcPaths, HostileDocuments) {
     std::string deep = testsupport::repeated("<div>", 100000) + "<img alt=deep src=d.png>";
     HtmlImgUtils::extractImageSrcPaths(deep);  // whatever the parser keeps, no crash and no hang
-    std::string big(1 << 20, 'q');
+    std::string big(testsupport::kMiB, 'q');
     EXPECT_EQ((Entries{{"big", big}}), entriesOf("<img alt=big src=\"" + big + "\">"));
     std::string many = testsupport::repeated("<img src=x alt=y>", 20000);
     EXPECT_EQ(20000u, entriesOf(many).size());
@@ -146,14 +146,14 @@ TEST(UpdateSourceToValue, HostileDocuments) {
                        "<img name=\"connect_screen_capture\"/>" + testsupport::repeated("</d>", 100000) +
                        "</r>";
     EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(deep, "s"));  // deeper than the parser accepts
-    std::string big(1 << 20, 'v');
+    std::string big(testsupport::kMiB, 'v');
     EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\" data=\"" + big + "\"" + kClosing,
               HtmlImgUtils::updateSourceToValue(
                   "<r><img name=\"connect_screen_capture\" data=\"" + big + "\"/></r>", "s"));
-    std::string hugeSource(1 << 20, '"');
+    std::string hugeSource(testsupport::kMiB, '"');
     std::string written =
         HtmlImgUtils::updateSourceToValue("<r><img name=\"connect_screen_capture\"/></r>", hugeSource);
-    EXPECT_EQ(kOpening.size() + 6u * (1 << 20) + 1 + 30 + kClosing.size(), written.size());
+    EXPECT_EQ(kOpening.size() + 6u * testsupport::kMiB + 1 + 30 + kClosing.size(), written.size());
 }
 
 TEST(HtmlImgUtils, ParsesOnManyThreadsAtOnce) {

@@ -15,6 +15,7 @@
 
 #include "dmqlogger.h"
 #include "support/testsupport.h"
+#include "support/waiting.h"
 #include "win/scopedhandle.h"
 
 namespace {
@@ -365,14 +366,7 @@ protected:
         PROCESS_INFORMATION process{};
         ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                    &startup, &process));
-        if (process.hThread) CloseHandle(process.hThread);
-        if (process.hProcess) CloseHandle(process.hProcess);
-    }
-
-    template <class Condition>
-    static bool waitFor(Condition condition) {
-        for (int waited = 0; waited < 10000 && !condition(); waited += 10) Sleep(10);
-        return condition();
+        orvaniutils::win::UniqueHandle started(process.hProcess), mainThread(process.hThread);
     }
 
     void SetUp() override {
@@ -381,7 +375,7 @@ protected:
             GTEST_SKIP() << "a full disk is simulated through Wine's view of /dev/full";
         // CreateSymbolicLinkW of Wine 8 reports success and creates nothing, so ln makes the link.
         runUnix(L"/bin/ln -s /dev/full", temporaryStore());
-        ASSERT_TRUE(waitFor([this] { return isListed(temporaryStore()); }));
+        ASSERT_TRUE(testsupport::waitUntil([this] { return isListed(temporaryStore()); }, 10000));
     }
 
     void TearDown() override {
@@ -389,7 +383,7 @@ protected:
         // store is a plain file, which is removed: see AStoreThatAppearedMeanwhileIsNotReplaced).
         if (isListed(temporaryStore())) {
             runUnix(L"/bin/rm -f", temporaryStore());
-            EXPECT_TRUE(waitFor([this] { return !isListed(temporaryStore()); }));
+            EXPECT_TRUE(testsupport::waitUntil([this] { return !isListed(temporaryStore()); }, 10000));
         }
     }
 };

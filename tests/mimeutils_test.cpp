@@ -151,7 +151,7 @@ TEST(MimeTypes, NamesAtTheEdges) {
     EXPECT_FALSE(MimeUtils::isImage("README"));
     std::string huge = testsupport::repeated("a.b", 1 << 19) + ".png";
     EXPECT_EQ("image/png", MimeUtils::getMimeType(huge));
-    EXPECT_EQ("text/plain", MimeUtils::getMimeType("x." + testsupport::repeated("j", 1 << 20)));
+    EXPECT_EQ("text/plain", MimeUtils::getMimeType("x." + testsupport::repeated("j", testsupport::kMiB)));
 }
 
 TEST(OpenPolicy, TheListedAndTheOtherExecutableTypesAreNeverOpened) {
@@ -192,8 +192,8 @@ TEST(OpenPolicy, NamesWhoseEndWindowsStripsOrThatHaveNoExtension) {
     EXPECT_FALSE(MimeUtils::shouldOpen(std::string("a.exe\0.txt", 10)));
     EXPECT_TRUE(MimeUtils::shouldOpen("a.txt "));
     EXPECT_TRUE(MimeUtils::shouldOpen("C:\\dir\\a.txt"));
-    EXPECT_FALSE(MimeUtils::shouldOpen(testsupport::repeated("a", 1 << 20) + ".exe"));
-    EXPECT_TRUE(MimeUtils::shouldOpen(testsupport::repeated("a", 1 << 20) + ".png"));
+    EXPECT_FALSE(MimeUtils::shouldOpen(testsupport::repeated("a", testsupport::kMiB) + ".exe"));
+    EXPECT_TRUE(MimeUtils::shouldOpen(testsupport::repeated("a", testsupport::kMiB) + ".png"));
 }
 
 }  // namespace

@@ -265,8 +265,8 @@ TEST(CoreStrings, SplitGivesEveryPieceAsItStands) {
         }
     }
     Pieces many;
-    nlx::split(std::string(1 << 20, ':'), many, ":");
-    EXPECT_EQ((size_t{1} << 20) + 1, many.size());
+    nlx::split(std::string(testsupport::kMiB, ':'), many, ":");
+    EXPECT_EQ(testsupport::kMiB + 1, many.size());
 }
 
 TEST(CoreStrings, TrimRemovesBlanksAndLineEndsOnly) {
@@ -286,7 +286,7 @@ TEST(CoreStrings, TrimRemovesBlanksAndLineEndsOnly) {
         EXPECT_EQ(c.trimmed, nlx::trim(c.text)) << c.text;
         EXPECT_EQ(c.trimmedLeft, nlx::trimleft(c.text)) << c.text;
     }
-    EXPECT_EQ("x", nlx::trim(std::string(1 << 20, ' ') + "x" + std::string(1 << 20, '\t')));
+    EXPECT_EQ("x", nlx::trim(std::string(testsupport::kMiB, ' ') + "x" + std::string(testsupport::kMiB, '\t')));
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ TEST(LanguageTable, FileNameTakesTheLowSixteenBitsAndAnyBaseName) {
     EXPECT_EQ(L"Strings_DE", getLanguageFileName(static_cast<int>(0xFFFF0407u), L"Strings"));
     EXPECT_EQ(L"_DE", getLanguageFileName(0x0407, L""));
     EXPECT_EQ(L"_DE", getLanguageFileName(0x0407, nullptr));
-    std::wstring longName(1 << 20, L'x');
+    std::wstring longName(testsupport::kMiB, L'x');
     EXPECT_EQ(longName + L"_JP", getLanguageFileName(0x0411, longName.c_str()));
 }
 
@@ -118,7 +118,7 @@ TEST(SpellCheckLocale, LocaleNamesWindowsDoesNotKnowCountAsEnglish) {
     for (const wchar_t* unknown : {L"xx-YY", L"no such locale", L"en_US_T\x0301", L"\xD800"})
         EXPECT_EQ(9, SpellCheck::localeToLangId(unknown)) << testsupport::utf8(unknown);
     EXPECT_EQ(9, SpellCheck::localeToLangId(nullptr));
-    std::wstring huge(1 << 20, L'a');
+    std::wstring huge(testsupport::kMiB, L'a');
     EXPECT_EQ(9, SpellCheck::localeToLangId(huge.c_str()));
 }
 
@@ -174,25 +174,7 @@ protected:
         ASSERT_FALSE(testsupport::fileExists(shipped_)) << "a shipped dictionary folder left behind";
         ASSERT_TRUE(CreateDirectoryW(shipped_.c_str(), nullptr));
     }
-    void TearDown() override { removeTree(shipped_); }
-
-    static void removeTree(std::wstring const& folder) {
-        WIN32_FIND_DATAW entry;
-        HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &entry);
-        if (search != INVALID_HANDLE_VALUE) {
-            do {
-                std::wstring name = entry.cFileName;
-                if (name == L"." || name == L"..") continue;
-                std::wstring path = folder + L"\\" + name;
-                if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-                    removeTree(path);
-                else
-                    DeleteFileW(path.c_str());
-            } while (FindNextFileW(search, &entry));
-            FindClose(search);
-        }
-        RemoveDirectoryW(folder.c_str());
-    }
+    void TearDown() override { testsupport::removeTree(shipped_); }
 
     // Creates the file and the folders above it.
     static void place(std::wstring const& path) {

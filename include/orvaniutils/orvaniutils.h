@@ -1,8 +1,11 @@
 // Everything OrvaniUtils.dll exports.
 #pragma once
 
+#include "orvaniutils/automationutils.h"
+#include "orvaniutils/commandlinehelper.h"
 #include "orvaniutils/configutils.h"
 #include "orvaniutils/controltext.h"
+#include "orvaniutils/environmentutils.h"
 #include "orvaniutils/executor.h"
 #include "orvaniutils/export.h"
 #include "orvaniutils/fileutils.h"
@@ -12,6 +15,8 @@
 #include "orvaniutils/legacylocalfilestoreconverter.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/mimeutils.h"
+#include "orvaniutils/registryutils.h"
+#include "orvaniutils/securestringutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/systemutils.h"

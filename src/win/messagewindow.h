@@ -16,6 +16,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace orvaniutils {
@@ -57,7 +58,8 @@ public:
     }
     bool create(ClassDetails const& windowClass, const wchar_t* title, Callback callback,
                 WindowDetails const& details) {
-        if (window_) return false;
+        if (hwnd()) return false;
+        destroy();  // what is left of a window destroyed by others
         HINSTANCE module = thisModule();
         WNDCLASSEXW registration{};
         registration.cbSize = sizeof registration;
@@ -69,40 +71,65 @@ public:
         registration.hbrBackground = windowClass.background;
         registration.lpszClassName = windowClass.name;
         if (!RegisterClassExW(&registration) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) return false;
-        callback_ = std::move(callback);
+        auto state = std::make_unique<State>();
+        state->owner = this;
+        state->callback = std::move(callback);
+        state_ = state.get();
         HWND window = CreateWindowExW(details.extendedStyle, windowClass.name, title, details.style, details.x,
                                       details.y, details.width, details.height, details.parent, nullptr, module,
-                                      this);
-        if (!window) callback_ = nullptr;
-        return window != nullptr;
+                                      state_);
+        if (!window) {
+            // A window that failed in its creation messages has been destroyed already.
+            state_ = nullptr;
+            return false;
+        }
+        static_cast<void>(state.release());  // freed with the object, or with the window
+        return true;
     }
 
-    HWND hwnd() const noexcept { return window_; }
+    HWND hwnd() const noexcept { return state_ ? state_->window : nullptr; }
 
-    // Destroys the window if it still exists; must run on the window's thread.
+    // Destroys the window if it still exists; must run on the window's thread (elsewhere the
+    // system refuses, and the window is told to close itself on its own thread instead).
     void destroy() noexcept {
-        if (window_) DestroyWindow(window_);
-        window_ = nullptr;
+        if (!state_) return;
+        if (state_->window && !DestroyWindow(state_->window)) {
+            handOver();
+            return;
+        }
+        delete state_;
+        state_ = nullptr;
     }
 
     // Lets the window outlive this object (the dispatcher's window lives as long as its
-    // thread): the window takes the callback over and frees it when it is destroyed, by
-    // DestroyWindow or with its thread. Must run on the window's thread; what the callback
-    // refers to must stay valid on its own.
-    [[nodiscard]] HWND release() {
-        HWND window = window_;
-        if (!window) return nullptr;
-        auto* orphan = new MessageWindow;
-        orphan->window_ = window;
-        orphan->callback_ = std::move(callback_);
-        orphan->ownedByWindow_ = true;
-        SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(orphan));
-        window_ = nullptr;
-        callback_ = nullptr;
+    // thread): the window keeps the callback and frees it when it is destroyed.
+    [[nodiscard]] HWND release() noexcept {
+        HWND window = hwnd();
+        if (state_) handOver(false);
         return window;
     }
 
 private:
+    // What the window procedure reaches through the window; it belongs to the MessageWindow
+    // while there is one, and to the window after release() or a refused destroy().
+    struct State {
+        MessageWindow* owner = nullptr;
+        HWND window = nullptr;
+        Callback callback;
+    };
+
+    // Gives the state to the window; a window already gone takes nothing.
+    void handOver(bool close = true) noexcept {
+        State* state = state_;
+        state_ = nullptr;
+        if (!state->window) {
+            delete state;
+            return;
+        }
+        state->owner = nullptr;
+        if (close) PostMessageW(state->window, WM_CLOSE, 0, 0);
+    }
+
     static HINSTANCE thisModule() {
         HMODULE module = nullptr;
         GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
@@ -112,25 +139,23 @@ private:
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_NCCREATE) {
-            auto* self = static_cast<MessageWindow*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-            self->window_ = window;
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+            auto* created = static_cast<State*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+            created->window = window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
         }
-        auto* self = reinterpret_cast<MessageWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (message == WM_NCDESTROY && self) {
+        auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        bool const last = message == WM_NCDESTROY && state;
+        if (last) {
             SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-            if (self->window_ == window) self->window_ = nullptr;
+            state->window = nullptr;
         }
         LRESULT result = 0;
-        if (!self || !self->callback_ || !self->callback_(message, wParam, lParam, result))
-            result = DefWindowProcW(window, message, wParam, lParam);
-        if (message == WM_NCDESTROY && self && self->ownedByWindow_) delete self;
-        return result;
+        bool const handled = state && state->callback && state->callback(message, wParam, lParam, result);
+        if (last && !state->owner) delete state;  // the window owned it
+        return handled ? result : DefWindowProcW(window, message, wParam, lParam);
     }
 
-    HWND window_ = nullptr;
-    Callback callback_;
-    bool ownedByWindow_ = false;  // made by release(): the window's last message frees it
+    State* state_ = nullptr;
 };
 
 }  // namespace win

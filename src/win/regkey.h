@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,7 +28,8 @@ public:
 
     // Opens the key, creating it and its missing ancestors first. disposition, when given,
     // receives REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
-    [[nodiscard]] LONG create(HKEY parent, const wchar_t* subKey, REGSAM access, DWORD* disposition = nullptr) {
+    [[nodiscard]] LONG create(HKEY parent, const wchar_t* subKey, REGSAM access,
+                              DWORD* disposition = nullptr) {
         key_.reset();
         DWORD what = 0;
         LONG result = RegCreateKeyExW(parent, subKey, 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr,
@@ -46,21 +48,35 @@ public:
     // is read whole and never past its size. A value that grows between the size query and the
     // read is read again.
     [[nodiscard]] LONG readString(const wchar_t* name, std::wstring* value) const {
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        LONG result = readValue(name, &type, &data);
+        if (result != ERROR_SUCCESS) return result;
+        if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATATYPE;
+        std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+        if (!text.empty()) std::memcpy(&text[0], data.data(), text.size() * sizeof(wchar_t));
+        if (!text.empty() && text.back() == L'\0') text.pop_back();
+        *value = std::move(text);
+        return ERROR_SUCCESS;
+    }
+
+    // Any value as the registry holds it: its type and exactly the bytes it reports. A value
+    // that grows between the size query and the read is read again.
+    [[nodiscard]] LONG readValue(const wchar_t* name, DWORD* type, std::vector<BYTE>* data) const {
         for (;;) {
-            DWORD type = 0;
             DWORD bytes = 0;
-            LONG result = RegQueryValueExW(key_.get(), name, nullptr, &type, nullptr, &bytes);
+            LONG result = RegQueryValueExW(key_.get(), name, nullptr, nullptr, nullptr, &bytes);
             if (result != ERROR_SUCCESS) return result;
-            if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATATYPE;
-            std::wstring text((bytes + sizeof(wchar_t) - 1) / sizeof(wchar_t), L'\0');
+            std::vector<BYTE> buffer(bytes);
+            DWORD what = 0;
             DWORD read = bytes;
-            result = RegQueryValueExW(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&text[0]), &read);
+            result = RegQueryValueExW(key_.get(), name, nullptr, &what,
+                                      buffer.empty() ? nullptr : buffer.data(), &read);
             if (result == ERROR_MORE_DATA) continue;
             if (result != ERROR_SUCCESS) return result;
-            if (type != REG_SZ && type != REG_EXPAND_SZ) return ERROR_INVALID_DATATYPE;
-            text.resize(read / sizeof(wchar_t));
-            if (!text.empty() && text.back() == L'\0') text.pop_back();
-            *value = std::move(text);
+            buffer.resize(read);
+            *type = what;
+            *data = std::move(buffer);
             return ERROR_SUCCESS;
         }
     }
@@ -70,6 +86,8 @@ public:
         DWORD data = 0;
         DWORD bytes = sizeof(data);
         LONG result = RegQueryValueExW(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes);
+        // A value too large for a number is no number, whatever its type.
+        if (result == ERROR_MORE_DATA) return ERROR_INVALID_DATATYPE;
         if (result != ERROR_SUCCESS) return result;
         if (type != REG_DWORD || bytes != sizeof(data)) return ERROR_INVALID_DATATYPE;
         *value = data;
@@ -83,7 +101,8 @@ public:
     }
 
     [[nodiscard]] LONG writeDword(const wchar_t* name, DWORD value) const {
-        return RegSetValueExW(key_.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+        return RegSetValueExW(key_.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                              sizeof(value));
     }
 
     [[nodiscard]] LONG deleteValue(const wchar_t* name) const { return RegDeleteValueW(key_.get(), name); }

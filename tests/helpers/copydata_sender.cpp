@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "win/scopedhandle.h"
+#include "win/utf.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
@@ -32,9 +33,8 @@ int wmain(int argc, wchar_t** argv) {
         bytes.insert(bytes.end(), begin, begin + size);
     };
     if (kind == L"utf8") {
-        const int length = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
-        bytes.resize(static_cast<size_t>(length));
-        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), -1, bytes.data(), length, nullptr, nullptr);
+        const std::string utf8 = orvaniutils::win::utf16ToUtf8(text);
+        append(utf8.c_str(), utf8.size() + 1);  // with its terminator
     } else if (kind == L"utf16") {
         append(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
     } else if (kind == L"utf16-unterminated") {

@@ -14,8 +14,6 @@ namespace testsupport {
 
 using orvaniutils::win::UniqueHandle;
 
-namespace {
-
 void removeTree(std::wstring const& path) {
     WIN32_FIND_DATAW data;
     orvaniutils::win::UniqueFindHandle find(FindFirstFileW((path + L"\\*").c_str(), &data));
@@ -35,8 +33,6 @@ void removeTree(std::wstring const& path) {
     }
     RemoveDirectoryW(path.c_str());
 }
-
-}  // namespace
 
 std::string utf8(std::wstring const& text) { return orvaniutils::win::utf16ToUtf8(text); }
 

@@ -42,6 +42,9 @@ private:
     std::wstring oldValue_;
 };
 
+// Removes a folder with everything in it (read-only files too); what cannot go stays.
+void removeTree(std::wstring const& path);
+
 std::string readFile(std::wstring const& path);
 void writeFile(std::wstring const& path, std::string const& content);
 bool fileExists(std::wstring const& path);

@@ -1,22 +1,33 @@
 #!/usr/bin/env bash
-# Cross-builds the third-party libraries OrvaniUtils links statically -- OpenSSL 3.0,
-# libxml2 2.9 and libcurl 7.88 -- for 32-bit Windows with the MinGW-w64 posix-thread
-# compiler, from Debian bookworm's own source packages (so Debian's security patches are
-# in), into a prefix cached outside the clone.
+# Cross-builds the third-party libraries of OrvaniUtils -- OpenSSL 3.0 (with its FIPS
+# provider), libxml2 2.9 and libcurl 7.88 -- as DLLs with import libraries for 32-bit
+# Windows with the MinGW-w64 posix-thread compiler, from Debian bookworm's own source
+# packages (so Debian's security patches are in), into a prefix cached outside the clone.
+# Every module of the project links the same DLLs, so a process holds one copy of each
+# library and of its state (the FIPS mode, the loaded providers, libcurl's global init).
 #
-#   cmake/build-deps.sh                 build if needed; the last line of stdout is the prefix
-#   cmake/build-deps.sh --print-prefix  only print the prefix path (nothing is built)
-#   cmake/build-deps.sh --force         throw the cached prefix away and build it again
+#   scripts/build-deps.sh                 build if needed; the last line of stdout is the prefix
+#   scripts/build-deps.sh --print-prefix  only print the prefix path (nothing is built)
+#   scripts/build-deps.sh --force         throw the cached prefix away and build it again
 #
 # Cache root: ${ORVANI_DEPS_CACHE:-$HOME/.cache/orvaniutils-deps}. The prefix name carries
-# the three source package versions, the compiler identity and a hash of this file, so an
-# apt update that brings new sources, a compiler update or a change of flags here each
-# gives a new prefix; old prefixes are left alone (another checkout may still use them).
+# the three source package versions, the compiler identity and RECIPE_VERSION below, so an
+# apt update that brings new sources or a compiler update gives a new prefix, and so does a
+# change of the recipe once RECIPE_VERSION is raised with it (editing a comment does not
+# rebuild anything). Old prefixes are left alone (another checkout may still use them).
+#
+# The packages come from scripts/install-packages.sh (scripts/build.sh runs it first); apt
+# itself waits for its lock when another package operation is running.
 #
 # Only the resulting path goes to stdout; progress goes to stderr and the build noise to
 # <prefix>.log next to the prefix. On failure the tail of that log is printed.
 set -Eeuo pipefail
 shopt -s inherit_errexit
+
+# Raise with every change to what is built or how (flags, steps, layout of the prefix).
+#   1  static libraries
+#   2  DLLs with import libraries; FIPS provider and legacy provider in lib/ossl-modules
+readonly RECIPE_VERSION=2
 
 readonly HOST=i686-w64-mingw32
 readonly CC_CROSS=$HOST-gcc-posix
@@ -34,7 +45,7 @@ case "${1-}" in
   "") ;;
   --print-prefix) mode=print ;;
   --force) mode=force ;;
-  -h|--help) sed -n '2,17p' "$SCRIPT_PATH" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,22p' "$SCRIPT_PATH" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) die "unknown argument '$1' (try --help)" ;;
 esac
 
@@ -50,13 +61,12 @@ readonly CACHE_ROOT
 mkdir -p "$CACHE_ROOT"
 
 # ---------------------------------------------------------------------------------------
-# Wait for scripts/install-packages.sh: it may still be installing the compiler, or may
-# have written the deb-src entry without having finished the apt-get update yet.
+# What scripts/install-packages.sh provides. Its apt steps and ours wait for apt's own lock
+# (DPkg::Lock::Timeout), so a package operation running elsewhere delays us instead of
+# failing us; nothing here scans the process list.
 # ---------------------------------------------------------------------------------------
-installer_running() {
-  pgrep -f 'install-packages\.sh' >/dev/null 2>&1 ||
-    pgrep -x apt-get >/dev/null 2>&1 || pgrep -x dpkg >/dev/null 2>&1
-}
+readonly APT_LOCK_TIMEOUT=${ORVANI_APT_LOCK_TIMEOUT:-600}
+apt_get() { apt-get -o DPkg::Lock::Timeout="$APT_LOCK_TIMEOUT" "$@"; }
 
 packages_ready() {
   local status
@@ -71,21 +81,6 @@ packages_ready() {
 source_index_ready() {
   # (no grep -q: with pipefail, apt-cache dying of SIGPIPE would count as a failure)
   apt-cache showsrc openssl 2>/dev/null | grep '^Version:' >/dev/null
-}
-
-wait_until() {  # check-function what
-  "$1" && return 0
-  local waited=0 limit=${ORVANI_DEPS_WAIT:-1800}
-  say "waiting for scripts/install-packages.sh ($2)"
-  while ! "$1"; do
-    if ! installer_running; then
-      sleep 3  # the installer may just be between two apt steps
-      "$1" && break
-      installer_running || die "$2 missing and no installer running; run scripts/install-packages.sh"
-    fi
-    [ "$waited" -lt "$limit" ] || die "gave up after ${limit}s waiting for $2"
-    sleep 5; waited=$((waited + 5))
-  done
 }
 
 # ---------------------------------------------------------------------------------------
@@ -108,8 +103,9 @@ resolve_source_versions() {
     cat "$memo"
     return 0
   fi
-  wait_until source_index_ready "the deb-src index"
-  uris=$(cd /tmp && apt-get source --print-uris -qq "${SOURCE_PACKAGES[@]}" 2>/dev/null) ||
+  source_index_ready ||
+    die "no deb-src index for openssl; run scripts/install-packages.sh (scripts/build.sh does)"
+  uris=$(cd /tmp && apt_get source --print-uris -qq "${SOURCE_PACKAGES[@]}" 2>/dev/null) ||
     die "apt-get source --print-uris failed; are deb-src entries and apt-get update in place?"
   local pkg dsc out=""
   for pkg in "${SOURCE_PACKAGES[@]}"; do
@@ -147,7 +143,8 @@ compiler_id() {
 # "2.9.14+dfsg" would be a quantifier, and '~' or ':' upset other tools.
 sanitize() { printf '%s' "$1" | tr -c 'A-Za-z0-9._-' '_'; }
 
-wait_until packages_ready "the cross compiler, wine, dpkg-dev and the deb-src entry"
+packages_ready ||
+  die "the cross compiler, wine, dpkg-dev or the deb-src entry is missing; run scripts/install-packages.sh (scripts/build.sh does)"
 
 resolved=$(resolve_source_versions)
 declare -A SRC_VERSION=()
@@ -155,9 +152,8 @@ while read -r pkg ver; do
   SRC_VERSION[$pkg]=$ver
 done <<<"$resolved"
 
-SCRIPT_HASH=$(short_hash 8 <"$SCRIPT_PATH")
 KEY="openssl-${SRC_VERSION[openssl]}_libxml2-${SRC_VERSION[libxml2]}_curl-${SRC_VERSION[curl]}"
-KEY="mingw32-$(sanitize "$KEY")_$(compiler_id)_s$SCRIPT_HASH"
+KEY="mingw32-$(sanitize "$KEY")_$(compiler_id)_r$RECIPE_VERSION"
 readonly PREFIX=$CACHE_ROOT/$KEY
 readonly STAMP=$PREFIX/build-deps.stamp
 readonly LOG=$PREFIX.log
@@ -265,7 +261,7 @@ fetch_sources() {
   mkdir -p "$dl"
   # As root apt downloads as _apt; give it the directory so it need not fall back.
   if [ "$(id -u)" -eq 0 ] && id _apt >/dev/null 2>&1; then chown _apt "$dl"; fi
-  (cd "$dl" && apt-get source --download-only -q "${SOURCE_PACKAGES[@]}")
+  (cd "$dl" && apt_get source --download-only -q "${SOURCE_PACKAGES[@]}")
   for pkg in "${SOURCE_PACKAGES[@]}"; do
     local dsc=$dl/${pkg}_${SRC_VERSION[$pkg]}.dsc
     [ -f "$dsc" ] || { echo "expected $dsc from apt-get source"; return 1; }
@@ -276,31 +272,40 @@ fetch_sources() {
 }
 
 # ---------------------------------------------------------------------------------------
-# OpenSSL: static libcrypto/libssl for linking into our DLLs, plus the FIPS provider,
-# which is always a loadable module (fips.dll) whose integrity MAC is computed here at
-# build time, so it ships as-is with its fipsmodule.cnf.
+# OpenSSL: libcrypto-3.dll and libssl-3.dll with their import libraries, and the providers,
+# which are always loadable modules: the FIPS provider fips.dll, whose integrity MAC is
+# computed here at build time into fipsmodule.cnf, so the two ship as they are, and the
+# legacy provider.
 # ---------------------------------------------------------------------------------------
 build_openssl() {
   cd "$BUILD/src/openssl"
   # --cross-compile-prefix is put in front of CC, AR, RANLIB and RC (windres), so CC
-  # names only the posix-thread variant of the same GCC.
-  ./Configure mingw enable-fips no-shared no-asm no-tests \
+  # names only the posix-thread variant of the same GCC. The engines stay inside
+  # libcrypto (static-engine), as ENGINE_load_builtin_engines expects them.
+  ./Configure mingw enable-fips shared enable-static-engine no-asm no-tests \
       --cross-compile-prefix="$HOST-" CC=gcc-posix CXX=g++-posix \
       --prefix="$PREFIX" --libdir=lib
   perl configdata.pm --dump
   # The top-level targets each re-run the dependency step; given together under -j they
-  # race on the same objects, so one after the other.
+  # race on the same objects, so one after the other. The programs (openssl.exe) serve
+  # only the smoke test's fipsinstall check.
   make -j"$JOBS" build_libs
   make -j"$JOBS" build_modules
-  make install_dev DESTDIR="$STAGE"
-  mkdir -p "$DEST/fips" "$DEST/lib/ossl-modules"
+  make -j"$JOBS" build_programs
+  make install_dev install_runtime_libs DESTDIR="$STAGE"
+  # OpenSSL builds its static archives beside the DLLs whatever is configured; they go, so
+  # that nothing can link a private copy.
+  rm -f "$DEST/lib/libcrypto.a" "$DEST/lib/libssl.a"
+  mkdir -p "$DEST/lib/ossl-modules"
   # Byte-exact copies: fipsmodule.cnf holds the MAC of this very fips.dll.
-  cp providers/fips.dll providers/fipsmodule.cnf "$DEST/fips/"
-  cp providers/legacy.dll "$DEST/lib/ossl-modules/"
+  cp providers/fips.dll providers/fipsmodule.cnf providers/legacy.dll "$DEST/lib/ossl-modules/"
+  mkdir -p "$BUILD/openssl-apps"
+  cp apps/openssl.exe "$BUILD/openssl-apps/"
 }
 
 # ---------------------------------------------------------------------------------------
-# libxml2: only the library, its headers and its pkg-config/CMake/xml2-config metadata.
+# libxml2: libxml2-2.dll, its import library, headers and pkg-config/CMake/xml2-config
+# metadata.
 # ---------------------------------------------------------------------------------------
 build_libxml2() {
   cd "$BUILD/src/libxml2"
@@ -310,7 +315,7 @@ build_libxml2() {
   # and the host's .pc files must not reach a Windows build.
   ./configure --host=$HOST --prefix="$PREFIX" \
       CC=$CC_CROSS AR=$HOST-ar RANLIB=$HOST-ranlib CFLAGS=-O2 PKG_CONFIG=false \
-      --disable-shared --enable-static --disable-maintainer-mode --disable-dependency-tracking \
+      --enable-shared --disable-static --disable-maintainer-mode --disable-dependency-tracking \
       --without-python --without-zlib --without-lzma --without-iconv --without-icu \
       --without-http --without-ftp
   make -j"$JOBS" libxml2.la
@@ -320,7 +325,7 @@ build_libxml2() {
 }
 
 # ---------------------------------------------------------------------------------------
-# libcurl, against the OpenSSL just staged.
+# libcurl (libcurl-4.dll and its import library), against the OpenSSL just staged.
 # ---------------------------------------------------------------------------------------
 build_curl() {
   cd "$BUILD/src/curl"
@@ -339,7 +344,7 @@ build_curl() {
   ./configure --host=$HOST --prefix="$PREFIX" \
       CC=$CC_CROSS AR=$HOST-ar RANLIB=$HOST-ranlib RC=$HOST-windres CFLAGS=-O2 \
       PKG_CONFIG=false LIBS="-lws2_32 -lcrypt32 -lbcrypt" \
-      --disable-shared --enable-static --disable-maintainer-mode --disable-dependency-tracking \
+      --enable-shared --disable-static --disable-maintainer-mode --disable-dependency-tracking \
       --with-openssl="$DEST" --without-ca-bundle --without-ca-path \
       --without-zlib --without-brotli --without-zstd --without-libpsl --without-libidn2 \
       --without-nghttp2 --disable-ldap --disable-ldaps --disable-manual --disable-pthreads \
@@ -404,8 +409,15 @@ tidy_stage() {
 run_step tidy tidy_stage
 
 # ---------------------------------------------------------------------------------------
-# Smoke test: a C++ program using all three, linked the way the DLLs will link them, and
-# run under Wine when Wine is there, including the FIPS provider from <prefix>/fips.
+# Smoke test: a C++ program using all three through their import libraries, run under
+# Wine when Wine is there beside the DLLs, including the FIPS provider from
+# <prefix>/lib/ossl-modules.
+#
+# The FIPS provider's configuration: the build writes fipsmodule.cnf with the module's
+# integrity MAC only, which is enough to load it (it then runs its self-tests at every
+# load). Where Wine is there, openssl fipsinstall runs as it would at installation: it runs
+# the self-tests once and adds the installation's MAC and status, and that configuration,
+# checked with fipsinstall -verify, is the one that ships.
 # ---------------------------------------------------------------------------------------
 smoke_test() {
   local dir=$BUILD/smoke p=$PREFIX.tmp
@@ -462,25 +474,41 @@ int main(int argc, char **argv) {
   return argc > 2 ? check_fips(argv[1], argv[2]) : 0;
 }
 EOF
-  # Fully static is right for this one-module test program only; the project's own
-  # modules share one dynamically linked C++ runtime.
-  "$CXX_CROSS" -O1 -DOPENSSL_API_COMPAT=0x10100000L -DLIBXML_STATIC -DCURL_STATICLIB \
+  # The prefix must hold no static copy of any of the three, only import libraries.
+  local archives
+  archives=$(find "$p/lib" -name '*.a' ! -name '*.dll.a')
+  [ -z "$archives" ] || { echo "static archives in the prefix: $archives"; return 1; }
+  "$CXX_CROSS" -O1 -DOPENSSL_API_COMPAT=0x10100000L \
       -I"$p/include" -I"$p/include/libxml2" "$dir/smoke.cpp" -o "$dir/smoke.exe" \
-      -L"$p/lib" -lcurl -lssl -lcrypto -lxml2 -lws2_32 -lcrypt32 -lbcrypt -static
+      -L"$p/lib" -lcurl -lssl -lcrypto -lxml2 -shared-libgcc
   echo "linked $dir/smoke.exe"
+  "$HOST-objdump" -p "$dir/smoke.exe" | grep 'DLL Name'
+  local dll
+  for dll in libstdc++-6.dll libgcc_s_dw2-1.dll libwinpthread-1.dll; do
+    cp "$("$CXX_CROSS" -print-file-name=$dll)" "$dir/"
+  done
+  cp "$p"/bin/*.dll "$dir/"
+  cp "$BUILD/openssl-apps/openssl.exe" "$dir/"
   if [ "${ORVANI_DEPS_SKIP_WINE:-0}" = 1 ] || ! command -v wine >/dev/null; then
     echo "wine not used; link check only"
     return 0
   fi
-  { printf 'openssl_conf = openssl_init\n[openssl_init]\nproviders = provider_sect\n'
-    printf '[provider_sect]\nfips = fips_sect\nbase = base_sect\n[base_sect]\nactivate = 1\n'
-    cat "$p/fips/fipsmodule.cnf"; } >"$dir/fips-test.cnf"
   # A private Wine prefix, its server stopped afterwards; output goes to a file because
   # Wine's background processes would hold a pipe open. Z: is the Unix root in a new prefix.
   export WINEPREFIX=$BUILD/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
   wineboot -i </dev/null >"$dir/wineboot.out" 2>&1 || { cat "$dir/wineboot.out"; return 1; }
+  local modules=$p/lib/ossl-modules
+  (cd "$dir" && wine openssl.exe fipsinstall -module "Z:$modules/fips.dll" -out "Z:$dir/fipsmodule.cnf" &&
+     wine openssl.exe fipsinstall -verify -module "Z:$modules/fips.dll" -in "Z:$dir/fipsmodule.cnf") \
+      </dev/null >"$dir/fipsinstall.out" 2>&1 || { tr -d '\r' <"$dir/fipsinstall.out"; return 1; }
+  tr -d '\r' <"$dir/fipsinstall.out"
+  tr -d '\r' <"$dir/fipsmodule.cnf" >"$modules/fipsmodule.cnf"
+  grep -q '^install-status' "$modules/fipsmodule.cnf" || { echo "fipsinstall wrote no install-status"; return 1; }
+  { printf 'openssl_conf = openssl_init\n[openssl_init]\nproviders = provider_sect\n'
+    printf '[provider_sect]\nfips = fips_sect\nbase = base_sect\n[base_sect]\nactivate = 1\n'
+    cat "$modules/fipsmodule.cnf"; } >"$dir/fips-test.cnf"
   local rc=0
-  (cd "$dir" && wine smoke.exe "Z:$p/fips" "Z:$dir/fips-test.cnf") \
+  (cd "$dir" && wine smoke.exe "Z:$p/lib/ossl-modules" "Z:$dir/fips-test.cnf") \
       </dev/null >"$dir/smoke.out" 2>&1 || rc=$?
   wineserver -k >/dev/null 2>&1 || true
   tr -d '\r' <"$dir/smoke.out"
@@ -497,10 +525,10 @@ say "smoke test passed ($((SECONDS - started))s)"
 # Publish: stamp inside, then one rename.
 # ---------------------------------------------------------------------------------------
 {
-  echo "built $(date -u +%Y-%m-%dT%H:%M:%SZ) by $SCRIPT_PATH (hash $SCRIPT_HASH)"
+  echo "built $(date -u +%Y-%m-%dT%H:%M:%SZ) by $SCRIPT_PATH (recipe $RECIPE_VERSION)"
   for pkg in "${SOURCE_PACKAGES[@]}"; do echo "source $pkg ${SRC_VERSION[$pkg]}"; done
   echo "compiler $("$CC_CROSS" --version | sed -n 1p) ($(compiler_id))"
-  echo "fips $([ -f "$PREFIX.tmp/fips/fips.dll" ] && echo yes || echo no)"
+  echo "fips $([ -f "$PREFIX.tmp/lib/ossl-modules/fips.dll" ] && echo yes || echo no)"
 } >"$PREFIX.tmp/build-deps.stamp"
 mv -T "$PREFIX.tmp" "$PREFIX"
 say "done in $((SECONDS - started))s"

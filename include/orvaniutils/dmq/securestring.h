@@ -1,0 +1,73 @@
+// Text that stays encrypted in memory (AES-256-CBC, a fresh random IV per string) and is
+// turned back into plain text only on request, into buffers that are zero-filled before they
+// are released. Copies share one immutable encrypted block; nothing is re-encrypted.
+//
+// Every module that creates or reads secure strings handed across the library's interface
+// must be built with the same key setting (the key file ORVANI_SECURE_STRING_KEY_FILE names;
+// see cmake/SecureStringKey.cmake) by linking the orvani_secure_string_key target.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "orvaniutils/export.h"
+
+namespace dmq {
+
+class SecureStringData;
+
+// The plain bytes of one decryption, followed by a NUL. Zero-filled and freed when the holder
+// is destroyed, refilled or emptied. Move-only: a copy would own the same bytes twice.
+class ORVANIUTILS_API UnsecureString {
+public:
+    UnsecureString() noexcept = default;
+    ~UnsecureString();
+    UnsecureString(UnsecureString const&) = delete;
+    UnsecureString& operator=(UnsecureString const&) = delete;
+    UnsecureString(UnsecureString&& other) noexcept;
+    UnsecureString& operator=(UnsecureString&& other) noexcept;
+
+    // The bytes, or an empty text when nothing is held. A NUL inside the plain text ends what
+    // c_str() shows; length() counts every decrypted byte.
+    const char* c_str() const noexcept { return bytes_ ? bytes_ : ""; }
+    std::size_t length() const noexcept { return length_; }
+    bool empty() const noexcept { return length_ == 0; }
+
+    // Wipes and frees what is held.
+    void clear() noexcept;
+
+private:
+    friend class SecureString;
+    // Takes ownership of a buffer of length + 1 bytes whose last byte is NUL.
+    void adopt(char* bytes, std::size_t length) noexcept;
+
+    char* bytes_ = nullptr;
+    std::size_t length_ = 0;
+};
+
+class ORVANIUTILS_API SecureString {
+public:
+    // Empty: no IV, no cipher text.
+    SecureString() noexcept = default;
+    // Encrypts the bytes of the text. An empty text, a text too long for the cipher's counts
+    // (over 2^31 - 33 bytes), a random generator that cannot give an IV or a failed cipher
+    // step all leave the string empty. Running out of memory throws std::bad_alloc.
+    explicit SecureString(std::string const& text);
+
+    SecureString(SecureString const&) noexcept = default;
+    SecureString& operator=(SecureString const&) noexcept = default;
+    ~SecureString() = default;
+
+    bool isEmpty() const noexcept;
+
+    // Decrypts into the holder, wiping whatever it held before. It holds nothing afterwards
+    // when the string is empty or any cipher step fails (a tampered cipher text, for one).
+    void decrypt(UnsecureString& holder) const;
+
+private:
+    friend struct SecureStringInspector;  // the library's tests look at the encrypted block
+    std::shared_ptr<const SecureStringData> data_;
+};
+
+}  // namespace dmq

@@ -1,0 +1,537 @@
+#include "orvaniutils/automationutils.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <mstcpip.h>
+
+#ifndef SIO_UDP_CONNRESET
+#define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+#include "NLXCoreUtils.h"
+#include "automationprotocol.h"
+#include "bootstrapproperties.h"
+#include "logging.h"
+#include "orvaniutils/dmq/mutex.h"
+#include "orvaniutils/textutils.h"
+#include "orvaniutils/windowsmessagequeuehelper.h"
+#include "win/scopedhandle.h"
+#include "win/socket.h"
+
+namespace orvaniutils {
+
+AutomationUtils* AutomationUtils::testInstance = nullptr;
+AutomationUtils* AutomationUtils::hostInstance = nullptr;
+AutomationUtils* AutomationUtils::clientInstance = nullptr;
+bool AutomationUtils::server_ready = false;
+
+namespace {
+
+constexpr int kBufferSize = 1024;
+constexpr DWORD kReceiveTimeoutMs = 2000;
+constexpr DWORD kIdleSleepMs = 100;
+constexpr unsigned short kDefaultClientPort = 45678;
+constexpr WPARAM kWindowCommand = 35768;
+constexpr WPARAM kYesButton = 6;
+constexpr int kTitleLength = 127;
+
+// What a reply is sent to, as the socket functions want it.
+struct Peer {
+    sockaddr_in address{};
+    int length = sizeof(sockaddr_in);
+};
+
+std::wstring widened(std::string const& text) { return toWideString(text); }
+
+// The library's own file path, as the runtime wants it in every record.
+std::string moduleFilePath() {
+    HMODULE module = nullptr;
+    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                       reinterpret_cast<LPCWSTR>(&moduleFilePath), &module);
+    wchar_t path[MAX_PATH + 1] = {};
+    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
+    return toString(std::wstring(path, length < MAX_PATH ? length : MAX_PATH));
+}
+
+unsigned short clientPort() {
+    const std::string configured = readBootstrapProperty("AUTO_CLIENT_PORT");
+    const unsigned long port = configured.empty() ? 0 : toUnsignedLong(toWideString(configured));
+    return port > 0 && port <= 0xFFFF ? static_cast<unsigned short>(port) : kDefaultClientPort;
+}
+
+// Windows reports an ICMP port-unreachable for an earlier send as a failed receive; switched
+// off so that a silent peer cannot turn a receive loop into a busy one.
+void ignoreConnectionResets(SOCKET socket) {
+    BOOL report = FALSE;
+    DWORD returned = 0;
+    WSAIoctl(socket, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
+}
+
+// Windows Sockets for one role, started and ended with it.
+class SocketLibrary {
+public:
+    SocketLibrary() {
+        WSADATA data;
+        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~SocketLibrary() {
+        if (started_) WSACleanup();
+    }
+    SocketLibrary(SocketLibrary const&) = delete;
+    SocketLibrary& operator=(SocketLibrary const&) = delete;
+    bool started() const { return started_; }
+
+private:
+    bool started_ = false;
+};
+
+}  // namespace
+
+struct AutomationUtils::State {
+    IPluginRuntime* runtime;
+    std::string instanceName;
+    std::string modulePath = moduleFilePath();
+    std::string targetWindowTitle;
+    std::atomic<bool> msgProcessed{false};
+    std::deque<std::string> commandQueue;
+    dmq::Mutex queueMutex;
+    Peer peer;  // guarded by queueMutex: the receive loop writes it, the sender reads it
+    win::UniqueSocket udpSocket;
+    std::atomic<bool> started{false};
+    std::atomic<int> globalMenuId{0};
+    char receiveBuffer[kBufferSize] = {};
+    std::string clientIndex;
+    std::vector<std::string> connectedClients;
+    std::atomic<int> readyState{-1};
+    // Ending the loops, for tests: the flag, the port that wakes the listener, and the sender's end.
+    std::atomic<bool> stopping{false};
+    std::atomic<int> listenerPort{0};
+    win::UniqueHandle senderEnded{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
+
+    State(IPluginRuntime* withRuntime, std::string name) : runtime(withRuntime), instanceName(std::move(name)) {}
+
+    bool wants(int level) const { return runtime && runtime->isLogLevelEnabled(level); }
+
+    void write(int level, int line, const char* function, std::wstring const& message) const {
+        runtime->writeLog(level, "automationutils", modulePath, line, function, message);
+        if (level <= 3 && IsDebuggerPresent()) {
+            std::wostringstream where;
+            where << message << L"\r\nautomationutils(" << line << L") : function [" << widened(function) << L"]";
+            OutputDebugStringW(where.str().c_str());
+        }
+    }
+};
+
+// A record through the plug-in runtime, composed only when the runtime wants its level.
+#define AUTOMATION_LOG(state, level, parts)                                                             \
+    do {                                                                                               \
+        if ((state).wants(level)) {                                                                    \
+            static constexpr ::orvaniutils::logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> \
+                automationFunction_(__PRETTY_FUNCTION__);                                              \
+            std::wostringstream automationStream_;                                                     \
+            automationStream_ << parts;                                                                \
+            (state).write(level, __LINE__, automationFunction_.text, automationStream_.str());         \
+        }                                                                                              \
+    } while (0)
+
+namespace {
+
+int sendText(SOCKET socket, std::string const& text, Peer const& to) {
+    return sendto(socket, text.data(), static_cast<int>(text.size()), 0,
+                  reinterpret_cast<const sockaddr*>(&to.address), to.length);
+}
+
+Peer peerAt(std::uint32_t address, unsigned short port) {
+    Peer peer;
+    peer.address.sin_family = AF_INET;
+    peer.address.sin_addr.s_addr = address;
+    peer.address.sin_port = htons(port);
+    return peer;
+}
+
+// One receive into the buffer (cleared first); the text received, empty on failure. error is
+// the socket error of a failed receive, 0 otherwise.
+std::string receiveInto(SOCKET socket, char (&buffer)[kBufferSize], Peer& from, int& error) {
+    std::memset(buffer, 0, sizeof buffer);
+    from.length = sizeof from.address;
+    const int received = recvfrom(socket, buffer, kBufferSize, 0, reinterpret_cast<sockaddr*>(&from.address),
+                                  &from.length);
+    error = received == SOCKET_ERROR ? WSAGetLastError() : 0;
+    return automation::datagramText(buffer, received);
+}
+
+}  // namespace
+
+AutomationUtils::AutomationUtils(IPluginRuntime* runtime, std::string name) : state_(new State(runtime, std::move(name))) {}
+
+// The objects live until the process ends.
+AutomationUtils::~AutomationUtils() { delete state_; }
+
+void AutomationUtils::InitInstances(IPluginRuntime* runtime) {
+    if (!testInstance) testInstance = new AutomationUtils(runtime, "TestInstance");
+    if (!hostInstance) hostInstance = new AutomationUtils(runtime, "HostInstance");
+    if (!clientInstance) clientInstance = new AutomationUtils(runtime, "ClientInstance");
+}
+
+AutomationUtils* AutomationUtils::GetTestInstance() {
+    if (!testInstance) testInstance = new AutomationUtils(nullptr, "TestInstance");
+    return testInstance;
+}
+
+AutomationUtils* AutomationUtils::GetHostInstance() {
+    if (!hostInstance) hostInstance = new AutomationUtils(nullptr, "HostInstance");
+    return hostInstance;
+}
+
+AutomationUtils* AutomationUtils::GetClientInstance() {
+    if (!clientInstance) clientInstance = new AutomationUtils(nullptr, "ClientInstance");
+    return clientInstance;
+}
+
+void AutomationUtils::SetGlobalMenuId(int id) { state_->globalMenuId = id; }
+int AutomationUtils::GetGlobalMenuId() { return state_->globalMenuId.exchange(0); }
+void AutomationUtils::SetReadyState(int readyState) { state_->readyState = readyState; }
+int AutomationUtils::GetReadyState() { return state_->readyState; }
+void AutomationUtils::SetMsgProcessed(bool processed) { state_->msgProcessed = processed; }
+
+void AutomationUtils::Enqueue(std::string const& text) {
+    if (!state_->started) return;
+    dmq::ScopedLock guard(state_->queueMutex);
+    state_->commandQueue.push_back(text);
+}
+
+void AutomationUtils::Enqueue(std::wstring const& text) { Enqueue(toString(text)); }
+
+void AutomationUtils::StopAutomation() {
+    State& state = *state_;
+    state.stopping = true;
+    // The listener waits without a time-out: an empty datagram to its own port wakes it.
+    if (const int port = state.listenerPort) {
+        win::UniqueSocket waker(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+        const Peer self = peerAt(htonl(INADDR_LOOPBACK), static_cast<unsigned short>(port));
+        sendto(waker.get(), "", 0, 0, reinterpret_cast<const sockaddr*>(&self.address), self.length);
+    }
+}
+
+void AutomationUtils::SendCommand() {
+    State& state = *state_;
+    while (!state.stopping) {
+        {
+            dmq::ScopedLock guard(state.queueMutex);
+            if (!state.commandQueue.empty()) {
+                const std::string text = state.commandQueue.front();
+                AUTOMATION_LOG(state, 5, L"Send command [" << widened(text) << L"] to test framework");
+                sendText(state.udpSocket.get(), text, state.peer);
+                state.commandQueue.pop_front();
+                continue;
+            }
+        }
+        Sleep(kIdleSleepMs);
+    }
+    SetEvent(state.senderEnded.get());
+}
+
+BOOL CALLBACK AutomationUtils::EnumWindowsProc(HWND window, LPARAM object) {
+    auto* self = reinterpret_cast<AutomationUtils*>(object);
+    State& state = *self->state_;
+    wchar_t title[kTitleLength + 1] = {};
+    GetWindowTextW(window, title, kTitleLength + 1);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (toString(std::wstring(title)) != state.targetWindowTitle || state.msgProcessed ||
+        owner != GetCurrentProcessId())
+        return TRUE;
+    // One byte more than the buffer, so the copy is always terminated.
+    std::unique_ptr<char[]> copy(new char[kBufferSize + 1]());
+    std::memcpy(copy.get(), state.receiveBuffer, kBufferSize);
+    AUTOMATION_LOG(state, 5, L"Found top window [" << title << L"] send command [" << widened(copy.get()) << L"]");
+    SendMessageW(window, WM_COMMAND, kWindowCommand, reinterpret_cast<LPARAM>(copy.get()));
+    return TRUE;
+}
+
+void AutomationUtils::AutoAcceptCertDialog() {
+    for (const wchar_t* title : {L"Security Alert", L"\u5B89\u5168\u8B66\u62A5", L"Verify Certificate"}) {
+        if (HWND dialog = FindWindowW(nullptr, title)) SendMessageW(dialog, WM_COMMAND, kYesButton, 0);
+    }
+}
+
+void AutomationUtils::StartAutomationListener(int port) {
+    State& state = *state_;
+    AUTOMATION_LOG(state, 5, L"Start automation listener at port [" << port << L"]");
+    state.peer.length = sizeof(sockaddr_in);
+    SocketLibrary sockets;
+    if (!sockets.started()) return;
+    state.udpSocket.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!state.udpSocket) {
+        AUTOMATION_LOG(state, 2, L"Failed to create socket object for listener");
+        return;
+    }
+    const Peer any = peerAt(htonl(INADDR_ANY), static_cast<unsigned short>(port));
+    if (bind(state.udpSocket.get(), reinterpret_cast<const sockaddr*>(&any.address), any.length) != 0) {
+        AUTOMATION_LOG(state, 2, L"Failed to bind socket for listener");
+        state.udpSocket.reset();
+        return;
+    }
+    ignoreConnectionResets(state.udpSocket.get());
+    state.listenerPort = port;
+    ResetEvent(state.senderEnded.get());
+    NLXCoreUtils::ThreadUtils::runInThreadPool([this] { SendCommand(); }, "Start to send command to test client");
+
+    while (!state.stopping) {
+        Peer sender;
+        int error = 0;
+        const std::string command = receiveInto(state.udpSocket.get(), state.receiveBuffer, sender, error);
+        if (state.stopping) break;
+        if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in listener with error " << error);
+        if (!error && !automation::isAllowedPeer(sender.address.sin_addr.s_addr, readBootstrapProperty("AUTO_SERVER"),
+                                                 readBootstrapProperty("AUTO_CLIENTS")))
+            continue;
+        if (!error) {
+            dmq::ScopedLock guard(state.queueMutex);
+            state.peer = sender;
+        }
+        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(command) << L"] ready [" << state.readyState << L"]");
+        answerListenerCommand(command);
+    }
+    // The sender ends within one idle pause.
+    WaitForSingleObject(state.senderEnded.get(), INFINITE);
+    state.listenerPort = 0;
+    state.udpSocket.reset();
+}
+
+void AutomationUtils::answerListenerCommand(std::string const& command) {
+    State& state = *state_;
+    const SOCKET socket = state.udpSocket.get();
+    if (command == "hello") {
+        sendText(socket, "hello", state.peer);
+    } else if (command == "hello_c") {
+        sendText(socket, "hello_s", state.peer);
+    } else if (command == "ready") {
+        if (const int readyState = state.readyState) {
+            AutoAcceptCertDialog();
+            sendText(socket, std::to_string(readyState), state.peer);
+            return;
+        }
+        const std::string clients = readBootstrapProperty("AUTO_CLIENTS");
+        if (!clients.empty() && !server_ready) {
+            AUTOMATION_LOG(state, 5, L"Client [" << widened(clients) << L"] is not ready");
+            sendText(socket, "Not yet, waiting for [" + clients + "]", state.peer);
+            return;
+        }
+        sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
+        state.started = true;
+        AUTOMATION_LOG(state, 5, L"Everything is ready for testing");
+    } else if (command == "probe") {
+        AUTOMATION_LOG(state, 5, L"Probe received");
+    } else if (!command.empty()) {
+        const automation::Command parsed = automation::parseCommand(command, state.started);
+        switch (parsed.kind) {
+        case automation::Command::kIgnoredBeforeStart:
+            break;
+        case automation::Command::kMenu:
+            state.globalMenuId = static_cast<int>(parsed.menuId);
+            WindowsMessageQueueHelper::runOnMainThread([] { EndMenu(); });
+            break;
+        case automation::Command::kWindow:
+            state.targetWindowTitle = parsed.windowTitle;
+            state.msgProcessed = false;
+            EnumWindows(&AutomationUtils::EnumWindowsProc, reinterpret_cast<LPARAM>(this));
+            if (!state.msgProcessed) {
+                AUTOMATION_LOG(state, 3, L"Message [" << widened(command) << L"] is not processed");
+                Enqueue("[ERROR][" + command + "] is not processed");
+            }
+            break;
+        case automation::Command::kInvalidCommand:
+            AUTOMATION_LOG(state, 2, L"Invalid command [" << widened(command) << L"] received");
+            break;
+        case automation::Command::kInvalidFormat:
+            AUTOMATION_LOG(state, 2, L"Invalid format [" << widened(command) << L"] received");
+            break;
+        }
+    }
+}
+
+void AutomationUtils::StartAutomationHost(int port) {
+    State& state = *state_;
+    const std::string list = readBootstrapProperty("AUTO_CLIENTS");
+    if (list.empty()) {
+        AUTOMATION_LOG(state, 5, L"AUTO_CLIENTS isn't configured");
+        return;
+    }
+    AUTOMATION_LOG(state, 5, L"Start automation host at port [" << port << L"] for clients [" << widened(list) << L"]");
+    const std::vector<std::string> clients = automation::sortedAddressList(list);
+    state.peer.length = sizeof(sockaddr_in);
+    SocketLibrary sockets;
+    if (!sockets.started()) return;
+    state.udpSocket.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!state.udpSocket) {
+        AUTOMATION_LOG(state, 2, L"Failed to initialize socket for host");
+        return;
+    }
+    const Peer any = peerAt(htonl(INADDR_ANY), static_cast<unsigned short>(port));
+    if (bind(state.udpSocket.get(), reinterpret_cast<const sockaddr*>(&any.address), any.length) != 0) {
+        AUTOMATION_LOG(state, 2, L"Failed to bind socket for host");
+        state.udpSocket.reset();
+        return;
+    }
+    const DWORD timeout = kReceiveTimeoutMs;
+    if (setsockopt(state.udpSocket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                   sizeof timeout) != 0) {
+        AUTOMATION_LOG(state, 2, L"Failed to set timeout for client");
+        state.udpSocket.reset();
+        return;
+    }
+    ignoreConnectionResets(state.udpSocket.get());
+    const unsigned short clientsPort = clientPort();
+    // The clients are looked for at most once per receive time-out, also when a receive fails
+    // at once (an unreachable client reported as a reset, where that report cannot be switched
+    // off), so that polling never becomes a busy loop.
+    ULONGLONG lastLook = 0;
+    while (!state.stopping) {
+        int error = 0;
+        const std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, state.peer, error);
+        if (state.stopping) break;
+        if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in host with error " << error);
+        const bool wasStarted = state.started;
+        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(text) << L"] started [" << (wasStarted ? 1 : 0) << L"]");
+        if (!wasStarted && text.empty()) {
+            const ULONGLONG now = GetTickCount64();
+            if (lastLook != 0 && now - lastLook < kReceiveTimeoutMs) {
+                Sleep(static_cast<DWORD>(kReceiveTimeoutMs - (now - lastLook)));
+                continue;
+            }
+            lastLook = GetTickCount64();
+            AUTOMATION_LOG(state, 5, L"Start looking for clients [" << widened(list) << L"]");
+            for (std::string const& address : clients) {
+                bool ok = false;
+                const std::uint32_t value = automation::parseAddress(address, ok);
+                if (ok) sendText(state.udpSocket.get(), "hello_c", peerAt(value, clientsPort));
+                AUTOMATION_LOG(state, 5, L"Send hello to look for client [" << widened(address) << L"]");
+            }
+            continue;
+        }
+        answerHostDatagram(text, wasStarted, clients);
+    }
+    state.udpSocket.reset();
+}
+
+void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarted,
+                                         std::vector<std::string> const& clients) {
+    State& state = *state_;
+    const std::string sender = automation::formatAddress(state.peer.address.sin_addr.s_addr);
+    if (text == "hello_s") {
+        const int index = automation::clientIndexOf(sender, clients);
+        if (index > 0) {
+            AUTOMATION_LOG(state, 5, L"Found client [" << widened(sender) << L"]");
+            auto& connected = state.connectedClients;
+            if (std::find(connected.begin(), connected.end(), sender) == connected.end()) connected.push_back(sender);
+        }
+        AUTOMATION_LOG(state, 5, L"Send index [" << index << L"] to client");
+        sendText(state.udpSocket.get(), std::to_string(index), state.peer);
+        std::sort(state.connectedClients.begin(), state.connectedClients.end());
+        if (state.connectedClients == clients) {
+            server_ready = true;
+            AUTOMATION_LOG(state, 5, L"All clients connected");
+            state.started = true;
+        } else {
+            server_ready = false;
+        }
+        return;
+    }
+    auto const& connected = state.connectedClients;
+    if (wasStarted && !text.empty() && std::find(connected.begin(), connected.end(), sender) != connected.end() &&
+        state.runtime && state.runtime->isRemoteLogEnabled() && state.runtime->isLogLevelEnabled(4)) {
+        static constexpr logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> function(__PRETTY_FUNCTION__);
+        state.runtime->writeRemoteLog(4, "automationutils", state.modulePath, __LINE__, function.text,
+                                      L"[Orvani]-[REMOTE]-" + widened(text));
+    }
+}
+
+void AutomationUtils::StartAutomationClient(int port) {
+    State& state = *state_;
+    const std::string server = readBootstrapProperty("AUTO_SERVER");
+    if (server.empty()) {
+        AUTOMATION_LOG(state, 5, L"AUTO_SERVER isn't configured");
+        return;
+    }
+    AUTOMATION_LOG(state, 5, L"Start automation client at port [" << port << L"] for server [" << widened(server)
+                                                                  << L"]");
+    bool ok = false;
+    const Peer host = peerAt(automation::parseAddress(trim(server), ok), static_cast<unsigned short>(port));
+    state.peer.length = sizeof(sockaddr_in);
+    SocketLibrary sockets;
+    if (!sockets.started()) return;
+    state.udpSocket.reset(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    if (!state.udpSocket) {
+        AUTOMATION_LOG(state, 2, L"Failed to create socket object for client");
+        return;
+    }
+    const DWORD timeout = kReceiveTimeoutMs;
+    if (setsockopt(state.udpSocket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
+                   sizeof timeout) != 0) {
+        AUTOMATION_LOG(state, 2, L"Failed to set timeout for client");
+        state.udpSocket.reset();
+        return;
+    }
+    ignoreConnectionResets(state.udpSocket.get());
+    state.clientIndex.clear();
+
+    long index = -1;
+    while (index < 0 && !state.stopping) {
+        AUTOMATION_LOG(state, 5, L"Send hello_s to host");
+        const ULONGLONG sentAt = GetTickCount64();
+        sendText(state.udpSocket.get(), "hello_s", host);
+        Peer sender;
+        int error = 0;
+        std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, sender, error);
+        if (error) {
+            AUTOMATION_LOG(state, 2, L"recvfrom failed in client with error " << error);
+            // A refused send comes back at once as a reset: wait out the time-out instead.
+            const ULONGLONG waited = GetTickCount64() - sentAt;
+            if (waited < kReceiveTimeoutMs) Sleep(static_cast<DWORD>(kReceiveTimeoutMs - waited));
+        }
+        if (sender.address.sin_addr.s_addr != host.address.sin_addr.s_addr ||
+            sender.address.sin_port != host.address.sin_port)
+            text.clear();
+        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(text) << L"]");
+        if (text.empty()) continue;
+        index = toSignedLong(text);
+    }
+    if (index > 0) {
+        state.clientIndex = std::to_string(index);
+        AUTOMATION_LOG(state, 5, L"Accepte as client #" << index);
+        state.started = true;
+        while (!state.stopping) {
+            {
+                dmq::ScopedLock guard(state.queueMutex);
+                if (!state.commandQueue.empty()) {
+                    const std::string message = "[" + state.clientIndex + "]-" + state.commandQueue.front();
+                    AUTOMATION_LOG(state, 5, L"Send command [" << widened(message) << L"]");
+                    sendText(state.udpSocket.get(), message, host);
+                    state.commandQueue.pop_front();
+                    continue;
+                }
+            }
+            Sleep(kIdleSleepMs);
+        }
+        return;
+    }
+    if (state.stopping) return;
+    AUTOMATION_LOG(state, 5, L"Not accepted as client");
+    if (closesocket(state.udpSocket.release()) != 0) {
+        AUTOMATION_LOG(state, 5, L"closesocket failed in client with error " << WSAGetLastError());
+        return;
+    }
+    state.started = false;
+    AUTOMATION_LOG(state, 5, L"Exiting client");
+}
+
+}  // namespace orvaniutils

@@ -1,0 +1,102 @@
+// The automation protocol's rules that need no socket: which senders the listener answers (any
+// address, since under Wine every datagram on this machine comes from 127.0.0.1; no traffic is
+// sent here), a client's index, the text of a received buffer and what a command asks for.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+
+#include <cstring>
+#include <string>
+
+#include "automationprotocol.h"
+
+namespace {
+
+using namespace orvaniutils::automation;
+
+std::uint32_t address(const char* text) {
+    bool ok = false;
+    const std::uint32_t value = parseAddress(text, ok);
+    EXPECT_TRUE(ok) << text;
+    return value;
+}
+
+TEST(AutomationPeers, OnlyLoopbackAndTheNamedAddressesAreAnswered) {
+    struct Case {
+        const char* sender;
+        const char* server;
+        const char* clients;
+        bool allowed;
+    } const cases[] = {
+        {"127.0.0.1", "", "", true},
+        {"127.200.3.4", "", "", true},           // the whole loopback range
+        {"10.0.0.1", "", "", false},             // a foreign sender
+        {"10.0.0.1", "", "10.0.0.2;10.0.0.1", true},
+        {"10.0.0.1", "", " 10.0.0.2 ; 10.0.0.1 ", true},  // blanks around list entries
+        {"10.0.0.3", "", "10.0.0.2;10.0.0.1", false},
+        {"192.0.2.7", "192.0.2.7", "", true},    // the host named in AUTO_SERVER
+        {"192.0.2.8", "192.0.2.7", "10.0.0.1", false},
+        {"10.0.0.1", "", "10.0.0.1x;;not an address", false},
+        {"128.0.0.1", "", "", false},
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(isAllowedPeer(address(c.sender), c.server, c.clients), c.allowed)
+            << c.sender << " with server [" << c.server << "] clients [" << c.clients << "]";
+}
+
+TEST(AutomationPeers, ClientsAreNumberedInTheSortedOrderOfTheirAddresses) {
+    const auto clients = sortedAddressList("10.0.0.2;10.0.0.1");
+    ASSERT_EQ(clients.size(), 2u);
+    EXPECT_EQ(clientIndexOf("10.0.0.1", clients), 1);
+    EXPECT_EQ(clientIndexOf("10.0.0.2", clients), 2);
+    EXPECT_EQ(clientIndexOf("10.0.0.3", clients), 0);
+    EXPECT_EQ(clientIndexOf("", clients), 0);
+    EXPECT_TRUE(sortedAddressList("").empty());
+    EXPECT_EQ(sortedAddressList(";127.0.0.3;;127.0.0.2;").size(), 2u);
+    EXPECT_EQ(formatAddress(address("127.0.0.9")), "127.0.0.9");
+}
+
+TEST(AutomationDatagrams, TextIsReadNoFurtherThanTheBytesReceived) {
+    char buffer[1024];
+    std::memset(buffer, 'a', sizeof buffer);
+    EXPECT_EQ(datagramText(buffer, 1024), std::string(1024, 'a'));  // a full buffer has no NUL
+    EXPECT_EQ(datagramText(buffer, 3), "aaa");
+    EXPECT_EQ(datagramText(buffer, 0), "");
+    EXPECT_EQ(datagramText(buffer, -1), "");                          // a failed receive
+    buffer[2] = '\0';
+    EXPECT_EQ(datagramText(buffer, 10), "aa");
+}
+
+TEST(AutomationCommands, EachCommandIsTakenAsTheRulesSay) {
+    struct Case {
+        const char* command;
+        bool started;
+        Command::Kind kind;
+        unsigned long menuId;
+        const char* title;
+    } const cases[] = {
+        {"[MENU]-[12]", true, Command::kMenu, 12, ""},
+        {"[MENU]-[12]", false, Command::kIgnoredBeforeStart, 0, ""},
+        {"[MENU]-[0x1F]", true, Command::kMenu, 31, ""},
+        {"[MENU]", true, Command::kInvalidCommand, 0, ""},      // no second token
+        {"[MENU]-x", true, Command::kInvalidCommand, 0, ""},    // shorter than its brackets
+        {"[MENU]-[]", true, Command::kMenu, 0, ""},
+        {"[SIGNIN]=x:Main Window;y=z", false, Command::kWindow, 0, "Main Window"},
+        {"[SIGNIN]=x:Main Window;y", false, Command::kInvalidFormat, 0, ""},  // a tag and one field
+        {"[CLICK]-a:Title;b-c", true, Command::kWindow, 0, "Title"},
+        {"[CLICK]-a:Title;b-c", false, Command::kIgnoredBeforeStart, 0, ""},
+        {"[CLICK]-a;b:Title-c", true, Command::kInvalidCommand, 0, ""},  // ';' before ':'
+        {"[CLICK]-:Title;b-c", true, Command::kInvalidCommand, 0, ""},   // ':' at the start
+        {"[CLICK]-aTitleb-c", true, Command::kInvalidCommand, 0, ""},
+        {"[CLICK]-a:;b-c", true, Command::kWindow, 0, ""},
+        {"justonetoken", true, Command::kInvalidFormat, 0, ""},
+        {"1", true, Command::kInvalidFormat, 0, ""},
+    };
+    for (auto const& c : cases) {
+        const Command parsed = parseCommand(c.command, c.started);
+        EXPECT_EQ(parsed.kind, c.kind) << c.command << (c.started ? " started" : " not started");
+        EXPECT_EQ(parsed.menuId, c.menuId) << c.command;
+        EXPECT_EQ(parsed.windowTitle, c.title) << c.command;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,398 @@
+// The automation roles over real UDP on 127.0.0.1, each on a thread of its own, with the test
+// playing the test framework, a host or a client; records go to the plug-in runtime stand-in's
+// file. The objects are process-wide and start once, so each test runs in a process of its own
+// (as ctest runs them).
+#include "orvaniutils/automationutils.h"
+
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "support/testsupport.h"
+#include "support/uithread.h"
+#include "support/waiting.h"
+#include "win/scopedhandle.h"
+#include "win/socket.h"
+
+namespace {
+
+using orvaniutils::AutomationUtils;
+using orvaniutils::win::UniqueSocket;
+using testsupport::waitUntil;
+
+constexpr WPARAM kWindowCommand = 35768;
+
+struct SocketLibrary {
+    SocketLibrary() {
+        WSADATA data;
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+    ~SocketLibrary() { WSACleanup(); }
+};
+
+sockaddr_in loopback(unsigned short port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    return address;
+}
+
+// A UDP socket on 127.0.0.1 with an ephemeral port and a receive time-out.
+class Peer {
+public:
+    explicit Peer(DWORD timeoutMs = 5000) : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+        sockaddr_in any = loopback(0);
+        bind(socket_.get(), reinterpret_cast<sockaddr*>(&any), sizeof any);
+        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+    }
+    unsigned short port() const {
+        sockaddr_in bound{};
+        int length = sizeof bound;
+        getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
+        return ntohs(bound.sin_port);
+    }
+    void sendTo(unsigned short port, std::string const& text) {
+        sockaddr_in to = loopback(port);
+        sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+    // The next datagram, or "<nothing>" after the time-out; from, when given, gets the sender's port.
+    std::string receive(unsigned short* from = nullptr) {
+        char buffer[2048];
+        sockaddr_in sender{};
+        int length = sizeof sender;
+        const int received = recvfrom(socket_.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        if (received < 0) return "<nothing>";
+        if (from) *from = ntohs(sender.sin_port);
+        return std::string(buffer, static_cast<size_t>(received));
+    }
+    // Sends and waits for the answer.
+    std::string ask(unsigned short port, std::string const& text) {
+        sendTo(port, text);
+        return receive();
+    }
+
+private:
+    UniqueSocket socket_;
+};
+
+unsigned short freePort() {
+    Peer probe;
+    return probe.port();
+}
+
+class Automation : public testing::Test {
+protected:
+    void SetUp() override {
+        bootstrap_ = std::make_unique<testsupport::ScopedEnv>(L"ORVANI_BOOTSTRAP_FILE", folder_.file(L"bootstrap.properties").c_str());
+        writeBootstrap("");
+        runtime_ = createFilePluginRuntime(folder_.file(L"runtime.log").c_str(), 5, true);
+        AutomationUtils::InitInstances(runtime_);
+    }
+    void TearDown() override {
+        for (auto& role : roles_) {
+            role.object->StopAutomation();
+            role.thread.join();
+        }
+        // The objects keep the runtime until the process ends.
+    }
+
+    void writeBootstrap(std::string const& content) { testsupport::writeFile(folder_.file(L"bootstrap.properties"), content); }
+    std::string records() { return testsupport::readFile(folder_.file(L"runtime.log")); }
+    bool logged(std::string const& text) {
+        return waitUntil([&] { return records().find(text) != std::string::npos; }, 10000);
+    }
+
+    unsigned short startListener() {
+        const unsigned short port = freePort();
+        start(AutomationUtils::GetTestInstance(), [port](AutomationUtils* o) { o->StartAutomationListener(port); });
+        // Asked until the listener is bound and answers.
+        Peer framework(200);
+        EXPECT_TRUE(waitUntil([&] { return framework.ask(port, "hello") == "hello"; }, 10000));
+        return port;
+    }
+    template <class Role>
+    void start(AutomationUtils* object, Role role) {
+        roles_.push_back({object, std::thread([object, role] { role(object); })});
+    }
+
+    SocketLibrary sockets_;
+    testsupport::TempDir folder_;
+    std::unique_ptr<testsupport::ScopedEnv> bootstrap_;
+    IPluginRuntime* runtime_ = nullptr;
+    struct Running {
+        AutomationUtils* object;
+        std::thread thread;
+    };
+    std::vector<Running> roles_;
+};
+
+TEST_F(Automation, ListenerAnswersHelloAndDiscoveryBeforeAndAfterStarting) {
+    const unsigned short port = startListener();
+    Peer framework;
+    EXPECT_EQ(framework.ask(port, "hello"), "hello");
+    EXPECT_EQ(framework.ask(port, "hello_c"), "hello_s");
+    EXPECT_EQ(framework.ask(port, "ready"), "-1");
+    AutomationUtils::GetTestInstance()->SetReadyState(0);
+    EXPECT_EQ(framework.ask(port, "ready"), "Ready");
+    EXPECT_EQ(framework.ask(port, "hello"), "hello");
+    EXPECT_EQ(framework.ask(port, "hello_c"), "hello_s");
+    EXPECT_TRUE(logged("Start automation listener at port [" + std::to_string(port) + "]"));
+    EXPECT_TRUE(logged("orvaniutils::AutomationUtils::StartAutomationListener"));
+    EXPECT_TRUE(logged("Everything is ready for testing"));
+    // "probe" is logged, never answered.
+    framework.sendTo(port, "probe");
+    EXPECT_TRUE(logged("Probe received"));
+}
+
+TEST_F(Automation, QueuedTextsAreDroppedBeforeTheStartAndLeaveInOrderAfter) {
+    const unsigned short port = startListener();
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
+    test->Enqueue(std::string("dropped"));
+    Peer framework;
+    test->SetReadyState(0);
+    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    test->Enqueue(std::string("first"));
+    test->Enqueue(std::wstring(L"second \u00E9"));
+    EXPECT_EQ(framework.receive(), "first");
+    EXPECT_EQ(framework.receive(), "second \xC3\xA9");
+    EXPECT_TRUE(logged("Send command [first] to test framework"));
+}
+
+std::atomic<int> yesClicks{0};
+
+LRESULT CALLBACK certificateDialogProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_COMMAND && w == 6 && l == 0) ++yesClicks;
+    return DefWindowProcW(window, message, w, l);
+}
+
+TEST_F(Automation, ReadyClicksYesOnAnOpenCertificateDialogWhileNotReady) {
+    orvaniutils::win::UniqueWindow dialog;
+    testsupport::UiThread ui;
+    ASSERT_TRUE(ui.run([&] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = certificateDialogProcedure;
+        windowClass.lpszClassName = L"OrvaniCertificateDialog";
+        RegisterClassW(&windowClass);
+        dialog.reset(CreateWindowExW(0, L"OrvaniCertificateDialog", L"Verify Certificate", WS_OVERLAPPED, 0, 0, 100,
+                                     100, nullptr, nullptr, nullptr, nullptr));
+    }));
+    const unsigned short port = startListener();
+    Peer framework;
+    EXPECT_EQ(framework.ask(port, "ready"), "-1");
+    EXPECT_EQ(yesClicks.load(), 1);
+    AutomationUtils::GetTestInstance()->SetReadyState(3);
+    EXPECT_EQ(framework.ask(port, "ready"), "3");
+    EXPECT_EQ(yesClicks.load(), 2);
+    ui.run([&] { dialog.reset(); });
+}
+
+TEST_F(Automation, ReadyWaitsForTheHostToConnectEveryConfiguredClient) {
+    writeBootstrap("AUTO_CLIENTS=127.0.0.2;127.0.0.3\n");
+    const unsigned short port = startListener();
+    AutomationUtils::GetTestInstance()->SetReadyState(0);
+    Peer framework;
+    EXPECT_EQ(framework.ask(port, "ready"), "Not yet, waiting for [127.0.0.2;127.0.0.3]");
+    EXPECT_TRUE(logged("Client [127.0.0.2;127.0.0.3] is not ready"));
+    AutomationUtils::server_ready = true;
+    EXPECT_EQ(framework.ask(port, "ready"), "Ready [127.0.0.2;127.0.0.3]");
+}
+
+TEST_F(Automation, MenuCommandsAreTakenOnlyOnceStartedAndEachIdIsReadOnce) {
+    const unsigned short port = startListener();
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
+    Peer framework;
+    framework.sendTo(port, "[MENU]-[12]");
+    ASSERT_EQ(framework.ask(port, "hello"), "hello");  // the menu command has been handled by now
+    EXPECT_EQ(test->GetGlobalMenuId(), 0);
+    test->SetReadyState(0);
+    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    framework.sendTo(port, "[MENU]-[12]");
+    ASSERT_EQ(framework.ask(port, "hello"), "hello");
+    EXPECT_EQ(test->GetGlobalMenuId(), 12);
+    EXPECT_EQ(test->GetGlobalMenuId(), 0);
+    test->SetGlobalMenuId(7);
+    EXPECT_EQ(test->GetGlobalMenuId(), 7);
+    EXPECT_EQ(test->GetGlobalMenuId(), 0);
+    // A malformed menu command is refused and the listener goes on.
+    for (const char* malformed : {"[MENU]", "[MENU]-x", "[MENU]-"}) {
+        framework.sendTo(port, malformed);
+        ASSERT_EQ(framework.ask(port, "hello"), "hello") << malformed;
+        EXPECT_TRUE(logged(std::string("Invalid command [") + malformed + "] received"));
+    }
+}
+
+std::string received[2];
+std::atomic<int> calls{0};
+
+// Takes every window command: keeps the text the library handed over and says it was taken.
+LRESULT CALLBACK commandTargetProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    if (message == WM_COMMAND && w == kWindowCommand) {
+        const int which = static_cast<int>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        received[which] = reinterpret_cast<const char*>(l);
+        ++calls;
+        AutomationUtils::GetTestInstance()->SetMsgProcessed(true);
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+// Windows of this process titled "Main Window": the command reaches the first that takes it.
+TEST_F(Automation, WindowCommandsReachTheFirstWindowOfTheTitleThatTakesThem) {
+    std::vector<orvaniutils::win::UniqueWindow> windows(2);
+    testsupport::UiThread ui;
+    ASSERT_TRUE(ui.run([&] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = commandTargetProcedure;
+        windowClass.lpszClassName = L"OrvaniAutomationTarget";
+        RegisterClassW(&windowClass);
+        for (int i = 0; i < 2; ++i) {
+            windows[static_cast<size_t>(i)].reset(CreateWindowExW(0, L"OrvaniAutomationTarget", L"Main Window",
+                                                                  WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+                                                                  nullptr, nullptr));
+            SetWindowLongPtrW(windows[static_cast<size_t>(i)].get(), GWLP_USERDATA, i);
+        }
+    }));
+    const unsigned short port = startListener();
+    Peer framework;
+    const std::string command = "[SIGNIN]=x:Main Window;y=z";
+    framework.sendTo(port, command);
+    ASSERT_EQ(framework.ask(port, "hello"), "hello");
+    EXPECT_EQ(calls.load(), 1);
+    EXPECT_EQ(received[0] + received[1], command);
+    EXPECT_TRUE(logged("Found top window [Main Window] send command [" + command + "]"));
+    // A command that no window takes, once started, comes back as an error text.
+    AutomationUtils::GetTestInstance()->SetReadyState(0);
+    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    const std::string nobody = "[CLICK]-a:Nobody Here;b-c";
+    framework.sendTo(port, nobody);
+    EXPECT_EQ(framework.receive(), "[ERROR][" + nobody + "] is not processed");
+    EXPECT_TRUE(logged("3 automationutils"));
+    EXPECT_TRUE(logged("Message [" + nobody + "] is not processed"));
+    // A tag with one field, and a title whose ';' comes before its ':'.
+    framework.sendTo(port, "[SIGNIN]=x:Main Window;y");
+    framework.sendTo(port, "[CLICK]-a;b:Main Window-c");
+    ASSERT_EQ(framework.ask(port, "hello"), "hello");
+    EXPECT_TRUE(logged("Invalid format [[SIGNIN]=x:Main Window;y] received"));
+    EXPECT_TRUE(logged("Invalid command [[CLICK]-a;b:Main Window-c] received"));
+    EXPECT_EQ(calls.load(), 1);
+    ui.run([&] { windows.clear(); });
+}
+
+// Empty datagrams, a full buffer without terminator, an oversized one and bytes of every value.
+TEST_F(Automation, HostileDatagramsLeaveTheListenerAnswering) {
+    const unsigned short port = startListener();
+    Peer framework;
+    framework.sendTo(port, "");
+    framework.sendTo(port, std::string(1024, 'q'));
+    framework.sendTo(port, std::string(5000, 'r'));
+    std::string everyByte;
+    for (int i = 1; i < 256; ++i) everyByte += static_cast<char>(i);
+    framework.sendTo(port, everyByte);
+    framework.sendTo(port, std::string("a\0b-c-d", 7));
+    ASSERT_EQ(framework.ask(port, "hello"), "hello");
+    // The full buffer is logged whole and no further.
+    EXPECT_TRUE(logged("Receive command [" + std::string(1024, 'q') + "] ready [-1]"));
+    EXPECT_TRUE(logged("recvfrom failed in listener with error "));
+}
+
+TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
+    // The listener of this process plays the client machine; the host finds it at its port.
+    const unsigned short listenerPort = startListener();
+    const unsigned short hostPort = freePort();
+    writeBootstrap("AUTO_CLIENTS=127.0.0.1\nAUTO_CLIENT_PORT=" + std::to_string(listenerPort) + "\nAUTO_SERVER=127.0.0.1\n");
+    start(AutomationUtils::GetHostInstance(), [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
+    ASSERT_TRUE(waitUntil([] { return AutomationUtils::server_ready; }, 15000));
+    EXPECT_TRUE(logged("Found client [127.0.0.1]"));
+    EXPECT_TRUE(logged("All clients connected"));
+    EXPECT_TRUE(logged("Send hello to look for client [127.0.0.1]"));
+    AutomationUtils::GetTestInstance()->SetReadyState(0);
+    Peer framework;
+    EXPECT_EQ(framework.ask(listenerPort, "ready"), "Ready [127.0.0.1]");
+
+    // A client role of this process announces itself, gets number 1 and forwards its lines.
+    start(AutomationUtils::GetClientInstance(), [hostPort](AutomationUtils* o) { o->StartAutomationClient(hostPort); });
+    ASSERT_TRUE(logged("Accepte as client #1"));
+    AutomationUtils::GetClientInstance()->Enqueue(std::string("a line from the client"));
+    EXPECT_TRUE(logged("REMOTE 4 automationutils"));
+    EXPECT_TRUE(logged("[Orvani]-[REMOTE]-[1]-a line from the client"));
+    // Any sender of "hello_s" gets its number, 0 for an address outside the list.
+    Peer late;
+    EXPECT_EQ(late.ask(hostPort, "hello_s"), "1");
+    EXPECT_TRUE(AutomationUtils::server_ready);
+}
+
+TEST_F(Automation, HostWithoutClientsOrWithAnUnreachableOneNeverSpins) {
+    const unsigned short hostPort = freePort();
+    AutomationUtils::GetHostInstance()->StartAutomationHost(hostPort);  // returns at once
+    EXPECT_TRUE(logged("AUTO_CLIENTS isn't configured"));
+    // Nobody listens at the client port: every hello may come back as a reset.
+    writeBootstrap("AUTO_CLIENTS=127.0.0.2\nAUTO_CLIENT_PORT=" + std::to_string(freePort()) + "\n");
+    start(AutomationUtils::GetHostInstance(), [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
+    Sleep(6500);
+    size_t rounds = 0;
+    const std::string all = records();
+    for (size_t at = all.find("Start looking for clients"); at != std::string::npos;
+         at = all.find("Start looking for clients", at + 1))
+        ++rounds;
+    EXPECT_GE(rounds, 2u);
+    EXPECT_LE(rounds, 5u);  // one round per two seconds, not a busy loop
+    // A sender outside the list (this machine's datagrams leave from 127.0.0.1) gets 0.
+    Peer stranger;
+    EXPECT_EQ(stranger.ask(hostPort, "hello_s"), "0");
+    EXPECT_FALSE(AutomationUtils::server_ready);
+}
+
+TEST_F(Automation, ClientRefusedByItsHostClosesAndReturns) {
+    Peer host(10000);
+    writeBootstrap("AUTO_SERVER=127.0.0.1\n");
+    std::thread client([&] { AutomationUtils::GetClientInstance()->StartAutomationClient(host.port()); });
+    unsigned short clientPort = 0;
+    ASSERT_EQ(host.receive(&clientPort), "hello_s");
+    host.sendTo(clientPort, "0");
+    client.join();
+    EXPECT_TRUE(logged("Not accepted as client"));
+    EXPECT_TRUE(logged("Exiting client"));
+}
+
+TEST_F(Automation, ClientNumberedThreePrefixesItsTexts) {
+    Peer host(10000);
+    writeBootstrap("AUTO_SERVER=127.0.0.1\n");
+    start(AutomationUtils::GetClientInstance(), [&host](AutomationUtils* o) { o->StartAutomationClient(host.port()); });
+    unsigned short clientPort = 0;
+    ASSERT_EQ(host.receive(&clientPort), "hello_s");
+    host.sendTo(clientPort, "-2");  // negative: the client announces itself again
+    ASSERT_EQ(host.receive(&clientPort), "hello_s");
+    host.sendTo(clientPort, "3");
+    ASSERT_TRUE(logged("Accepte as client #3"));
+    AutomationUtils::GetClientInstance()->Enqueue(std::string("status ok"));
+    EXPECT_EQ(host.receive(), "[3]-status ok");
+}
+
+// orvani-tool as the test framework: an answer arrives from a listener, none from a silent port.
+TEST_F(Automation, TheToolSendsACommandAndPrintsTheAnswer) {
+    const unsigned short port = startListener();
+    EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send " + std::to_wstring(port) + L" hello 500", 20000), 0u);
+    EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send " + std::to_wstring(freePort()) + L" hello 300", 20000),
+              1u);
+    EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send 0 hello", 20000), 2u);
+}
+
+TEST(AutomationObjects, GettersMakeObjectsWithoutRuntimeThatInitLeavesAlone) {
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
+    EXPECT_EQ(AutomationUtils::testInstance, test);
+    EXPECT_EQ(AutomationUtils::hostInstance, nullptr);
+    EXPECT_EQ(test->GetReadyState(), -1);
+    AutomationUtils::InitInstances(nullptr);
+    EXPECT_EQ(AutomationUtils::testInstance, test);
+    EXPECT_NE(AutomationUtils::hostInstance, nullptr);
+    EXPECT_NE(AutomationUtils::clientInstance, nullptr);
+    EXPECT_FALSE(AutomationUtils::server_ready);
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The hand-off between two real instances: two processes of one helper program (the same
+// executable, as the client's instances are), a window of another program with the same class
+// and title, a first instance that does not answer, and malformed blocks sent from another
+// process. Nothing secret may reach the other process or any log file written meanwhile.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/testsupport.h"
+#include "win/messagewindow.h"
+#include "win/scopedhandle.h"
+
+namespace {
+
+using orvaniutils::win::UniqueHandle;
+using testsupport::TempDir;
+
+constexpr wchar_t kWindowName[] = L"OrvaniUtilsCommandLineHelperWindow";
+constexpr DWORD kPatienceMs = 30000;
+// Passwords and parameter values that must never show up where they do not belong.
+constexpr char kSecondPassword[] = "Sentinel-Pw-7Q9";
+constexpr char kFirstPassword[] = "FirstPw-Sentinel1";
+
+std::wstring helperPath() {
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring self(path, length);
+    return self.substr(0, self.find_last_of(L'\\') + 1) + L"commandline_instance.exe";
+}
+
+std::wstring helperCommand(std::wstring const& arguments) {
+    return L"\"" + helperPath() + L"\" " + arguments;
+}
+
+// A helper started without waiting for it; ended if it is still running at the end.
+class Instance {
+public:
+    explicit Instance(std::wstring const& arguments) {
+        std::wstring commandLine = helperCommand(arguments);
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                           &info)) {
+            process_.reset(info.hProcess);
+            CloseHandle(info.hThread);
+        }
+    }
+    ~Instance() {
+        if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
+            TerminateProcess(process_.get(), testsupport::kChildTimedOut);
+            WaitForSingleObject(process_.get(), 5000);
+        }
+    }
+    Instance(Instance const&) = delete;
+    Instance& operator=(Instance const&) = delete;
+
+    bool started() const { return process_.isValid(); }
+    DWORD exitCode(DWORD timeoutMs = kPatienceMs) {
+        if (WaitForSingleObject(process_.get(), timeoutMs) != WAIT_OBJECT_0)
+            return testsupport::kChildTimedOut;
+        DWORD code = 0;
+        GetExitCodeProcess(process_.get(), &code);
+        return code;
+    }
+
+private:
+    UniqueHandle process_;
+};
+
+bool waitFor(std::function<bool()> const& condition, DWORD timeoutMs = kPatienceMs) {
+    ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (GetTickCount64() >= deadline) return false;
+        Sleep(10);
+    }
+    return true;
+}
+
+std::vector<std::string> lines(std::string const& text) {
+    std::vector<std::string> result;
+    size_t start = 0;
+    for (size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        result.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return result;
+}
+
+// Every log file of the folder, read whole.
+std::vector<std::pair<std::wstring, std::string>> logFiles(TempDir const& dir) {
+    std::vector<std::pair<std::wstring, std::string>> files;
+    WIN32_FIND_DATAW found;
+    orvaniutils::win::UniqueFindHandle find(FindFirstFileW(dir.file(L"*.log*").c_str(), &found));
+    if (!find) return files;
+    do {
+        files.emplace_back(found.cFileName, testsupport::readFile(dir.file(found.cFileName)));
+    } while (FindNextFileW(find.get(), &found));
+    return files;
+}
+
+void expectNoSecretInLogs(TempDir const& dir, std::vector<std::string> const& secrets) {
+    auto files = logFiles(dir);
+    EXPECT_FALSE(files.empty()) << "the instances wrote no log: the scan below would prove nothing";
+    for (auto const& file : files) {
+        for (std::string const& secret : secrets) {
+            EXPECT_EQ(std::string::npos, file.second.find(secret))
+                << testsupport::utf8(file.first) << " holds \"" << secret << "\"";
+            EXPECT_EQ(std::string::npos, file.second.find(testsupport::utf8(testsupport::utf16(secret))));
+        }
+    }
+}
+
+class HandOffBetweenProcesses : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(nullptr, FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName))
+            << "another command-line window exists; tests that make one must not run at once";
+    }
+    bool waitUntilReady() {
+        return waitFor([this] { return testsupport::fileExists(dir_.file(L"ready.txt")); });
+    }
+    std::wstring folder() const { return L"\"" + dir_.path() + L"\""; }
+    DWORD runSecond(std::wstring const& notifyAgain, std::string const& commandLine,
+                    DWORD timeoutMs = kPatienceMs) {
+        return testsupport::runChild(helperCommand(L"second " + folder() + L" " + notifyAgain + L" -- " +
+                                                   testsupport::utf16(commandLine)),
+                                     timeoutMs);
+    }
+
+    TempDir dir_;
+};
+
+TEST_F(HandOffBetweenProcesses, SecondInstanceHandsItsCommandLineOverAndKeepsItsCredentials) {
+    Instance first(L"first " + folder() + L" 5 -- --userpass " + testsupport::utf16(kFirstPassword));
+    ASSERT_TRUE(first.started());
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, runSecond(L"1", std::string("--userpass ") + kSecondPassword + " -uri tel:+1 555 0199"))
+        << "sent to the first instance's window";
+    ASSERT_EQ(0u, first.exitCode()) << "the first instance heard all five callbacks";
+
+    // The first instance's own command line (its observers hear its own password), then the
+    // second's with notify-again: every observer again, in key order, with the first
+    // instance's password and never the second's.
+    std::vector<std::string> expected = {
+        std::string("commandLine||") + kFirstPassword,
+        std::string("--userpass||") + kFirstPassword,
+        std::string("--userpass||") + kFirstPassword,
+        "-uri|tel:+1 555 0199|",
+        std::string("commandLine| -uri tel:+1 555 0199|") + kFirstPassword,
+    };
+    std::string heard = testsupport::readFile(dir_.file(L"heard.txt"));
+    EXPECT_EQ(expected, lines(heard));
+    EXPECT_EQ(std::string::npos, heard.find(kSecondPassword));
+
+    std::string firstLog = testsupport::readFile(dir_.file(L"first.log"));
+    EXPECT_NE(std::string::npos, firstLog.find("Incoming command line received"));
+    EXPECT_NE(std::string::npos,
+              testsupport::readFile(dir_.file(L"second.log")).find("Submitting command line."));
+    expectNoSecretInLogs(dir_, {kSecondPassword, kFirstPassword, "555 0199", "-uri tel", "--userpass"});
+}
+
+TEST_F(HandOffBetweenProcesses, WithoutNotifyAgainOnlyObserversThatHeardNothingYetHearIt) {
+    // At start "commandLine" hears "-plain start"; "-uri" and "--userpass" are notified too,
+    // though nothing matched them.
+    Instance first(L"first " + folder() + L" 3 -- -plain start");
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, runSecond(L"0", "-uri tel:1"));
+    EXPECT_EQ(0u, runSecond(L"1", "-uri tel:2"));
+    ASSERT_EQ(0u, first.exitCode());
+    std::vector<std::string> expected = {"commandLine|-plain start|", "-uri|tel:2|",
+                                         "commandLine|-uri tel:2|"};
+    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt")))) << "tel:1 reached nobody";
+}
+
+TEST_F(HandOffBetweenProcesses, OnlyTheTextWithoutCredentialsTravelsInTheBlock) {
+    Instance raw(L"raw " + folder());
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, runSecond(L"1", std::string("-x --userpass ") + kSecondPassword + " -y --userpass again"));
+    ASSERT_EQ(0u, raw.exitCode());
+    std::string record = testsupport::readFile(dir_.file(L"raw.bin"));
+    std::wstring travels = L"-x  -y ";
+    std::string block("\x01", 1);
+    block += '\0';
+    for (wchar_t c : travels) block += std::string{static_cast<char>(c), '\0'};
+    block += std::string(2, '\0');
+    ASSERT_EQ(8 + block.size(), record.size());
+    EXPECT_EQ(std::string("\x92\x10\0\0", 4), record.substr(0, 4)) << "dwData 0x1092";
+    EXPECT_EQ(static_cast<char>(2 * travels.size() + 4), record[4]) << "cbData 2n + 4";
+    EXPECT_EQ(block[0], record[8]) << "notify-again flag";
+    EXPECT_EQ(block.substr(2), record.substr(10)) << "the text after the padding byte";
+    expectNoSecretInLogs(dir_, {kSecondPassword, "-x", "again"});
+}
+
+// A window of the class and title made by this test program, another executable, which
+// records any copy-data message on a thread of its own.
+class ImpostorWindow {
+public:
+    ImpostorWindow() {
+        thread_ = std::thread([this] {
+            orvaniutils::win::MessageWindow window;
+            window.create({kWindowName}, kWindowName, [this](UINT message, WPARAM, LPARAM, LRESULT& result) {
+                if (message != WM_COPYDATA) return false;
+                ++received_;
+                result = 0;
+                return true;
+            });
+            threadId_ = GetCurrentThreadId();
+            ready_ = true;
+            MSG message;
+            while (GetMessageW(&message, nullptr, 0, 0) > 0) DispatchMessageW(&message);
+        });
+        waitFor([this] { return ready_.load(); });
+    }
+    ~ImpostorWindow() {
+        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+        thread_.join();
+    }
+    int received() const { return received_; }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> ready_{false};
+    std::atomic<DWORD> threadId_{0};
+    std::atomic<int> received_{0};
+};
+
+TEST_F(HandOffBetweenProcesses, WindowOfAnotherProgramNeverReceivesACommandLine) {
+    ImpostorWindow impostor;
+    ASSERT_NE(nullptr, FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName));
+    EXPECT_EQ(10u, runSecond(L"1", "-uri tel:+1 555 0142")) << "passed over, so the command line was cached";
+    EXPECT_EQ(0, impostor.received());
+    std::string log = testsupport::readFile(dir_.file(L"second.log"));
+    EXPECT_NE(std::string::npos, log.find("Passing over a command line helper window of another program"));
+
+    // With the real first instance beside it, the command line goes to the first instance.
+    Instance first(L"first " + folder() + L" 1 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, runSecond(L"1", "-uri tel:+1 555 0142"));
+    EXPECT_EQ(0u, first.exitCode());
+    EXPECT_EQ(0, impostor.received());
+}
+
+TEST_F(HandOffBetweenProcesses, SecondInstanceGivesUpOnAFirstInstanceThatDoesNotAnswer) {
+    Instance hung(L"hung " + folder());
+    ASSERT_TRUE(waitUntilReady());
+    // The bound is 20 s; the child gets twice that before the test calls it a hang.
+    EXPECT_EQ(0u, runSecond(L"1", "-uri tel:+1 555 0123", 40000)) << "the send must return on its own";
+    std::string log = testsupport::readFile(dir_.file(L"second.log"));
+    EXPECT_NE(std::string::npos, log.find("did not answer")) << log;
+}
+
+TEST_F(HandOffBetweenProcesses, MalformedBlocksFromAnotherProcessAreIgnored) {
+    Instance first(L"first " + folder() + L" 2 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName);
+    ASSERT_NE(nullptr, window);
+    const std::string blocks[] = {
+        std::string(),
+        std::string("\x01", 1),
+        std::string("\x01\x00\x41", 3),
+        std::string("\x01\x00"
+                    "A\x00\x00",
+                    5),
+        std::string("\x01\x00", 2) + std::string(4096, 'A'),  // no NUL unit anywhere
+    };
+    for (std::string const& bytes : blocks) {
+        COPYDATASTRUCT copyData{0x1092, static_cast<DWORD>(bytes.size()),
+                                bytes.empty() ? nullptr : const_cast<char*>(bytes.data())};
+        DWORD_PTR answer = 1;
+        EXPECT_NE(0, SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&copyData),
+                                         SMTO_NORMAL, kPatienceMs, &answer))
+            << bytes.size() << " bytes: the first instance answers";
+    }
+    EXPECT_EQ(0u, runSecond(L"1", "-uri tel:7"));
+    ASSERT_EQ(0u, first.exitCode()) << "the first instance survived and heard the valid command line";
+    std::vector<std::string> expected = {"-uri|tel:7|", "commandLine|-uri tel:7|"};
+    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+}
+
+}  // namespace

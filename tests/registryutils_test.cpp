@@ -1,0 +1,325 @@
+// The registry helpers on real keys of the tests' own under the current user.
+#include "orvaniutils/registryutils.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "registry_test_support.h"
+
+namespace {
+
+using orvaniutils::RegistryUtils;
+using registrytest::LogCapture;
+using registrytest::setRaw;
+using registrytest::TestKey;
+
+std::string testName() { return ::testing::UnitTest::GetInstance()->current_test_info()->name(); }
+
+class RegistryHelpers : public ::testing::Test {
+protected:
+    void enableDebug() { DMQLogger_setDebugEnabled("registry-utils", 1); }
+    void TearDown() override { DMQLogger_setDebugEnabled("registry-utils", 0); }
+
+    LogCapture log_;
+    TestKey key_{testsupport::utf16(testName())};
+};
+
+TEST(RegistryRoot, IsTheClientsFixedPath) {
+    EXPECT_EQ(L"Software\\Zenlo Systems, Inc.\\Vuvezoz Eviveviruvirod\\Orvani",
+              RegistryUtils::getOrvaniRegistryRoot());
+}
+
+// ---- reading one value ----
+
+TEST_F(RegistryHelpers, ReadGivesEachTypeAsText) {
+    orvaniutils::win::RegKey key = key_.create();
+    const DWORD seventyThousand = 70000;
+    const std::wstring longText =
+        testsupport::repeated(std::wstring(L"0123456789"), 30);  // past the first read
+    const wchar_t multi[] = L"first\0second\0";
+    const BYTE odd[] = {'h', 0, 'i', 0, '!'};
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"number", REG_DWORD, &seventyThousand, 4));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"long", REG_SZ, longText.c_str(), (longText.size() + 1) * 2));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"multi", REG_MULTI_SZ, multi, sizeof multi));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"odd", REG_BINARY, odd, sizeof odd));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"", REG_SZ, L"default", 16));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"empty", REG_SZ, L"", 0));
+
+    struct Case {
+        const wchar_t* name;
+        std::wstring expected;
+    } cases[] = {
+        {L"number", L"70000"}, {L"long", longText}, {L"multi", L"first"}, {L"odd", L"hi"},
+        {L"", L"default"},     {L"empty", L""},     {L"missing", L""},
+    };
+    for (Case const& c : cases) {
+        EXPECT_EQ(c.expected,
+                  RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key_.path(), c.name, KEY_READ))
+            << testsupport::utf8(c.name);
+    }
+    EXPECT_EQ(L"", RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key_.sub(L"absent"), L"",
+                                                             KEY_READ));
+    // The access mask is passed through: a key opened without query access gives nothing.
+    EXPECT_EQ(L"", RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key_.path(), L"number",
+                                                             KEY_SET_VALUE));
+}
+
+TEST_F(RegistryHelpers, ReadOfLargeAndUnterminatedValuesStopsAtTheirLength) {
+    orvaniutils::win::RegKey key = key_.create();
+    // 2048 characters without a terminator, followed in the caller's buffer by more text that
+    // must not be stored or read.
+    std::wstring buffer = std::wstring(2048, L'u') + L"BEYOND";
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"unterminated", REG_SZ, buffer.data(), 4096));
+    const std::wstring mebibyte(512 * 1024, L'm');
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"huge", REG_SZ, mebibyte.c_str(), (mebibyte.size() + 1) * 2));
+    EXPECT_EQ(std::wstring(2048, L'u'), RegistryUtils::readRegistryKeyStringValue(
+                                            HKEY_CURRENT_USER, key_.path(), L"unterminated", KEY_READ));
+    EXPECT_EQ(mebibyte,
+              RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key_.path(), L"huge", KEY_READ));
+}
+
+TEST_F(RegistryHelpers, NamesWithANulInsideNameNothing) {
+    // Cut at the NUL, these would name the parent key and its value "v".
+    orvaniutils::win::RegKey key = key_.create();
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"v", REG_SZ, L"parent's", 18));
+    std::wstring pathWithNul = key_.path() + std::wstring(L"\0\\child", 7);
+    std::wstring nameWithNul(L"v\0w", 3);
+    EXPECT_EQ(L"", RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, pathWithNul, L"v", KEY_READ));
+    EXPECT_EQ(L"", RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key_.path(), nameWithNul,
+                                                             KEY_READ));
+
+    RegistryUtils::setRegistryKeyStringValue(HKEY_CURRENT_USER, pathWithNul, L"new", L"v", KEY_ALL_ACCESS);
+    RegistryUtils::setRegistryKeyStringValue(HKEY_CURRENT_USER, key_.path(), L"new", nameWithNul,
+                                             KEY_ALL_ACCESS);
+    RegistryUtils::setRegistryKeyDwordContexts(HKEY_CURRENT_USER, pathWithNul, 7, KEY_ALL_ACCESS);
+    registrytest::Snapshot after = registrytest::capture(HKEY_CURRENT_USER, key_.path());
+    ASSERT_EQ(1u, after.keys.size()) << registrytest::describe(after);
+    ASSERT_EQ(1u, after.keys[L""].size()) << registrytest::describe(after);
+    EXPECT_EQ(L"parent's",
+              RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key_.path(), L"v", KEY_READ));
+}
+
+// ---- writing ----
+
+TEST_F(RegistryHelpers, StringValueIsStoredWithTwiceItsLengthInBytes) {
+    const std::wstring withNul(L"a\0b", 3);
+    struct Case {
+        const wchar_t* name;
+        std::wstring data;
+    } cases[] = {{L"plain", L"some text"}, {L"", L"the default"}, {L"empty", L""}, {L"inner-nul", withNul}};
+    std::wstring sub = key_.sub(L"created\\deeper");
+    for (Case const& c : cases)
+        RegistryUtils::setRegistryKeyStringValue(HKEY_CURRENT_USER, sub, c.data, c.name, KEY_ALL_ACCESS);
+    registrytest::Snapshot after = registrytest::capture(HKEY_CURRENT_USER, sub);
+    ASSERT_TRUE(after.exists);
+    for (Case const& c : cases) {
+        registrytest::Value const& stored = after.keys[L""][c.name];
+        EXPECT_EQ(static_cast<DWORD>(REG_SZ), stored.type) << testsupport::utf8(c.name);
+        // Windows stores exactly 2n bytes; Wine adds a terminator itself (see registry_test_support.h).
+        EXPECT_EQ(registrytest::storedUnterminated(c.data), stored.data) << testsupport::utf8(c.name);
+    }
+}
+
+TEST_F(RegistryHelpers, ContextsIsAFourByteNumber) {
+    RegistryUtils::setRegistryKeyDwordContexts(HKEY_CURRENT_USER, key_.path(), 0xDEADBEEFul, KEY_ALL_ACCESS);
+    registrytest::Snapshot after = registrytest::capture(HKEY_CURRENT_USER, key_.path());
+    registrytest::Value const& stored = after.keys[L""][L"Contexts"];
+    EXPECT_EQ(static_cast<DWORD>(REG_DWORD), stored.type);
+    EXPECT_EQ((std::vector<BYTE>{0xEF, 0xBE, 0xAD, 0xDE}), stored.data);
+    EXPECT_EQ(L"3735928559", RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key_.path(),
+                                                                       L"Contexts", KEY_READ));
+}
+
+TEST_F(RegistryHelpers, WriteFailuresAreRecordedOnlyWithDebugOutput) {
+    // A key name over 255 characters can't be created. (A key under a key opened for reading
+    // only can't be created on Windows either, but Wine creates it.)
+    const std::wstring tooLong = key_.sub(std::wstring(300, L'n'));
+    key_.create();
+    RegistryUtils::setRegistryKeyStringValue(HKEY_CURRENT_USER, tooLong, L"x", L"v", KEY_ALL_ACCESS);
+    EXPECT_EQ(0u, log_.countAtLevel("DEBUG"));
+    enableDebug();
+    RegistryUtils::setRegistryKeyStringValue(HKEY_CURRENT_USER, tooLong, L"x", L"v", KEY_ALL_ACCESS);
+    RegistryUtils::setRegistryKeyDwordContexts(HKEY_CURRENT_USER, tooLong, 1, KEY_ALL_ACCESS);
+    // Opened without the right to set values: the set fails.
+    RegistryUtils::setRegistryKeyStringValue(HKEY_CURRENT_USER, key_.path(), L"x", L"v", KEY_READ);
+    RegistryUtils::setRegistryKeyDwordContexts(HKEY_CURRENT_USER, key_.path(), 1, KEY_READ);
+    const std::string invalid = std::to_string(ERROR_INVALID_PARAMETER);
+    const std::string denied = std::to_string(ERROR_ACCESS_DENIED);
+    EXPECT_EQ(1u,
+              log_.count("DEBUG", "Registry key with string value was not created, error code: " + invalid))
+        << log_.text();
+    EXPECT_EQ(
+        1u, log_.count("DEBUG", "Registry key dword contexts value was not created, error code: " + invalid))
+        << log_.text();
+    EXPECT_EQ(2u, log_.count("DEBUG", "Registry key set value failed, error code: " + denied)) << log_.text();
+    registrytest::Snapshot after = registrytest::capture(HKEY_CURRENT_USER, key_.path());
+    EXPECT_EQ(1u, after.keys.size()) << registrytest::describe(after);
+    EXPECT_TRUE(after.keys[L""].empty()) << registrytest::describe(after);
+}
+
+// ---- deleting a tree ----
+
+TEST_F(RegistryHelpers, DeletingAMissingKeyCountsAsDone) {
+    EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"absent")));
+    EXPECT_EQ(1u, log_.count("WARN ", "Key not found: " + testsupport::utf8(key_.sub(L"absent"))))
+        << log_.text();
+}
+
+TEST_F(RegistryHelpers, DeletesTwoLevelsWithOrWithoutTrailingBackslash) {
+    for (const wchar_t* suffix : {L"", L"\\", L"\\\\"}) {
+        key_.create(L"tree\\a\\a1");
+        key_.create(L"tree\\a\\a2");
+        key_.create(L"tree\\b");
+        key_.create(L"sibling");
+        EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"tree") + suffix))
+            << testsupport::utf8(suffix);
+        EXPECT_FALSE(key_.exists(L"tree"));
+        EXPECT_TRUE(key_.exists(L"sibling"));
+    }
+}
+
+TEST_F(RegistryHelpers, DeletionRecordsEachKeyWithDebugOutput) {
+    enableDebug();
+    key_.create(L"tree\\child");
+    ASSERT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"tree")));
+    EXPECT_EQ(1u, log_.count("DEBUG",
+                             "Successfully deleted the key: " + testsupport::utf8(key_.sub(L"tree\\child"))));
+    EXPECT_EQ(1u,
+              log_.count("DEBUG", "Successfully deleted the key: " + testsupport::utf8(key_.sub(L"tree"))));
+    EXPECT_NE(std::string::npos, log_.text().find("orvaniutils::RegistryUtils::regDelnodeRecurse - "))
+        << log_.text();
+}
+
+TEST_F(RegistryHelpers, DeletesADeepTreeWhosePathsOutgrowAnyFixedBuffer) {
+    // 40 levels of 20 characters: paths of over 800 characters, with siblings at each level.
+    std::wstring relative = L"deep";
+    for (int level = 0; level < 40; ++level) {
+        relative +=
+            L"\\" + std::wstring(19, static_cast<wchar_t>(L'a' + level % 26)) + std::to_wstring(level % 10);
+        key_.create(relative + L"\\leaf");
+    }
+    ASSERT_GT(key_.sub(relative).size(), 800u);
+    key_.create(L"deeper-sibling");
+    EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"deep")));
+    EXPECT_FALSE(key_.exists(L"deep"));
+    EXPECT_TRUE(key_.exists(L"deeper-sibling"));
+}
+
+TEST_F(RegistryHelpers, ALongPathDeletesOnlyTheKeyItNames) {
+    // The wanted key lies past 520 characters; an ancestor and a sibling whose name starts with
+    // the cut-off part must survive.
+    std::wstring chain = L"chain";
+    while (key_.sub(chain).size() < 515) chain += L"\\" + std::wstring(30, L'c');
+    const std::wstring target = chain + L"\\" + std::wstring(40, L't');
+    const std::wstring prefixSibling = chain + L"\\" + std::wstring(10, L't');
+    key_.create(target + L"\\inside");
+    key_.create(prefixSibling);
+    ASSERT_GT(key_.sub(target).size(), 520u);
+    EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(target)));
+    EXPECT_FALSE(key_.exists(target));
+    EXPECT_TRUE(key_.exists(prefixSibling));
+    EXPECT_TRUE(key_.exists(chain));
+}
+
+TEST_F(RegistryHelpers, PathsThatNameNoKeyDeleteNothing) {
+    key_.create(L"parent\\child");
+    orvaniutils::win::RegKey parent;
+    ASSERT_EQ(ERROR_SUCCESS, parent.open(HKEY_CURRENT_USER, key_.sub(L"parent").c_str(), KEY_ALL_ACCESS));
+    // Relative to the parent, an empty path (or only backslashes) is the parent itself.
+    EXPECT_EQ(0, RegistryUtils::RegDelnode(parent.get(), L""));
+    EXPECT_EQ(0, RegistryUtils::RegDelnode(parent.get(), L"\\\\"));
+    // Cut at its NUL, this path would name the parent.
+    EXPECT_EQ(1,
+              RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"parent") + std::wstring(L"\0\\x", 3)));
+    // A single name of 600 characters can't exist.
+    EXPECT_EQ(0, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(std::wstring(600, L'n'))));
+    EXPECT_TRUE(key_.exists(L"parent\\child"));
+}
+
+// ---- the key-tree dump ----
+
+TEST_F(RegistryHelpers, DumpRendersKeysAndValuesInCodeUnitOrder) {
+    orvaniutils::win::RegKey top = key_.create();
+    orvaniutils::win::RegKey lower = key_.create(L"b-lower");
+    orvaniutils::win::RegKey upper = key_.create(L"B-upper\\Nested");
+    key_.create(L"Empty");
+    const DWORD number = 70000;
+    const BYTE raw[] = {1, 2, 3};
+    const wchar_t multi[] = L"one\0two\0";
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(top.get(), L"zeta", REG_SZ, L"last", 10));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(top.get(), L"Alpha", REG_EXPAND_SZ, L"%PATH%", 14));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(top.get(), L"connectionPASSWORD", REG_SZ, L"secret", 14));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(top.get(), L"raw", REG_BINARY, raw, sizeof raw));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(lower.get(), L"n", REG_DWORD, &number, 4));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(lower.get(), L"m", REG_MULTI_SZ, multi, sizeof multi));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(upper.get(), L"", REG_SZ, L"default", 16));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(upper.get(), L"ConnectionPassword", REG_SZ, L"hidden", 14));
+
+    std::wstring p = key_.path();
+    std::wstring expected = p +
+                            L"\r\n\r\n"
+                            L"Alpha=\"%PATH%\"\r\n"
+                            L"connectionPASSWORD=\"*******\"\r\n"
+                            L"zeta=\"last\"\r\n\r\n" +
+                            p + L"\\B-upper\r\n\r\n\r\n" + p +
+                            L"\\B-upper\\Nested\r\n\r\n"
+                            L"=\"default\"\r\n"
+                            L"ConnectionPassword=\"*******\"\r\n\r\n" +
+                            p + L"\\Empty\r\n\r\n\r\n" + p +
+                            L"\\b-lower\r\n\r\n"
+                            L"m=\"one\"\r\n"
+                            L"n=\"70000\"\r\n\r\n";
+    std::wstring dump = RegistryUtils::queryKeyforSubKeysAndValues(p);
+    EXPECT_EQ(expected, dump) << testsupport::utf8(dump);
+    EXPECT_EQ(std::wstring::npos, dump.find(L"secret"));
+    EXPECT_EQ(std::wstring::npos, dump.find(L"hidden"));
+}
+
+TEST_F(RegistryHelpers, DumpOfAKeyWithoutSubKeysIsEmpty) {
+    orvaniutils::win::RegKey top = key_.create();
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(top.get(), L"v", REG_SZ, L"x", 4));
+    EXPECT_EQ(L"", RegistryUtils::queryKeyforSubKeysAndValues(key_.path()));
+    EXPECT_EQ(L"", RegistryUtils::queryKeyforSubKeysAndValues(key_.sub(L"absent")));
+    EXPECT_EQ(L"", RegistryUtils::queryKeyforSubKeysAndValues(key_.path() + std::wstring(L"\0x", 2)));
+}
+
+TEST_F(RegistryHelpers, DumpStopsAtDataTooLargeAndReadsNoFurtherThanTheData) {
+    orvaniutils::win::RegKey top = key_.create();
+    key_.create(L"child");
+    // Values are enumerated in the order they were written (as the registry does on Windows
+    // and under Wine): "a" before the large one, "c" after it.
+    std::wstring unterminated = std::wstring(2048, L'u') + L"BEYOND";
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(top.get(), L"a", REG_SZ, unterminated.data(), 4096));
+    const std::wstring large(3000, L'L');
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(top.get(), L"b", REG_SZ, large.c_str(), (large.size() + 1) * 2));
+    ASSERT_EQ(ERROR_SUCCESS, setRaw(top.get(), L"c", REG_SZ, L"after", 12));
+    std::wstring expected = key_.path() + L"\r\n\r\na=\"" + std::wstring(2048, L'u') + L"\"\r\n\r\n" +
+                            key_.path() + L"\\child\r\n\r\n\r\n";
+    EXPECT_EQ(expected, RegistryUtils::queryKeyforSubKeysAndValues(key_.path()));
+}
+
+TEST_F(RegistryHelpers, DumpListsNamesOfTheFullLengthAndDeepTrees) {
+    std::wstring longest(255, L'k');
+    key_.create(longest);
+    std::wstring relative = L"deep";
+    for (int level = 0; level < 40; ++level)
+        relative += L"\\level" + std::to_wstring(level) + std::wstring(20, L'x');
+    key_.create(relative);
+    std::wstring dump = RegistryUtils::queryKeyforSubKeysAndValues(key_.path());
+    EXPECT_NE(std::wstring::npos, dump.find(key_.sub(longest) + L"\r\n"));
+    // Paths of 1024 characters or more are left out; the shorter levels are all there.
+    size_t levels = 0;
+    for (size_t at = dump.find(L"\\level"); at != std::wstring::npos; at = dump.find(L"\\level", at + 1))
+        ++levels;
+    EXPECT_GT(levels, 0u);
+    for (size_t line = 0; line < dump.size();) {
+        size_t end = dump.find(L"\r\n", line);
+        EXPECT_LT(end - line, 1024u);
+        line = end + 2;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The Windows building blocks of src/win: the resource owners, the registry key, the message
+// window and the UTF conversion, against the real system.
+#include <gtest/gtest.h>
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/testsupport.h"
+#include "support/uithread.h"
+#include "support/waiting.h"
+#include "win/messagewindow.h"
+#include "win/regkey.h"
+#include "win/scopedhandle.h"
+#include "win/utf.h"
+
+namespace {
+
+using namespace orvaniutils::win;
+
+UniqueHandle newEvent() { return UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)); }
+
+bool isOpen(HANDLE handle) {
+    DWORD flags = 0;
+    return GetHandleInformation(handle, &flags) != 0;
+}
+
+// ---- Owners ----
+
+TEST(UniqueHandle, NullAndInvalidHandleValueAreBothEmpty) {
+    EXPECT_FALSE(UniqueHandle());
+    EXPECT_FALSE(UniqueHandle(INVALID_HANDLE_VALUE));
+    // An invalid handle is never closed: closing it would close the current process's
+    // pseudo-handle's namesake and fail.
+    UniqueHandle invalid(INVALID_HANDLE_VALUE);
+    SetLastError(1234);
+    invalid.reset();
+    EXPECT_EQ(1234u, GetLastError());
+}
+
+TEST(UniqueHandle, ClosesOnResetAndDestructionAndKeepsTheCallersLastError) {
+    UniqueHandle event = newEvent();
+    ASSERT_TRUE(event);
+    HANDLE raw = event.get();
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    event.reset();
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), GetLastError());
+    EXPECT_FALSE(isOpen(raw));
+    EXPECT_FALSE(event.isValid());
+
+    {
+        UniqueHandle scoped = newEvent();
+        raw = scoped.get();
+        EXPECT_TRUE(isOpen(raw));
+    }
+    EXPECT_FALSE(isOpen(raw));
+}
+
+TEST(UniqueHandle, MovesReleasesAndReceives) {
+    UniqueHandle first = newEvent();
+    HANDLE raw = first.get();
+    UniqueHandle second(std::move(first));
+    EXPECT_FALSE(first);  // NOLINT(bugprone-use-after-move): the moved-from owner is empty
+    EXPECT_EQ(raw, second.get());
+
+    UniqueHandle third = newEvent();
+    HANDLE replaced = third.get();
+    third = std::move(second);
+    EXPECT_EQ(raw, third.get());
+    EXPECT_FALSE(isOpen(replaced)) << "the handle held before the move was not closed";
+
+    HANDLE released = third.release();
+    EXPECT_FALSE(third);
+    EXPECT_TRUE(isOpen(released));
+    UniqueHandle again(released);
+
+    // receive() closes what is held and takes what the function writes.
+    UniqueHandle readEnd, writeEnd = newEvent();
+    HANDLE heldBefore = writeEnd.get();
+    HANDLE* writeEndOut = writeEnd.receive();
+    EXPECT_FALSE(isOpen(heldBefore));  // checked now: the pipe may reuse the number
+    ASSERT_TRUE(CreatePipe(readEnd.receive(), writeEndOut, nullptr, 0));
+    EXPECT_TRUE(readEnd);
+    EXPECT_TRUE(writeEnd);
+}
+
+TEST(UniqueFindHandle, ClosesASearch) {
+    testsupport::TempDir dir;
+    testsupport::writeFile(dir.file(L"a.txt"), "a");
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle find(FindFirstFileW(dir.file(L"*.txt").c_str(), &data));
+    ASSERT_TRUE(find);
+    EXPECT_STREQ(L"a.txt", data.cFileName);
+    UniqueFindHandle none(FindFirstFileW(dir.file(L"*.none").c_str(), &data));
+    EXPECT_FALSE(none);
+}
+
+TEST(UniqueLocal, FreesWhatCommandLineToArgvWAllocates) {
+    int count = 0;
+    UniqueLocal<LPWSTR*> arguments(CommandLineToArgvW(L"program \"a b\" c", &count));
+    ASSERT_TRUE(arguments);
+    ASSERT_EQ(3, count);
+    EXPECT_STREQ(L"a b", arguments.get()[1]);
+}
+
+// ---- Registry key ----
+
+// A key of the test's own under HKEY_CURRENT_USER, removed with everything under it.
+class RegistryKey : public testing::Test {
+protected:
+    void SetUp() override {
+        path_ = L"Software\\OrvaniUtilsTests\\win_test-" + std::to_wstring(GetCurrentProcessId());
+        ASSERT_EQ(ERROR_SUCCESS, key_.create(HKEY_CURRENT_USER, path_.c_str(), KEY_ALL_ACCESS));
+    }
+    void TearDown() override {
+        key_.close();
+        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
+        RegDeleteKeyW(HKEY_CURRENT_USER, path_.c_str());
+    }
+    void writeRaw(const wchar_t* name, DWORD type, const void* data, DWORD bytes) {
+        ASSERT_EQ(ERROR_SUCCESS,
+                  RegSetValueExW(key_.get(), name, 0, type, static_cast<const BYTE*>(data), bytes));
+    }
+
+    std::wstring path_;
+    RegKey key_;
+};
+
+TEST_F(RegistryKey, CreateReportsWhetherTheKeyIsNewAndOpenFindsIt) {
+    RegKey child;
+    DWORD disposition = 0;
+    ASSERT_EQ(ERROR_SUCCESS, child.create(key_.get(), L"a\\b", KEY_ALL_ACCESS, &disposition));
+    EXPECT_EQ(static_cast<DWORD>(REG_CREATED_NEW_KEY), disposition);
+    ASSERT_EQ(ERROR_SUCCESS, child.create(key_.get(), L"a\\b", KEY_ALL_ACCESS, &disposition));
+    EXPECT_EQ(static_cast<DWORD>(REG_OPENED_EXISTING_KEY), disposition);
+    RegKey opened;
+    EXPECT_EQ(ERROR_SUCCESS, opened.open(key_.get(), L"a\\b", KEY_READ));
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, opened.open(key_.get(), L"missing", KEY_READ));
+    EXPECT_FALSE(opened) << "a failed open kept the key held before";
+}
+
+TEST_F(RegistryKey, StringsReadBackWithOrWithoutTheirTerminatorAndNeverPastTheirSize) {
+    ASSERT_EQ(ERROR_SUCCESS, key_.writeString(L"plain", L"caf\u00e9"));
+    std::wstring value;
+    ASSERT_EQ(ERROR_SUCCESS, key_.readString(L"plain", &value));
+    EXPECT_EQ(L"caf\u00e9", value);
+
+    // Written without a terminator, with an odd byte count, and with a NUL inside.
+    writeRaw(L"unterminated", REG_SZ, L"abc", 3 * sizeof(wchar_t));
+    ASSERT_EQ(ERROR_SUCCESS, key_.readString(L"unterminated", &value));
+    EXPECT_EQ(L"abc", value);
+    writeRaw(L"odd", REG_SZ, L"xyz", 5);
+    ASSERT_EQ(ERROR_SUCCESS, key_.readString(L"odd", &value));
+    EXPECT_EQ(L"xy", value.substr(0, 2));
+    EXPECT_LE(value.size(), 3u);
+    writeRaw(L"inner", REG_SZ, L"a\0b", 4 * sizeof(wchar_t));
+    ASSERT_EQ(ERROR_SUCCESS, key_.readString(L"inner", &value));
+    EXPECT_EQ(std::wstring(L"a\0b", 3), value);
+    writeRaw(L"empty", REG_SZ, L"", 0);
+    ASSERT_EQ(ERROR_SUCCESS, key_.readString(L"empty", &value));
+    EXPECT_EQ(L"", value);
+
+    std::wstring const big(testsupport::kMiB / 4, L'v');
+    ASSERT_EQ(ERROR_SUCCESS, key_.writeString(L"big", big));
+    ASSERT_EQ(ERROR_SUCCESS, key_.readString(L"big", &value));
+    EXPECT_TRUE(big == value);
+}
+
+TEST_F(RegistryKey, FailedReadsLeaveTheOutParameterAlone) {
+    ASSERT_EQ(ERROR_SUCCESS, key_.writeDword(L"number", 42));
+    ASSERT_EQ(ERROR_SUCCESS, key_.writeString(L"text", L"42"));
+    std::wstring text = L"untouched";
+    DWORD number = 7;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, key_.readString(L"missing", &text));
+    EXPECT_EQ(ERROR_INVALID_DATATYPE, key_.readString(L"number", &text));
+    EXPECT_EQ(L"untouched", text);
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, key_.readDword(L"missing", &number));
+    EXPECT_EQ(ERROR_INVALID_DATATYPE, key_.readDword(L"text", &number));
+    BYTE shortValue[2] = {1, 2};
+    writeRaw(L"short", REG_DWORD, shortValue, sizeof shortValue);
+    EXPECT_NE(ERROR_SUCCESS, key_.readDword(L"short", &number));
+    EXPECT_EQ(7u, number);
+    ASSERT_EQ(ERROR_SUCCESS, key_.readDword(L"number", &number));
+    EXPECT_EQ(42u, number);
+
+    std::vector<std::wstring> names{L"untouched"};
+    RegKey closed;
+    EXPECT_NE(ERROR_SUCCESS, closed.subKeyNames(&names));
+    EXPECT_EQ(std::vector<std::wstring>{L"untouched"}, names);
+}
+
+TEST_F(RegistryKey, EnumeratesSubKeysAndValuesAndDeletesATree) {
+    std::wstring const longName(16383, L'n');  // the longest value name the registry takes
+    ASSERT_EQ(ERROR_SUCCESS, key_.writeString(L"", L"default"));
+    ASSERT_EQ(ERROR_SUCCESS, key_.writeDword(longName.c_str(), 1));
+    for (const wchar_t* name : {L"one", L"two\\deeper"}) {
+        RegKey child;
+        ASSERT_EQ(ERROR_SUCCESS, child.create(key_.get(), name, KEY_ALL_ACCESS));
+    }
+    std::vector<std::wstring> keys, values;
+    ASSERT_EQ(ERROR_SUCCESS, key_.subKeyNames(&keys));
+    EXPECT_EQ((std::vector<std::wstring>{L"one", L"two"}), keys);
+    ASSERT_EQ(ERROR_SUCCESS, key_.valueNames(&values));
+    ASSERT_EQ(2u, values.size());
+    EXPECT_TRUE((values[0] == L"" && values[1] == longName) || (values[1] == L"" && values[0] == longName));
+
+    ASSERT_EQ(ERROR_SUCCESS, key_.deleteTree(L"two"));
+    RegKey gone;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, gone.open(key_.get(), L"two", KEY_READ));
+    EXPECT_EQ(ERROR_SUCCESS, key_.deleteValue(L""));
+    ASSERT_EQ(ERROR_SUCCESS, key_.valueNames(&values));
+    EXPECT_EQ(std::vector<std::wstring>{longName}, values);
+}
+
+// ---- Message window ----
+
+constexpr UINT kAsk = WM_APP + 5;
+
+TEST(MessageWindowHelper, TheCallbackAnswersWhatItTakesAndTheDefaultProcedureTheRest) {
+    MessageWindow window;
+    std::vector<UINT> seen;
+    ASSERT_TRUE(window.create({L"OrvaniWinTestWindow"}, L"title",
+                              [&](UINT message, WPARAM wParam, LPARAM, LRESULT& result) {
+                                  seen.push_back(message);
+                                  if (message != kAsk) return false;
+                                  result = static_cast<LRESULT>(wParam * 2);
+                                  return true;
+                              }));
+    HWND hwnd = window.hwnd();
+    ASSERT_NE(nullptr, hwnd);
+    EXPECT_EQ(hwnd, FindWindowExW(HWND_MESSAGE, nullptr, L"OrvaniWinTestWindow", L"title"))
+        << "not a message-only window";
+    EXPECT_EQ(42, SendMessageW(hwnd, kAsk, 21, 0));
+    wchar_t title[16] = {};
+    EXPECT_EQ(5, GetWindowTextW(hwnd, title, 16)) << "WM_GETTEXT did not reach the default procedure";
+    EXPECT_STREQ(L"title", title);
+    EXPECT_FALSE(window.create({L"OrvaniWinTestWindow"}, L"again", nullptr))
+        << "a second window on one helper";
+
+    window.destroy();
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(nullptr, window.hwnd());
+    EXPECT_EQ(WM_NCDESTROY, seen.back());
+}
+
+TEST(MessageWindowHelper, AWindowDestroyedByOthersCanBeMadeAgain) {
+    MessageWindow window;
+    ASSERT_TRUE(window.create({L"OrvaniWinTestWindow"}, L"", nullptr));
+    ASSERT_TRUE(DestroyWindow(window.hwnd()));
+    EXPECT_EQ(nullptr, window.hwnd());
+    EXPECT_TRUE(window.create({L"OrvaniWinTestWindow"}, L"", nullptr));
+    EXPECT_NE(nullptr, window.hwnd());
+}
+
+TEST(MessageWindowHelper, AReleasedWindowKeepsItsCallbackAfterTheHelperHasGone) {
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    HWND hwnd = nullptr;
+    {
+        MessageWindow window;
+        ASSERT_TRUE(window.create({L"OrvaniWinTestWindow"}, L"",
+                                  [calls](UINT message, WPARAM, LPARAM, LRESULT& result) {
+                                      if (message != kAsk) return false;
+                                      ++*calls;
+                                      result = 7;
+                                      return true;
+                                  }));
+        hwnd = window.release();
+        EXPECT_EQ(nullptr, window.hwnd());
+    }
+    ASSERT_TRUE(IsWindow(hwnd));
+    EXPECT_EQ(7, SendMessageW(hwnd, kAsk, 0, 0));
+    EXPECT_EQ(1, calls->load());
+    EXPECT_EQ(2, calls.use_count()) << "the window holds the callback";
+    ASSERT_TRUE(DestroyWindow(hwnd));  // released: the window is the caller's now
+    EXPECT_EQ(1, calls.use_count()) << "the window's callback outlived it";
+}
+
+TEST(MessageWindowHelper, AHelperGoneOnAnotherThreadLeavesTheWindowToCloseOnItsOwn) {
+    testsupport::UiThread ui;
+    auto window = std::make_unique<MessageWindow>();
+    auto calls = std::make_shared<std::atomic<int>>(0);
+    ASSERT_TRUE(ui.run([&] {
+        ASSERT_TRUE(
+            window->create({L"OrvaniWinTestWindow"}, L"", [calls](UINT message, WPARAM, LPARAM, LRESULT&) {
+                if (message == kAsk) ++*calls;
+                return false;
+            }));
+    }));
+    HWND hwnd = window->hwnd();
+    ASSERT_TRUE(IsWindow(hwnd));
+    window.reset();  // on this thread: the system refuses to destroy the window here
+    // The window is closed on its own thread, and no message reaches the helper that has gone.
+    EXPECT_TRUE(testsupport::waitUntil([hwnd] { return !IsWindow(hwnd); }));
+    EXPECT_EQ(1, calls.use_count());
+}
+
+// ---- UTF-8 and UTF-16 ----
+
+TEST(UtfConversion, RoundTripsEveryPlaneAndKeepsEmbeddedNuls) {
+    std::wstring const wide = std::wstring(L"a\0\u00e9\u4F1A\U0001F600z", 7);
+    std::string const narrow = utf16ToUtf8(wide);
+    EXPECT_EQ(std::string("a\0\xC3\xA9\xE4\xBC\x9A\xF0\x9F\x98\x80z", 12), narrow);
+    EXPECT_EQ(wide, utf8ToUtf16(narrow));
+    EXPECT_EQ(L"", utf8ToUtf16(""));
+    EXPECT_EQ("", utf16ToUtf8(L""));
+}
+
+TEST(UtfConversion, InvalidInputBecomesReplacementCharacters) {
+    EXPECT_EQ(
+        L"a\xFFFD"
+        L"b",
+        utf8ToUtf16("a\xFF"
+                    "b"));
+    EXPECT_EQ(L"\xFFFD", utf8ToUtf16("\xC3"));  // truncated sequence
+    EXPECT_EQ(
+        "a\xEF\xBF\xBD"
+        "b",
+        utf16ToUtf8(std::wstring(L"a\xD800"
+                                 L"b")));
+    EXPECT_EQ("\xEF\xBF\xBD", utf16ToUtf8(std::wstring(1, wchar_t(0xDC00))));
+    std::string const invalid(testsupport::kMiB, '\x80');
+    std::wstring const replaced = utf8ToUtf16(invalid);
+    EXPECT_EQ(testsupport::kMiB, replaced.size());
+    EXPECT_EQ(std::wstring::npos, replaced.find_first_not_of(L'\xFFFD'));
+}
+
+}  // namespace

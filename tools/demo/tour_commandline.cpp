@@ -1,0 +1,110 @@
+// The command line: options, secure strings and the hand-off between instances. The demo
+// starts a second instance of itself with "--second-instance" and a command line that
+// carries "--userpass"; that instance hands its command line over here and ends, and this
+// one prints what its observers heard. The password never leaves the second instance.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "orvaniutils/orvaniutils.h"
+#include "tour.h"
+
+namespace {
+
+using demo::heading;
+using demo::show;
+using orvaniutils::CommandLineHelper;
+using orvaniutils::SecureStringUtils;
+
+constexpr wchar_t kSecondInstanceSwitch[] = L" --second-instance ";
+
+// What the demo hands over when it runs as the second instance: the text after the switch.
+bool secondInstanceText(std::wstring& text) {
+    std::wstring commandLine = GetCommandLineW();
+    size_t at = commandLine.find(kSecondInstanceSwitch);
+    if (at == std::wstring::npos) return false;
+    text = commandLine.substr(at + std::wstring(kSecondInstanceSwitch).size());
+    orvaniutils::secureEraseString(commandLine);
+    return true;
+}
+
+// Runs first: as the second instance the demo does nothing but hand its command line over.
+void actAsSecondInstance() {
+    std::wstring text;
+    if (!secondInstanceText(text)) return;
+    dmq::SecureString commandLine(orvaniutils::toString(text));
+    orvaniutils::secureEraseString(text);
+    CommandLineHelper::submitCommandLine(commandLine, true);
+    std::printf("  [second instance %lu] command line handed over, its password kept here\n",
+                GetCurrentProcessId());
+    std::fflush(stdout);
+    std::exit(0);
+}
+
+class PrintingObserver : public orvaniutils::CommandLineObserver {
+public:
+    PrintingObserver(const char* key, int& heard) : key_(key), heard_(heard) {}
+    void commandLineCallback(dmq::SecureString value, dmq::SecureString userPass) override {
+        std::string plain = SecureStringUtils::getUnsecureString(value);
+        std::printf("  observer of %-12s heard \"%s\", user-password text %s\n", key_, plain.c_str(),
+                    userPass.isEmpty() ? "empty" : "present (not shown)");
+        orvaniutils::secureEraseString(plain);
+        ++heard_;
+    }
+
+private:
+    const char* key_;
+    int& heard_;
+};
+
+void tourCommandLine() {
+    heading("Command line and instances");
+    wchar_t options[] = L"client.exe /uri:tel:+1-555-0100 /lang \"en US\" /uri:ignored";
+    CWinCommandLineParser parser(options);
+    parser.init();
+    for (auto const& option : parser.getOptions())
+        show(("option " + orvaniutils::toString(option.first)).c_str(), orvaniutils::toString(option.second));
+
+    dmq::SecureString secret("alice s3cret");
+    std::vector<dmq::SecureString> parts;
+    orvaniutils::split(secret, parts, L" ");
+    show("split of a secure user name and password", std::to_string(parts.size()) + " secure strings");
+
+    // This instance, the first, listens; its own command line carries nothing to hand over.
+    int heard = 0;
+    auto whole = std::make_shared<PrintingObserver>("commandLine", heard);
+    auto uri = std::make_shared<PrintingObserver>("-uri", heard);
+    CommandLineHelper::listenForCommandLine(whole);
+    CommandLineHelper::listenForCommandLineParameter(uri, L"-uri");
+
+    wchar_t self[MAX_PATH];
+    GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring second = L"\"" + std::wstring(self) + L"\"" + kSecondInstanceSwitch +
+                          L"-uri tel:+1 555 0100 --userpass demo-password";
+    std::printf("  starting a second instance with -uri tel:+1 555 0100 --userpass <password>\n");
+    std::fflush(stdout);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &second[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        show("second instance", "could not be started");
+        return;
+    }
+    ULONGLONG deadline = GetTickCount64() + 30000;
+    demo::pumpUntil([&] { return heard >= 2 || GetTickCount64() > deadline; });
+    WaitForSingleObject(process.hProcess, 30000);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+}
+
+const demo::TourRegistration registration({
+    {1, actAsSecondInstance},
+    {82, tourCommandLine},
+});
+
+}  // namespace
