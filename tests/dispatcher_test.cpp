@@ -46,7 +46,22 @@ bool waitUntil(std::function<bool()> const& condition, DWORD timeoutMs = kPatien
     return true;
 }
 
-HWND findDispatcherWindow() { return FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName); }
+// The message-only windows of the dispatcher's class in this process (with the title given, or
+// any), oldest first. Other test programs may have a dispatcher of their own meanwhile.
+std::vector<HWND> dispatcherWindows(const wchar_t* title = nullptr) {
+    std::vector<HWND> found;
+    for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, kWindowName, title)) != nullptr;) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId()) found.push_back(window);
+    }
+    return found;
+}
+
+HWND findDispatcherWindow() {
+    std::vector<HWND> found = dispatcherWindows(kWindowName);
+    return found.empty() ? nullptr : found.front();
+}
 
 const char* modeName(MessageQueueOperationMode mode) { return mode == QueuedDispatch ? "Queued" : "Direct"; }
 
@@ -297,7 +312,7 @@ TEST_P(DispatcherInEitherMode, OwnsOneMessageOnlyWindowOnTheUiThread) {
     HWND window = findDispatcherWindow();
     ASSERT_NE(nullptr, window) << "a message-only window of that class and title";
     EXPECT_EQ(ui.id(), GetWindowThreadProcessId(window, nullptr));
-    EXPECT_EQ(nullptr, FindWindowExW(HWND_MESSAGE, window, kWindowName, nullptr));
+    EXPECT_EQ(1u, dispatcherWindows().size());
     // A message-only window hangs below the message root, not below the desktop. (Wine's
     // FindWindow finds it among the top-level windows, which Windows' does not.)
     EXPECT_NE(GetDesktopWindow(), GetAncestor(window, GA_PARENT));
@@ -363,7 +378,7 @@ TEST_P(DispatcherInEitherMode, SecondInitializeChangesNothing) {
     Dispatcher::dispatchForExecution_blockUntilExecuted([&] { Dispatcher::initialize(other); });
 
     EXPECT_EQ(window, findDispatcherWindow());
-    EXPECT_EQ(nullptr, FindWindowExW(HWND_MESSAGE, window, kWindowName, nullptr)) << "no second window";
+    EXPECT_EQ(1u, dispatcherWindows().size()) << "no second window";
     bool affineOnWorker = true;
     onWorker([&] { affineOnWorker = Dispatcher::checkThreadAffinity(); });
     EXPECT_FALSE(affineOnWorker);

@@ -39,7 +39,8 @@ namespace threadcapture {
 // that is how a test holds a thread whose only handle the library keeps.
 const int kMaxThreads = 8;
 inline std::atomic<bool> active{false};
-inline std::atomic<int> count{0};
+inline std::atomic<int> reserved{0};  // slots taken
+inline std::atomic<int> count{0};     // slots whose handle is written
 inline Handle threads[kMaxThreads];
 
 // A thread created before the capture began may announce itself only after; these are skipped.
@@ -67,10 +68,12 @@ inline void noteEarlierThreads() {
 
 inline void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
     if (reason != DLL_THREAD_ATTACH || !active || isEarlierThread(GetCurrentThreadId())) return;
-    int slot = count++;
+    int slot = reserved++;
     if (slot < kMaxThreads)
         DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), threads[slot].receive(),
                         SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, 0);
+    // Counted only once its handle is there, so that a test never waits on a slot still empty.
+    ++count;
 }
 
 __attribute__((section(".CRT$XLF"), used)) static const PIMAGE_TLS_CALLBACK callback = onThreadEvent;
@@ -82,6 +85,7 @@ class CapturedThreads {
 public:
     CapturedThreads() {
         threadcapture::noteEarlierThreads();
+        threadcapture::reserved = 0;
         threadcapture::count = 0;
         threadcapture::active = true;
     }
