@@ -45,7 +45,7 @@ case "${1-}" in
   "") ;;
   --print-prefix) mode=print ;;
   --force) mode=force ;;
-  -h|--help) sed -n '2,22p' "$SCRIPT_PATH" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  -h|--help) sed -n '2,23p' "$SCRIPT_PATH" | sed 's/^# \{0,1\}//'; exit 0 ;;
   *) die "unknown argument '$1' (try --help)" ;;
 esac
 

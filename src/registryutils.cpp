@@ -138,7 +138,6 @@ const wchar_t kClassesPrefix[] = L"Software\\Classes\\";
 const wchar_t kCommandSuffix[] = L"\\shell\\open\\command\\";
 const wchar_t kIconSuffix[] = L"\\DefaultIcon\\";
 const wchar_t kProgramIdentifier[] = L"ZenloOrvaniTEL";
-const wchar_t kApplicationKey[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani";
 const wchar_t kCapabilitiesKey[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities\\";
 const wchar_t kUrlAssociationsKey[] =
     L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities\\URLAssociations\\";
@@ -326,10 +325,8 @@ void RegistryUtils::setRegistryKeyStringValue(HKEY root, std::wstring const& sub
                     L"Registry key with string value was not created, error code: " << created);
         return;
     }
-    LONG set = hasEmbeddedNul(valueName) ? ERROR_INVALID_PARAMETER
-                                         : RegSetValueExW(key.get(), valueName.c_str(), 0, REG_SZ,
-                                                          reinterpret_cast<const BYTE*>(data.data()),
-                                                          static_cast<DWORD>(data.size() * sizeof(wchar_t)));
+    LONG set =
+        hasEmbeddedNul(valueName) ? ERROR_INVALID_PARAMETER : writeCountedString(key.get(), valueName, data);
     if (set != ERROR_SUCCESS)
         ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registry key set value failed, error code: " << set);
 }

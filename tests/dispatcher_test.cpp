@@ -22,6 +22,7 @@
 
 #include "dmqlogger.h"
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -46,21 +47,17 @@ bool waitUntil(std::function<bool()> const& condition, DWORD timeoutMs = kPatien
     return true;
 }
 
-// The message-only windows of the dispatcher's class in this process (with the title given, or
-// any), oldest first. Other test programs may have a dispatcher of their own meanwhile.
-std::vector<HWND> dispatcherWindows(const wchar_t* title = nullptr) {
-    std::vector<HWND> found;
-    for (HWND window = nullptr; (window = FindWindowExW(HWND_MESSAGE, window, kWindowName, title)) != nullptr;) {
-        DWORD process = 0;
-        GetWindowThreadProcessId(window, &process);
-        if (process == GetCurrentProcessId()) found.push_back(window);
-    }
-    return found;
-}
+HWND findDispatcherWindow() { return FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName); }
 
-HWND findDispatcherWindow() {
-    std::vector<HWND> found = dispatcherWindows(kWindowName);
-    return found.empty() ? nullptr : found.front();
+// The program that owns a window, for failure messages.
+std::string ownerOf(HWND window) {
+    DWORD processId = 0;
+    GetWindowThreadProcessId(window, &processId);
+    orvaniutils::win::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+    wchar_t image[MAX_PATH] = {};
+    DWORD length = MAX_PATH;
+    if (process) QueryFullProcessImageNameW(process.get(), 0, image, &length);
+    return "process " + std::to_string(processId) + " " + testsupport::utf8(image);
 }
 
 const char* modeName(MessageQueueOperationMode mode) { return mode == QueuedDispatch ? "Queued" : "Direct"; }
@@ -312,7 +309,8 @@ TEST_P(DispatcherInEitherMode, OwnsOneMessageOnlyWindowOnTheUiThread) {
     HWND window = findDispatcherWindow();
     ASSERT_NE(nullptr, window) << "a message-only window of that class and title";
     EXPECT_EQ(ui.id(), GetWindowThreadProcessId(window, nullptr));
-    EXPECT_EQ(1u, dispatcherWindows().size());
+    HWND another = FindWindowExW(HWND_MESSAGE, window, kWindowName, nullptr);
+    EXPECT_EQ(nullptr, another) << "another dispatcher window, of " << ownerOf(another);
     // A message-only window hangs below the message root, not below the desktop. (Wine's
     // FindWindow finds it among the top-level windows, which Windows' does not.)
     EXPECT_NE(GetDesktopWindow(), GetAncestor(window, GA_PARENT));
@@ -378,7 +376,8 @@ TEST_P(DispatcherInEitherMode, SecondInitializeChangesNothing) {
     Dispatcher::dispatchForExecution_blockUntilExecuted([&] { Dispatcher::initialize(other); });
 
     EXPECT_EQ(window, findDispatcherWindow());
-    EXPECT_EQ(1u, dispatcherWindows().size()) << "no second window";
+    HWND another = FindWindowExW(HWND_MESSAGE, window, kWindowName, nullptr);
+    EXPECT_EQ(nullptr, another) << "no second window, but one of " << ownerOf(another);
     bool affineOnWorker = true;
     onWorker([&] { affineOnWorker = Dispatcher::checkThreadAffinity(); });
     EXPECT_FALSE(affineOnWorker);

@@ -10,10 +10,12 @@
 #include <vector>
 
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
 using orvaniutils::EnvironmentUtils;
+using orvaniutils::win::UniqueHandle;
 using testsupport::runChild;
 
 constexpr unsigned long kChildTimeoutMs = 30000;
@@ -82,26 +84,6 @@ TEST_F(CopiedChild, NameAndLocationSplitAtTheLastBackslash) {
     EXPECT_EQ(expected, testsupport::readFile(out));
 }
 
-// Starts the program named by its long-path form; the child's exit code, or kChildNotStarted.
-unsigned long runLongPathChild(std::wstring const& program, std::wstring arguments) {
-    std::wstring application = L"\\\\?\\" + program;
-    std::wstring commandLine = inQuotes(program) + L" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(application.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process))
-        return testsupport::kChildNotStarted;
-    DWORD code = testsupport::kChildTimedOut;
-    if (WaitForSingleObject(process.hProcess, kChildTimeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(process.hProcess, &code);
-    else
-        TerminateProcess(process.hProcess, testsupport::kChildTimedOut);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    return code;
-}
-
 TEST_F(CopiedChild, APathLongerThanMaxPathComesBackWhole) {
     // Folders of 50 characters until the executable's path is past 300 characters.
     std::wstring folder = dir_.path();
@@ -117,8 +99,9 @@ TEST_F(CopiedChild, APathLongerThanMaxPathComesBackWhole) {
     std::wstring out = dir_.file(L"paths.txt");
     bool copied = created.size() * 51 >= 300 - dir_.path().size() &&
                   CopyFileW(source.c_str(), (L"\\\\?\\" + child).c_str(), TRUE);
-    unsigned long code =
-        copied ? runLongPathChild(child, L"paths " + inQuotes(out)) : testsupport::kChildNotStarted;
+    unsigned long code = copied ? runChild(inQuotes(child) + L" paths " + inQuotes(out), kChildTimeoutMs,
+                                           (L"\\\\?\\" + child).c_str())
+                                : testsupport::kChildNotStarted;
     DWORD startError = GetLastError();
     // TempDir removes what it can; the deep folders need the long-path form.
     DeleteFileW((L"\\\\?\\" + child).c_str());
@@ -175,17 +158,7 @@ TEST(EnvironmentUtils, TheCurrentFolderIsNotSearched) {
     DetectionFolder folder(L"environment_detection_1.dll");
     ASSERT_TRUE(folder.copied());
     std::wstring command = testFolder() + L"\\environment_child.exe type -";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    ASSERT_TRUE(CreateProcessW(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.path().c_str(), &startup, &process));
-    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(process.hProcess, kChildTimeoutMs));
-    DWORD code = 99;
-    GetExitCodeProcess(process.hProcess, &code);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-    EXPECT_EQ(0u, code);
+    EXPECT_EQ(0u, runChild(command, kChildTimeoutMs, nullptr, folder.path().c_str()));
 }
 
 }  // namespace

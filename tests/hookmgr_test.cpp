@@ -204,7 +204,10 @@ TEST(HookManager, DestroyingTheManagerRemovesEveryHook) {
         SendMessageW(ui.window(), kProbe, 0, 0);
         ASSERT_TRUE(observer.sawCall(kProbe));
     }
+    // Input from before (the window appearing under the pointer) may have arrived already.
     const size_t calls = observer.count(observer.calls);
+    const size_t keys = observer.count(observer.keys);
+    const size_t mice = observer.count(observer.mice);
     // A plain hook shows that the input does arrive.
     ChainCounter::keyboard = 0;
     orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
@@ -215,8 +218,8 @@ TEST(HookManager, DestroyingTheManagerRemovesEveryHook) {
     ASSERT_TRUE(waitUntil([] { return ChainCounter::keyboard >= 2; }));
     SendMessageW(ui.window(), WM_NULL, 0, 0);
     EXPECT_EQ(observer.count(observer.calls), calls);
-    EXPECT_EQ(observer.count(observer.keys), 0u);
-    EXPECT_EQ(observer.count(observer.mice), 0u);
+    EXPECT_EQ(observer.count(observer.keys), keys);
+    EXPECT_EQ(observer.count(observer.mice), mice);
 }
 
 TEST(HookManager, KeyboardInputToTheThreadsWindowReachesTheObserverAndGoesOn) {

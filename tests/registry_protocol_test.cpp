@@ -257,6 +257,23 @@ TEST_F(ProtocolHandler, UserChoicesOfOtherProgramsAreLeftAlone) {
     }
 }
 
+TEST_F(ProtocolHandler, AnUnterminatedProgIdIsReadToItsLengthOnly) {
+    // A longer value enumerated first leaves its text in a reused buffer; the identifier,
+    // stored without a terminator, must end where its data ends.
+    orvaniutils::win::RegKey choice;
+    ASSERT_EQ(ERROR_SUCCESS,
+              choice.create(HKEY_CURRENT_USER, (std::wstring(kShellChoice) + L"\\UserChoice").c_str(),
+                            KEY_ALL_ACCESS));
+    const std::wstring hash(64, L'h');
+    ASSERT_EQ(ERROR_SUCCESS,
+              registrytest::setRaw(choice.get(), L"Hash", REG_SZ, hash.c_str(), (hash.size() + 1) * 2));
+    const std::wstring progId = L"ZenloOrvaniTELX";  // the X lies beyond the counted bytes
+    ASSERT_EQ(ERROR_SUCCESS, registrytest::setRaw(choice.get(), L"ProgId", REG_SZ, progId.data(), 14 * 2));
+    choice.close();
+    RegistryUtils::UnRegisterProtocolHandler(kScheme, L"");
+    EXPECT_FALSE(capture(HKEY_CURRENT_USER, kShellChoice).exists);
+}
+
 TEST_F(ProtocolHandler, AMachineWideRegistrationOfThisExecutableGoesToo) {
     if (!machineWritable_) GTEST_SKIP() << "the local machine's classes are not writable here";
     // Wine's classes root is the local machine's classes only (it does not merge in the user's),

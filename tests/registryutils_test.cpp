@@ -73,7 +73,7 @@ TEST_F(RegistryHelpers, ReadOfLargeAndUnterminatedValuesStopsAtTheirLength) {
     // must not be stored or read.
     std::wstring buffer = std::wstring(2048, L'u') + L"BEYOND";
     ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"unterminated", REG_SZ, buffer.data(), 4096));
-    const std::wstring mebibyte(512 * 1024, L'm');
+    const std::wstring mebibyte(testsupport::kMiB / sizeof(wchar_t), L'm');  // a mebibyte of data
     ASSERT_EQ(ERROR_SUCCESS, setRaw(key.get(), L"huge", REG_SZ, mebibyte.c_str(), (mebibyte.size() + 1) * 2));
     EXPECT_EQ(std::wstring(2048, L'u'), RegistryUtils::readRegistryKeyStringValue(
                                             HKEY_CURRENT_USER, key_.path(), L"unterminated", KEY_READ));
@@ -237,6 +237,41 @@ TEST_F(RegistryHelpers, PathsThatNameNoKeyDeleteNothing) {
     // A single name of 600 characters can't exist.
     EXPECT_EQ(0, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(std::wstring(600, L'n'))));
     EXPECT_TRUE(key_.exists(L"parent\\child"));
+}
+
+// A key whose access list is empty: nobody may open or delete it until its owner (this
+// process's user, who keeps the right to change the list) puts an open list back.
+void setEmptyAccessList(HKEY parent, std::wstring const& name, bool empty) {
+    orvaniutils::win::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, key.open(parent, name.c_str(), WRITE_DAC));
+    SECURITY_DESCRIPTOR descriptor;
+    ASSERT_TRUE(InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION));
+    alignas(DWORD) BYTE aclBuffer[64];
+    ACL* acl = reinterpret_cast<ACL*>(aclBuffer);
+    ASSERT_TRUE(InitializeAcl(acl, sizeof aclBuffer, ACL_REVISION));
+    // An empty list denies everything; no list at all allows everything.
+    ASSERT_TRUE(SetSecurityDescriptorDacl(&descriptor, TRUE, empty ? acl : nullptr, FALSE));
+    ASSERT_EQ(ERROR_SUCCESS, RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &descriptor));
+}
+
+TEST_F(RegistryHelpers, ASubKeyThatCanNotBeDeletedStopsTheDeletion) {
+    key_.create(L"tree\\a-locked\\inner");
+    key_.create(L"tree\\b");
+    key_.create(L"tree\\c");
+    orvaniutils::win::RegKey tree;
+    ASSERT_EQ(ERROR_SUCCESS, tree.open(HKEY_CURRENT_USER, key_.sub(L"tree").c_str(), KEY_READ));
+    setEmptyAccessList(tree.get(), L"a-locked", true);
+    orvaniutils::win::RegKey probe;
+    bool enforced = probe.open(tree.get(), L"a-locked", KEY_READ) == ERROR_ACCESS_DENIED;
+    int result = enforced ? RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"tree")) : -1;
+    setEmptyAccessList(tree.get(), L"a-locked", false);
+    if (!enforced) GTEST_SKIP() << "this registry does not enforce a key's access list";
+    EXPECT_EQ(0, result);
+    EXPECT_TRUE(key_.exists(L"tree\\a-locked\\inner"));
+    EXPECT_TRUE(key_.exists(L"tree\\b"));
+    EXPECT_TRUE(key_.exists(L"tree\\c"));
+    EXPECT_EQ(1u, log_.count("WARN ", "Error opening key: " + testsupport::utf8(key_.sub(L"tree\\a-locked"))))
+        << log_.text();
 }
 
 // ---- the key-tree dump ----

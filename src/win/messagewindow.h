@@ -75,9 +75,9 @@ public:
         state->owner = this;
         state->callback = std::move(callback);
         state_ = state.get();
-        HWND window = CreateWindowExW(details.extendedStyle, windowClass.name, title, details.style, details.x,
-                                      details.y, details.width, details.height, details.parent, nullptr, module,
-                                      state_);
+        HWND window = CreateWindowExW(details.extendedStyle, windowClass.name, title, details.style,
+                                      details.x, details.y, details.width, details.height, details.parent,
+                                      nullptr, module, state_);
         if (!window) {
             // A window that failed in its creation messages has been destroyed already.
             state_ = nullptr;
@@ -132,8 +132,9 @@ private:
 
     static HINSTANCE thisModule() {
         HMODULE module = nullptr;
-        GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                           reinterpret_cast<LPCWSTR>(&MessageWindow::procedure), &module);
+        GetModuleHandleExW(
+            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+            reinterpret_cast<LPCWSTR>(&MessageWindow::procedure), &module);
         return module;
     }
 

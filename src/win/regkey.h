@@ -85,7 +85,8 @@ public:
         DWORD type = 0;
         DWORD data = 0;
         DWORD bytes = sizeof(data);
-        LONG result = RegQueryValueExW(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes);
+        LONG result =
+            RegQueryValueExW(key_.get(), name, nullptr, &type, reinterpret_cast<BYTE*>(&data), &bytes);
         // A value too large for a number is no number, whatever its type.
         if (result == ERROR_MORE_DATA) return ERROR_INVALID_DATATYPE;
         if (result != ERROR_SUCCESS) return result;

@@ -2,16 +2,16 @@
 # instances (with a helper program that plays first and second instance).
 orvani_add_test(securestring_test SOURCES securestring_test.cpp INTERNAL LIBS OpenSSL::Crypto orvani_secure_string_key)
 orvani_add_test(wincommandlineparser_test SOURCES wincommandlineparser_test.cpp)
-orvani_add_test(commandlinehelper_test SOURCES commandlinehelper_test.cpp INTERNAL
-                LOCK commandline_window dispatcher_window)
+# The hand-off tests make the process-wide command-line window and a dispatcher window, so
+# they hold the dispatcher's lock, which also keeps them apart from each other.
+orvani_add_test(commandlinehelper_test SOURCES commandlinehelper_test.cpp INTERNAL LOCK dispatcher_window)
 
 # First and second instance are two processes of one helper program.
 add_executable(commandline_instance helpers/commandline_instance.cpp)
 target_link_libraries(commandline_instance PRIVATE OrvaniUtils orvani_win orvani_warnings)
 target_link_options(commandline_instance PRIVATE -municode)
 # The first instance also makes a dispatcher window, which the dispatcher's tests look for.
-orvani_add_test(commandlinehandoff_test SOURCES commandlinehandoff_test.cpp LIBS orvani_win
-                LOCK commandline_window dispatcher_window)
+orvani_add_test(commandlinehandoff_test SOURCES commandlinehandoff_test.cpp LIBS orvani_win LOCK dispatcher_window)
 add_dependencies(commandlinehandoff_test commandline_instance)
 
 # The command-line tool, run as a user would.

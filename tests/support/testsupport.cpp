@@ -88,21 +88,26 @@ void writeFile(std::wstring const& path, std::string const& content) {
     WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
 }
 
-bool fileExists(std::wstring const& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool fileExists(std::wstring const& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
-unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs) {
+unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
+                       const wchar_t* currentFolder) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process))
+    if (!CreateProcessW(applicationName, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder,
+                        &startup, &process))
         return kChildNotStarted;
     UniqueHandle childProcess(process.hProcess), mainThread(process.hThread);
     DWORD code = kChildTimedOut;
     if (WaitForSingleObject(childProcess.get(), timeoutMs) == WAIT_OBJECT_0)
         GetExitCodeProcess(childProcess.get(), &code);
-    else
-        TerminateProcess(childProcess.get(), kChildTimedOut);
+    else if (TerminateProcess(childProcess.get(), kChildTimedOut))
+        // Ending is asynchronous: the child's windows and files are gone only once it has ended,
+        // and the next test may look for them.
+        WaitForSingleObject(childProcess.get(), timeoutMs);
     return code;
 }
 

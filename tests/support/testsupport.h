@@ -63,7 +63,9 @@ inline std::string repeated(const char* piece, size_t times) { return repeated(s
 // for it: its exit code, kChildNotStarted, or kChildTimedOut after ending it.
 constexpr unsigned long kChildNotStarted = 0xFFFFFFFF;
 constexpr unsigned long kChildTimedOut = 0xFFFFFFFE;
-unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs);
+// applicationName and currentFolder, when given, go to CreateProcessW as they are.
+unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs,
+                       const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr);
 
 std::string utf8(std::wstring const& text);
 std::wstring utf16(std::string const& text);

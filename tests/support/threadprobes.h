@@ -39,9 +39,10 @@ namespace threadcapture {
 // that is how a test holds a thread whose only handle the library keeps.
 const int kMaxThreads = 8;
 inline std::atomic<bool> active{false};
-inline std::atomic<int> reserved{0};  // slots taken
-inline std::atomic<int> count{0};     // slots whose handle is written
+inline std::atomic<int> claimed{0};  // slots handed to new threads
 inline Handle threads[kMaxThreads];
+// Set once the slot's thread has put its handle there: a slot is claimed before.
+inline std::atomic<bool> filled[kMaxThreads];
 
 // A thread created before the capture began may announce itself only after; these are skipped.
 const int kMaxEarlierThreads = 256;
@@ -68,12 +69,11 @@ inline void noteEarlierThreads() {
 
 inline void NTAPI onThreadEvent(PVOID, DWORD reason, PVOID) {
     if (reason != DLL_THREAD_ATTACH || !active || isEarlierThread(GetCurrentThreadId())) return;
-    int slot = reserved++;
-    if (slot < kMaxThreads)
-        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), threads[slot].receive(),
-                        SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, 0);
-    // Counted only once its handle is there, so that a test never waits on a slot still empty.
-    ++count;
+    int slot = claimed++;
+    if (slot >= kMaxThreads) return;
+    DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), threads[slot].receive(),
+                    SYNCHRONIZE | THREAD_QUERY_INFORMATION, FALSE, 0);
+    filled[slot] = true;
 }
 
 __attribute__((section(".CRT$XLF"), used)) static const PIMAGE_TLS_CALLBACK callback = onThreadEvent;
@@ -85,8 +85,11 @@ class CapturedThreads {
 public:
     CapturedThreads() {
         threadcapture::noteEarlierThreads();
-        threadcapture::reserved = 0;
-        threadcapture::count = 0;
+        for (int i = 0; i < threadcapture::kMaxThreads; ++i) {
+            threadcapture::threads[i].reset();
+            threadcapture::filled[i] = false;
+        }
+        threadcapture::claimed = 0;
         threadcapture::active = true;
     }
     ~CapturedThreads() {
@@ -98,15 +101,23 @@ public:
     void stop() { threadcapture::active = false; }
     // A new thread announces itself on its own, shortly after it was created.
     bool waitForCount(int expected) const {
-        for (DWORD start = GetTickCount(); count() < expected; Sleep(1))
-            if (GetTickCount() - start > Event::kWait) return false;
-        return true;
+        return waitUntil([this, expected] {
+            if (count() < expected) return false;
+            for (int i = 0; i < expected && i < threadcapture::kMaxThreads; ++i)
+                if (!threadcapture::filled[i]) return false;
+            return true;
+        });
     }
+    // The threads that have started (a thread counts before its handle is in place).
     int count() const {
-        int n = threadcapture::count;
+        int n = threadcapture::claimed;
         return n < threadcapture::kMaxThreads ? n : threadcapture::kMaxThreads;
     }
-    HANDLE at(int i) const { return threadcapture::threads[i].get(); }
+    // The handle of the i-th thread, once that thread has put it in place.
+    HANDLE at(int i) const {
+        waitUntil([i] { return threadcapture::filled[i].load(); });
+        return threadcapture::threads[i].get();
+    }
 };
 
 }  // namespace testsupport

@@ -1,0 +1,108 @@
+// The client's HTTP transfer library: downloads to a file or to text and form posts over
+// libcurl, each run on a thread of the transfer object, reporting progress and completion
+// through the caller's callbacks on that thread.
+//
+// Every transfer object owns one transfer thread, started with its first transfer.
+// Transfers started on one object run one after another in the order they were started.
+// CancelCurrentTransfer may be called from any thread; the other members are called by one
+// thread at a time (the callbacks may run on the transfer thread meanwhile).
+// Addresses must be http:// or https:// (redirects too); TLS peers are verified against the
+// Windows certificate store and the certificates of SetTrustedCertificatesFile.
+//
+// Callbacks:
+//   progress(done, total): bytes received (for uploads: sent) so far and the total expected
+//   (0 while unknown). Reported whenever either number changes; a successful transfer ends
+//   with a report whose done equals its total.
+//   completion(result): exactly once per transfer, after the last progress report, unless
+//   the transfer object is destroyed first.
+// An empty callback is simply not called. An exception that escapes a callback is caught
+// on the transfer thread and dropped. Once the destructor (or an assignment) of a transfer
+// object has returned, none of its callbacks runs any more: transfers still running are
+// aborted, those waiting are dropped, neither reports. The destructor waits for a callback
+// that is running, so a callback must not wait for the thread that destroys its object.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#ifdef HTTPDOWNLOADER_BUILD
+#define HTTPDOWNLOADER_API __declspec(dllexport)
+#else
+#define HTTPDOWNLOADER_API __declspec(dllimport)
+#endif
+
+namespace HttpDownloader {
+
+namespace HttpDownloadResultEnum {
+enum HttpDownloadResult {
+    Success = 0,           // the server answered with a status below 400 and all data moved
+    Cancelled = 1,         // CancelCurrentTransfer
+    InvalidRequest = 2,    // not an http(s) address, or form lists of different lengths
+    ConnectionFailed = 3,  // host not resolved, connection refused or unreachable
+    TimedOut = 4,          // no connection, or no data moving, within the time limit
+    HttpError = 5,         // the server answered with a status of 400 or more
+    TlsError = 6,          // TLS handshake or peer verification failed
+    FileError = 7,         // the destination file could not be written or put in place
+    TooLarge = 8,          // a text download above kMaxTextBytes
+    TransferFailed = 9     // any other failure of the transfer
+};
+}  // namespace HttpDownloadResultEnum
+
+using HttpDownloadResult = HttpDownloadResultEnum::HttpDownloadResult;
+
+class HTTPDOWNLOADER_API HttpDownloader {
+public:
+    // The longest text DownloadToString collects.
+    static constexpr std::size_t kMaxTextBytes = std::size_t(64) << 20;
+    // The time limits of UploadDataPost, which takes none.
+    static constexpr long kPostTimeoutSeconds = 60;
+
+    HttpDownloader();
+    ~HttpDownloader();
+    // A copy is a transfer object of its own, idle: transfers are not duplicated.
+    HttpDownloader(HttpDownloader const& other);
+    HttpDownloader& operator=(HttpDownloader const& other);
+    // A move hands over the transfer thread with its transfers and their callbacks.
+    HttpDownloader(HttpDownloader&& other) noexcept;
+    HttpDownloader& operator=(HttpDownloader&& other) noexcept;
+
+    // Downloads the address into the file (UTF-8 path). The data goes to "<path>.part" first
+    // and replaces the file only when the transfer succeeded; otherwise the file is left as it
+    // was. timeoutSeconds: the longest wait for the connection and the longest time without
+    // any data moving (0 or less: no limit). followRedirects: follow up to 10 redirects.
+    void DownloadToFile(std::string url, std::string filePath, std::function<void(double, double)> progress,
+                        std::function<void(HttpDownloadResult)> completion, long timeoutSeconds,
+                        bool followRedirects);
+
+    // The same into text: the completion receives the body on Success and on HttpError (the
+    // server's error page), empty text otherwise.
+    void DownloadToString(std::string url, std::function<void(double, double)> progress,
+                          std::function<void(std::string&, HttpDownloadResult)> completion,
+                          long timeoutSeconds, bool followRedirects);
+
+    // Posts a form: names[i] = values[i] for each field, in order. multipart: true sends
+    // multipart/form-data, false application/x-www-form-urlencoded. The vectors are read
+    // before the call returns. The response body is discarded.
+    void UploadDataPost(std::string url, std::vector<std::string>& names, std::vector<std::string>& values,
+                        std::function<void(double, double)> progress,
+                        std::function<void(HttpDownloadResult)> completion, bool multipart);
+
+    // Cancels the transfer in progress and every transfer of this object started before
+    // this call and still waiting: each completes with Cancelled.
+    void CancelCurrentTransfer();
+
+    // A PEM file of certificates trusted for TLS beside the Windows store, for every transfer
+    // started afterwards (a deployment's private certificate authority); empty: none.
+    static void SetTrustedCertificatesFile(std::string const& pemPath);
+
+    class Worker;
+
+private:
+    Worker& worker();
+
+    std::shared_ptr<Worker> worker_;
+};
+
+}  // namespace HttpDownloader

@@ -1,0 +1,44 @@
+// The FIPS 140 and Common Criteria switches of the client's OpenSSL build, on top of
+// OpenSSL 3's FIPS provider. They act on OpenSSL's default library context, so every module
+// that shares this process's OpenSSL sees the mode they set.
+//
+// The FIPS provider (fips.dll) and its installed configuration (fipsmodule.cnf, which holds
+// the provider's integrity MAC) are looked up in the folder named by the environment
+// variable ZENLO_FIPS_MODULE_DIR when it is set, otherwise in "ossl-modules" beside this DLL,
+// where OpenSSL's providers ship.
+#pragma once
+
+#ifdef ZENLOFIPS_BUILD
+#define ZENLOFIPS_API __declspec(dllexport)
+#else
+#define ZENLOFIPS_API __declspec(dllimport)
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+// A non-zero mode switches FIPS mode on: the FIPS provider is loaded (running its self-test)
+// with the base provider beside it, and "fips=yes" becomes the default property query, so
+// that from then on only approved algorithms are fetched. 0 switches it off: the default
+// provider is made available again, the default query no longer asks for "fips=yes", and
+// Common Criteria mode ends with it. The client passes 2 for "on"; every non-zero value has
+// the same meaning here. Returns 1 on success; 0 on failure (the module or its
+// configuration missing, the self-test failing), with the reason on OpenSSL's error queue
+// and the previous mode left in force.
+ZENLOFIPS_API int FIPS_mode_set(int mode);
+
+// Non-zero while FIPS mode is on.
+ZENLOFIPS_API int FIPS_mode(void);
+
+// Common Criteria mode is a flag on top of FIPS mode: switching it on requires FIPS mode
+// (0 with an error on OpenSSL's error queue otherwise). Switching it off always succeeds.
+// Returns 1 on success.
+ZENLOFIPS_API int FIPS_cc_set(int on);
+
+// Non-zero while Common Criteria mode is on.
+ZENLOFIPS_API int FIPS_cc_mode(void);
+
+#ifdef __cplusplus
+}
+#endif

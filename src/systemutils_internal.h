@@ -1,0 +1,48 @@
+// Pieces of SystemUtils that the tests reach directly: the version table, the cache behind the
+// device queries and the source of the routing tables.
+#pragma once
+
+// Winsock 2 before the routing-table types, which need its address structures.
+#include <winsock2.h>
+// clang-format off
+#include <ws2ipdef.h>
+#include <iphlpapi.h>
+// clang-format on
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+#include "orvaniutils/systemutils.h"
+
+namespace orvaniutils {
+namespace internal {
+
+// The Windows version the client sees for a platform identifier and version numbers.
+WIN_OSVERSION osVersionFor(DWORD platformId, DWORD major, DWORD minor);
+
+// One line of a command's output, worked out once per process. A run that fails caches
+// "unknown", which is never retried; a run that printed no line break caches nothing, so the
+// next call runs the command again. Concurrent first calls run the command once.
+class CommandOutputCache {
+public:
+    std::string get(std::string const& command);
+
+private:
+    std::mutex mutex_;
+    std::string value_;
+};
+
+// Where the routing tables come from: GetIpForwardTable2 and FreeMibTable of the system, or
+// a test's replacement.
+struct ForwardTableSource {
+    DWORD(WINAPI* fetch)(ADDRESS_FAMILY family, PMIB_IPFORWARD_TABLE2* table);
+    VOID(WINAPI* release)(PVOID memory);
+};
+
+// Replaces the source until called again; null goes back to the system's. The source must
+// outlive its use.
+void setForwardTableSource(ForwardTableSource const* source);
+
+}  // namespace internal
+}  // namespace orvaniutils

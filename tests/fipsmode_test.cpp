@@ -1,0 +1,135 @@
+// FIPS mode is one state of the process's one OpenSSL: once FipsUtils has switched it on, this
+// program, the FIPS switches and the transfer library all fetch approved algorithms only.
+#include <gtest/gtest.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <windows.h>
+
+#include <string>
+
+#include "HttpDownloader.h"
+#include "ZenloFips.h"
+#include "orvaniutils/fipsutils.h"
+#include "orvaniutils/httpdownloader.h"
+#include "orvaniutils/securestringutils.h"
+#include "orvaniutils/textutils.h"
+#include "support/loopbackhttpserver.h"
+#include "support/testsupport.h"
+#include "support/waiting.h"
+
+namespace {
+
+using orvaniutils::FipsUtils;
+using testsupport::LoopbackHttpServer;
+namespace Result = ::HttpDownloader::HttpDownloadResultEnum;
+
+// Starts OpenSSL and libcurl with FIPS mode demanded or refused by the bootstrap file.
+class StartedIn {
+public:
+    explicit StartedIn(bool fips)
+        : path_(folder_.file(L"bootstrap.properties")), env_(L"ORVANI_BOOTSTRAP_FILE", path_.c_str()) {
+        testsupport::writeFile(path_, fips ? "FIPS_MODE=true\n" : "FIPS_MODE=false\n");
+        started_ = FipsUtils::StartCurlAndSSL();
+    }
+    ~StartedIn() {
+        if (started_) FipsUtils::Cleanup();
+    }
+    StartedIn(StartedIn const&) = delete;
+    StartedIn& operator=(StartedIn const&) = delete;
+    bool started() const { return started_; }
+
+private:
+    testsupport::TempDir folder_;
+    std::wstring path_;
+    testsupport::ScopedEnv env_;
+    bool started_ = false;
+};
+
+bool canFetch(const char* digest) {
+    EVP_MD* md = EVP_MD_fetch(nullptr, digest, nullptr);
+    EVP_MD_free(md);
+    ERR_clear_error();
+    return md != nullptr;
+}
+
+// Encrypts and decrypts a text with AES-256-CBC, the secure strings' cipher.
+bool aes256CbcRoundTrip() {
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, "AES-256-CBC", nullptr);
+    if (cipher == nullptr) return false;
+    const unsigned char key[32] = {1, 2, 3}, iv[16] = {4, 5, 6};
+    const std::string plain = "a secret that stays encrypted in memory";
+    unsigned char encrypted[128], decrypted[128];
+    int n = 0, m = 0, d = 0, e = 0;
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    bool ok = EVP_EncryptInit_ex2(context, cipher, key, iv, nullptr) &&
+              EVP_EncryptUpdate(context, encrypted, &n, reinterpret_cast<const unsigned char*>(plain.data()),
+                                static_cast<int>(plain.size())) &&
+              EVP_EncryptFinal_ex(context, encrypted + n, &m) &&
+              EVP_DecryptInit_ex2(context, cipher, key, iv, nullptr) &&
+              EVP_DecryptUpdate(context, decrypted, &d, encrypted, n + m) &&
+              EVP_DecryptFinal_ex(context, decrypted + d, &e);
+    EVP_CIPHER_CTX_free(context);
+    EVP_CIPHER_free(cipher);
+    return ok && std::string(reinterpret_cast<char*>(decrypted), static_cast<size_t>(d + e)) == plain;
+}
+
+TEST(FipsModeOfTheProcess, OnlyApprovedAlgorithmsAreFetchedInFipsModeAndAllOutsideIt) {
+    for (bool fips : {true, false, true, false}) {
+        SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
+        StartedIn start(fips);
+        ASSERT_TRUE(start.started());
+        EXPECT_EQ(fips, FipsUtils::IsFipsMode());
+        EXPECT_EQ(fips ? 1 : 0, FIPS_mode());
+        EXPECT_EQ(!fips, canFetch("MD5"));
+        EXPECT_TRUE(canFetch("SHA256"));
+        EXPECT_TRUE(aes256CbcRoundTrip());
+
+        // The secure strings encrypt with AES-256-CBC through the same OpenSSL: they keep working.
+        dmq::SecureString secret(std::string("a password, kept encrypted"));
+        std::string plain = orvaniutils::SecureStringUtils::getUnsecureString(secret);
+        EXPECT_EQ("a password, kept encrypted", plain);
+        orvaniutils::secureEraseString(plain);
+    }
+}
+
+// Downloads over TLS from the server; the result.
+orvaniutils::HttpDownloadResult tlsDownload(LoopbackHttpServer const& server) {
+    orvaniutils::HttpDownloaderNoMsgQueue downloader;
+    testsupport::Event done;
+    orvaniutils::HttpDownloadResult result = Result::TransferFailed;
+    std::string text;
+    downloader.DownloadToString(
+        server.url("/bytes/70000"), {},
+        [&](std::string body, orvaniutils::HttpDownloadResult outcome) {
+            result = outcome;
+            text = std::move(body);
+            done.set();
+        },
+        20, false);
+    if (!done.wait()) return Result::TransferFailed;
+    if (result == Result::Success && text.size() != 70000) return Result::TransferFailed;
+    return result;
+}
+
+TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOnly) {
+    LoopbackHttpServer approved(LoopbackHttpServer::Scheme::Https);
+    LoopbackHttpServer chacha(LoopbackHttpServer::Scheme::HttpsChaCha20Only);
+    ASSERT_TRUE(approved.started());
+    ASSERT_TRUE(chacha.started());
+    testsupport::TempDir folder;
+    std::wstring trusted = folder.file(L"trusted.pem");
+    testsupport::writeFile(trusted, testsupport::readFile(testsupport::utf16(approved.certificatePath())) +
+                                        testsupport::readFile(testsupport::utf16(chacha.certificatePath())));
+    ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(testsupport::utf8(trusted));
+
+    for (bool fips : {true, false}) {
+        SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
+        StartedIn start(fips);
+        ASSERT_TRUE(start.started());
+        EXPECT_EQ(Result::Success, tlsDownload(approved));
+        EXPECT_EQ(fips ? Result::TlsError : Result::Success, tlsDownload(chacha));
+    }
+    ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile("");
+}
+
+}  // namespace

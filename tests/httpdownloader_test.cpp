@@ -1,0 +1,656 @@
+// The HTTP wrappers and the transfer library under them, against a real HTTP server on
+// 127.0.0.1 (tests/helpers/http_test_server.cpp).
+#include "orvaniutils/httpdownloader.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <winsock2.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "orvaniutils/windowsmessagequeuehelper.h"
+#include "support/httppattern.h"
+#include "support/loopbackhttpserver.h"
+#include "support/testsupport.h"
+#include "support/uithread.h"
+#include "support/waiting.h"
+#include "win/socket.h"
+
+namespace {
+
+using orvaniutils::HttpDownloader;
+using orvaniutils::HttpDownloaderMsgQueue;
+using orvaniutils::HttpDownloaderNoMsgQueue;
+using orvaniutils::HttpDownloadResult;
+using testsupport::Event;
+using testsupport::LoopbackHttpServer;
+namespace Result = ::HttpDownloader::HttpDownloadResultEnum;
+
+constexpr long kTimeoutSeconds = 20;
+constexpr size_t kTenMiB = size_t(10) << 20;
+
+// What one transfer reported, and on which threads. Callbacks may come from any thread.
+class Outcome {
+public:
+    std::function<void(double, double)> progress() {
+        return [this](double done, double total) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reports_.emplace_back(done, total);
+            progressThreads_.push_back(GetCurrentThreadId());
+        };
+    }
+    std::function<void(HttpDownloadResult)> completion() {
+        return [this](HttpDownloadResult result) { complete(result, std::string()); };
+    }
+    std::function<void(std::string, HttpDownloadResult)> textCompletion() {
+        return [this](std::string text, HttpDownloadResult result) { complete(result, std::move(text)); };
+    }
+
+    bool wait(DWORD ms = testsupport::kPatienceMs) { return done_.wait(ms); }
+    bool completed() const { return done_.isSet(); }
+    int completions() const { return completions_.load(); }
+    HttpDownloadResult result() const { return result_; }
+    std::string const& text() const { return text_; }
+    DWORD completionThread() const { return completionThread_; }
+    std::vector<std::pair<double, double>> reports() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reports_;
+    }
+    std::vector<DWORD> progressThreads() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return progressThreads_;
+    }
+    size_t reportCount() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reports_.size();
+    }
+
+private:
+    void complete(HttpDownloadResult result, std::string text) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            result_ = result;
+            text_ = std::move(text);
+            completionThread_ = GetCurrentThreadId();
+            completedAfterReports_ = reports_.size();
+        }
+        ++completions_;
+        done_.set();
+    }
+
+    std::mutex mutex_;
+    std::vector<std::pair<double, double>> reports_;
+    std::vector<DWORD> progressThreads_;
+    HttpDownloadResult result_ = Result::TransferFailed;
+    std::string text_;
+    DWORD completionThread_ = 0;
+    size_t completedAfterReports_ = 0;
+    std::atomic<int> completions_{0};
+    Event done_;
+};
+
+// Progress only grows, and a finished transfer's last report is done == total == size.
+void expectProgressGrowsTo(std::vector<std::pair<double, double>> const& reports, double size) {
+    ASSERT_FALSE(reports.empty());
+    for (size_t i = 1; i < reports.size(); ++i)
+        EXPECT_GE(reports[i].first, reports[i - 1].first) << "report " << i;
+    for (auto const& report : reports) {
+        EXPECT_LE(report.first, size);
+        if (report.second != 0) {
+            EXPECT_EQ(size, report.second);
+        }
+    }
+    EXPECT_EQ(size, reports.back().first);
+    EXPECT_EQ(size, reports.back().second);
+}
+
+// A port on 127.0.0.1 that nothing listens on: bound once, then released.
+unsigned closedLoopbackPort() {
+    WSADATA wsa;
+    WSAStartup(MAKEWORD(2, 2), &wsa);
+    orvaniutils::win::UniqueSocket probe(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int length = sizeof address;
+    if (bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        return 0;
+    return ntohs(address.sin_port);
+}
+
+class Transfers : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new LoopbackHttpServer(); }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(server->started()); }
+
+    static std::string url(std::string const& path) { return server->url(path); }
+
+    static LoopbackHttpServer* server;
+    testsupport::TempDir folder;
+};
+LoopbackHttpServer* Transfers::server = nullptr;
+
+// --- The transfer-thread wrapper -------------------------------------------------------------
+
+TEST_F(Transfers, DownloadsToTextOfAFewBytesAndOfTenMiBWithProgressGrowingToTheTotal) {
+    for (size_t size : {size_t(5), kTenMiB}) {
+        SCOPED_TRACE(size);
+        HttpDownloaderNoMsgQueue downloader;
+        Outcome outcome;
+        downloader.DownloadToString(url("/bytes/" + std::to_string(size)), outcome.progress(),
+                                    outcome.textCompletion(), kTimeoutSeconds, false);
+        ASSERT_TRUE(outcome.wait());
+        EXPECT_EQ(Result::Success, outcome.result());
+        EXPECT_TRUE(outcome.text() == httptest::patternBytes(0, size)) << "text of " << outcome.text().size();
+        expectProgressGrowsTo(outcome.reports(), static_cast<double>(size));
+    }
+}
+
+TEST_F(Transfers, DownloadsToFileAndLeavesNoPartialFile) {
+    for (size_t size : {size_t(5), kTenMiB}) {
+        SCOPED_TRACE(size);
+        std::wstring path = folder.file(L"download-" + std::to_wstring(size) + L".bin");
+        HttpDownloaderNoMsgQueue downloader;
+        Outcome outcome;
+        downloader.DownloadToFile(url("/bytes/" + std::to_string(size)), testsupport::utf8(path),
+                                  outcome.progress(), outcome.completion(), kTimeoutSeconds, false);
+        ASSERT_TRUE(outcome.wait());
+        EXPECT_EQ(Result::Success, outcome.result());
+        EXPECT_TRUE(testsupport::readFile(path) == httptest::patternBytes(0, size));
+        EXPECT_FALSE(testsupport::fileExists(path + L".part"));
+        expectProgressGrowsTo(outcome.reports(), static_cast<double>(size));
+    }
+}
+
+TEST_F(Transfers, CallbacksRunOnTheTransferThreadInOrder) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    downloader.DownloadToString(url("/bytes/300000"), outcome.progress(), outcome.textCompletion(),
+                                kTimeoutSeconds, false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_NE(GetCurrentThreadId(), outcome.completionThread());
+    for (DWORD thread : outcome.progressThreads()) EXPECT_EQ(outcome.completionThread(), thread);
+    EXPECT_EQ(1, outcome.completions());
+}
+
+TEST_F(Transfers, FileDownloadNamedInUtf8ReachesTheWideName) {
+    std::wstring path = folder.file(L"gr\u00FC\u00DFe-\u65E5\u672C.bin");
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    downloader.DownloadToFile(url("/bytes/64"), testsupport::utf8(path), {}, outcome.completion(),
+                              kTimeoutSeconds, false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::Success, outcome.result());
+    EXPECT_EQ(httptest::patternBytes(0, 64), testsupport::readFile(path));
+}
+
+TEST_F(Transfers, HttpErrorGivesTheErrorPageAsTextAndKeepsAnExistingFile) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome text;
+    downloader.DownloadToString(url("/status/404"), text.progress(), text.textCompletion(), kTimeoutSeconds,
+                                false);
+    ASSERT_TRUE(text.wait());
+    EXPECT_EQ(Result::HttpError, text.result());
+    EXPECT_EQ("status 404", text.text());
+
+    std::wstring path = folder.file(L"kept.txt");
+    testsupport::writeFile(path, "earlier content");
+    Outcome file;
+    downloader.DownloadToFile(url("/missing"), testsupport::utf8(path), {}, file.completion(),
+                              kTimeoutSeconds, false);
+    ASSERT_TRUE(file.wait());
+    EXPECT_EQ(Result::HttpError, file.result());
+    EXPECT_EQ("earlier content", testsupport::readFile(path));
+    EXPECT_FALSE(testsupport::fileExists(path + L".part"));
+}
+
+TEST_F(Transfers, RedirectsAreFollowedOnlyWhenAsked) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome followed, notFollowed;
+    downloader.DownloadToString(url("/redirect/7"), {}, followed.textCompletion(), kTimeoutSeconds, true);
+    downloader.DownloadToString(url("/redirect/7"), {}, notFollowed.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(followed.wait());
+    ASSERT_TRUE(notFollowed.wait());
+    EXPECT_EQ(Result::Success, followed.result());
+    EXPECT_EQ(httptest::patternBytes(0, 7), followed.text());
+    EXPECT_EQ(Result::Success, notFollowed.result());
+    EXPECT_EQ("", notFollowed.text());
+}
+
+TEST_F(Transfers, UnreachablePortFailsToConnect) {
+    unsigned port = closedLoopbackPort();
+    ASSERT_NE(0u, port);
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    downloader.DownloadToString("http://127.0.0.1:" + std::to_string(port) + "/bytes/5", outcome.progress(),
+                                outcome.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::ConnectionFailed, outcome.result());
+    EXPECT_EQ("", outcome.text());
+}
+
+TEST_F(Transfers, StalledServerTimesOut) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    downloader.DownloadToString(url("/stall"), outcome.progress(), outcome.textCompletion(), 1, false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::TimedOut, outcome.result());
+}
+
+TEST_F(Transfers, CancelEndsAStalledAndARunningTransfer) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome stalled;
+    downloader.DownloadToString(url("/stall"), stalled.progress(), stalled.textCompletion(), 0, false);
+    downloader.CancelCurrentTransfer();
+    ASSERT_TRUE(stalled.wait());
+    EXPECT_EQ(Result::Cancelled, stalled.result());
+
+    std::wstring path = folder.file(L"dripped.bin");
+    Outcome running;
+    downloader.DownloadToFile(url("/drip/100000"), testsupport::utf8(path), running.progress(),
+                              running.completion(), 0, false);
+    ASSERT_TRUE(testsupport::waitUntil(
+        [&] { return running.reportCount() > 0 && running.reports().back().first > 0; }));
+    EXPECT_FALSE(running.completed());
+    downloader.CancelCurrentTransfer();
+    ASSERT_TRUE(running.wait());
+    EXPECT_EQ(Result::Cancelled, running.result());
+    EXPECT_FALSE(testsupport::fileExists(path));
+    EXPECT_FALSE(testsupport::fileExists(path + L".part"));
+
+    // A cancel reaches only what was started before it.
+    Outcome later;
+    downloader.DownloadToString(url("/bytes/3"), {}, later.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(later.wait());
+    EXPECT_EQ(Result::Success, later.result());
+}
+
+TEST_F(Transfers, TransfersOfOneObjectRunInTheOrderStarted) {
+    HttpDownloaderNoMsgQueue downloader;
+    std::mutex mutex;
+    std::vector<int> order;
+    Event both;
+    for (int i = 0; i < 2; ++i) {
+        downloader.DownloadToString(
+            url(i == 0 ? "/bytes/200000" : "/bytes/1"), {},
+            [&, i](std::string, HttpDownloadResult) {
+                std::lock_guard<std::mutex> lock(mutex);
+                order.push_back(i);
+                if (order.size() == 2) both.set();
+            },
+            kTimeoutSeconds, false);
+    }
+    ASSERT_TRUE(both.wait());
+    EXPECT_EQ((std::vector<int>{0, 1}), order);
+}
+
+TEST_F(Transfers, PostSendsTheFieldsUrlEncodedOrAsMultipart) {
+    std::vector<std::string> names{"name", "note", "empty"};
+    std::vector<std::string> values{"Zo\xC3\xAB & co", "a=b+c/d?", ""};
+    HttpDownloaderNoMsgQueue downloader;
+
+    Outcome encoded;
+    downloader.UploadDataPost(url("/form"), names, values, encoded.progress(), encoded.completion(), false);
+    ASSERT_TRUE(encoded.wait());
+    EXPECT_EQ(Result::Success, encoded.result());
+    EXPECT_EQ("application/x-www-form-urlencoded", server->postedContentType());
+    EXPECT_EQ("name=Zo%C3%AB%20%26%20co&note=a%3Db%2Bc%2Fd%3F&empty=", server->postedBody());
+    std::string body = server->postedBody();
+    expectProgressGrowsTo(encoded.reports(), static_cast<double>(body.size()));
+
+    Outcome multipart;
+    downloader.UploadDataPost(url("/form"), names, values, {}, multipart.completion(), true);
+    ASSERT_TRUE(multipart.wait());
+    EXPECT_EQ(Result::Success, multipart.result());
+    std::string type = server->postedContentType();
+    ASSERT_EQ(0u, type.find("multipart/form-data; boundary="));
+    std::string boundary = "--" + type.substr(type.find('=') + 1);
+    std::string expected;
+    for (size_t i = 0; i < names.size(); ++i)
+        expected += boundary + "\r\nContent-Disposition: form-data; name=\"" + names[i] + "\"\r\n\r\n" +
+                    values[i] + "\r\n";
+    expected += boundary + "--\r\n";
+    EXPECT_EQ(expected, server->postedBody());
+}
+
+TEST_F(Transfers, PostWithListsOfDifferentLengthsIsRefusedUnsent) {
+    std::vector<std::string> names{"a", "b"};
+    std::vector<std::string> values{"1"};
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    downloader.UploadDataPost(url("/form"), names, values, outcome.progress(), outcome.completion(), false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::InvalidRequest, outcome.result());
+    EXPECT_TRUE(outcome.reports().empty());
+}
+
+TEST_F(Transfers, PostToAnErrorStatusReportsIt) {
+    std::vector<std::string> names{"a"};
+    std::vector<std::string> values{"1"};
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    downloader.UploadDataPost(url("/status/500"), names, values, {}, outcome.completion(), false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::HttpError, outcome.result());
+}
+
+TEST_F(Transfers, AddressesOutsideHttpAreRefusedWithoutTouchingTheirTarget) {
+    std::wstring secret = folder.file(L"local.txt");
+    testsupport::writeFile(secret, "local file");
+    struct Case {
+        std::string url;
+        HttpDownloadResult expected;
+    } const cases[] = {
+        {"file:///" + testsupport::utf8(secret), Result::InvalidRequest},
+        {"ftp://127.0.0.1:1/x", Result::InvalidRequest},
+        {"not a url", Result::InvalidRequest},
+        {std::string("http://127.0.0.1/\0x", 19), Result::InvalidRequest},
+    };
+    HttpDownloaderNoMsgQueue downloader;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.url);
+        Outcome outcome;
+        downloader.DownloadToString(c.url, {}, outcome.textCompletion(), kTimeoutSeconds, false);
+        ASSERT_TRUE(outcome.wait());
+        EXPECT_EQ(c.expected, outcome.result());
+        EXPECT_EQ("", outcome.text());
+    }
+}
+
+TEST_F(Transfers, HostileAddressAndPathGiveADefinedFailure) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome longUrl;
+    downloader.DownloadToString(url("/bytes/" + std::string(testsupport::kMiB, '9')), {},
+                                longUrl.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(longUrl.wait());
+    EXPECT_NE(Result::Success, longUrl.result());
+
+    struct Case {
+        std::string path;
+    } const cases[] = {
+        {""}, {testsupport::utf8(folder.file(L"no-such-folder\\x.bin"))}, {std::string("a\0b", 3)}};
+    for (Case const& c : cases) {
+        Outcome outcome;
+        downloader.DownloadToFile(url("/bytes/5"), c.path, {}, outcome.completion(), kTimeoutSeconds, false);
+        ASSERT_TRUE(outcome.wait());
+        EXPECT_EQ(Result::FileError, outcome.result());
+    }
+}
+
+TEST_F(Transfers, TextAboveTheLimitIsRefusedAsTooLarge) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    size_t size = ::HttpDownloader::HttpDownloader::kMaxTextBytes + 1;
+    downloader.DownloadToString(url("/bytes/" + std::to_string(size)), {}, outcome.textCompletion(), kTimeoutSeconds,
+                                false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::TooLarge, outcome.result());
+    EXPECT_EQ("", outcome.text());
+}
+
+TEST_F(Transfers, ACallbackThatThrowsDoesNotEndTheTransferThread) {
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    downloader.DownloadToString(
+        url("/bytes/100000"), [](double, double) { throw std::runtime_error("caller's bug"); },
+        outcome.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::Success, outcome.result());
+}
+
+// The guard chosen for the transfer-thread wrapper: an empty callback is not called.
+TEST_F(Transfers, EmptyCallbacksOfTheTransferThreadWrapperAreDropped) {
+    HttpDownloaderNoMsgQueue downloader;
+    std::wstring path = folder.file(L"silent.bin");
+    downloader.DownloadToFile(url("/bytes/1000"), testsupport::utf8(path), {}, {}, kTimeoutSeconds, false);
+    Outcome last;
+    downloader.DownloadToString(url("/bytes/1"), {}, last.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(last.wait());
+    EXPECT_EQ(httptest::patternBytes(0, 1000), testsupport::readFile(path));
+}
+
+TEST_F(Transfers, NoCallbackAfterTheWrapperWasDestroyed) {
+    for (const char* path : {"/stall", "/drip/100000"}) {
+        SCOPED_TRACE(path);
+        auto outcome = std::make_shared<Outcome>();
+        {
+            HttpDownloaderNoMsgQueue downloader;
+            downloader.DownloadToString(url(path), outcome->progress(), outcome->textCompletion(), 0, false);
+            if (std::string(path) != "/stall") {
+                ASSERT_TRUE(testsupport::waitUntil([&] { return outcome->reportCount() > 0; }));
+            }
+            Sleep(50);
+        }
+        size_t reportsAtDestruction = outcome->reportCount();
+        Sleep(300);
+        EXPECT_FALSE(outcome->completed());
+        EXPECT_EQ(reportsAtDestruction, outcome->reportCount());
+    }
+}
+
+TEST_F(Transfers, CopiesAreIdleTransferObjectsAndMovesCarryTheTransfer) {
+    HttpDownloaderNoMsgQueue original;
+    Outcome moved;
+    original.DownloadToString(url("/drip/100000"), moved.progress(), moved.textCompletion(), 0, false);
+    HttpDownloaderNoMsgQueue copy(original);
+    copy.CancelCurrentTransfer();  // the copy has no transfer to cancel
+    HttpDownloaderNoMsgQueue target(std::move(original));
+    ASSERT_TRUE(testsupport::waitUntil([&] { return moved.reportCount() > 0; }));
+    EXPECT_FALSE(moved.completed());
+    target.CancelCurrentTransfer();
+    ASSERT_TRUE(moved.wait());
+    EXPECT_EQ(Result::Cancelled, moved.result());
+
+    Outcome fromCopy;
+    copy.DownloadToString(url("/bytes/2"), {}, fromCopy.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(fromCopy.wait());
+    EXPECT_EQ(Result::Success, fromCopy.result());
+}
+
+// --- The UI-thread wrapper -------------------------------------------------------------------
+
+// Reaches the wrapper's slots, as the transfer library would call what they return. The
+// wrapper has no virtual destructor by design (see its header).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+class ExposedMsgQueue final : public HttpDownloaderMsgQueue {
+public:
+    using HttpDownloaderMsgQueue::getRealDownloadStringCompleteCallback;
+    using HttpDownloaderMsgQueue::getRealProgressCallback;
+    using HttpDownloaderMsgQueue::getRealTransferCompleteCallback;
+};
+#pragma GCC diagnostic pop
+
+// A subclass that hands the transfer library empty callbacks.
+class EmptyCallbacks final : public HttpDownloader {
+protected:
+    std::function<void(double, double)> getRealProgressCallback(
+        std::function<void(double, double)>) override {
+        return {};
+    }
+    std::function<void(HttpDownloadResult)> getRealTransferCompleteCallback(
+        std::function<void(HttpDownloadResult)>) override {
+        return {};
+    }
+    std::function<void(std::string, HttpDownloadResult)> getRealDownloadStringCompleteCallback(
+        std::function<void(std::string, HttpDownloadResult)>) override {
+        return {};
+    }
+};
+
+class UiThreadTransfers : public Transfers {
+protected:
+    void SetUp() override {
+        Transfers::SetUp();
+        ASSERT_TRUE(orvaniutils::WindowsMessageQueueHelper::isInitialized());
+    }
+    static void SetUpTestSuite() {
+        Transfers::SetUpTestSuite();
+        ui = new testsupport::UiThread(
+            [] { orvaniutils::WindowsMessageQueueHelper::initialize(orvaniutils::QueuedDispatch); });
+    }
+    static void TearDownTestSuite() {
+        delete ui;
+        ui = nullptr;
+        Transfers::TearDownTestSuite();
+    }
+    static testsupport::UiThread* ui;
+};
+testsupport::UiThread* UiThreadTransfers::ui = nullptr;
+
+TEST_F(UiThreadTransfers, EveryCallbackRunsOnTheUiThreadInTheOrderProduced) {
+    HttpDownloaderMsgQueue downloader;
+    Outcome outcome;
+    downloader.DownloadToString(url("/bytes/" + std::to_string(kTenMiB)), outcome.progress(),
+                                outcome.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::Success, outcome.result());
+    EXPECT_TRUE(outcome.text() == httptest::patternBytes(0, kTenMiB));
+    EXPECT_EQ(ui->id(), outcome.completionThread());
+    for (DWORD thread : outcome.progressThreads()) EXPECT_EQ(ui->id(), thread);
+    // Order kept: every report arrived before the completion, in growing order.
+    expectProgressGrowsTo(outcome.reports(), static_cast<double>(kTenMiB));
+}
+
+TEST_F(UiThreadTransfers, FileDownloadAndPostCompleteOnTheUiThread) {
+    HttpDownloaderMsgQueue downloader;
+    Outcome file, post;
+    std::wstring path = folder.file(L"ui.bin");
+    downloader.DownloadToFile(url("/bytes/4096"), testsupport::utf8(path), file.progress(), file.completion(),
+                              kTimeoutSeconds, false);
+    std::vector<std::string> names{"k"}, values{"v"};
+    downloader.UploadDataPost(url("/form"), names, values, post.progress(), post.completion(), false);
+    ASSERT_TRUE(file.wait());
+    ASSERT_TRUE(post.wait());
+    EXPECT_EQ(Result::Success, file.result());
+    EXPECT_EQ(Result::Success, post.result());
+    EXPECT_EQ(ui->id(), file.completionThread());
+    EXPECT_EQ(ui->id(), post.completionThread());
+    EXPECT_EQ(httptest::patternBytes(0, 4096), testsupport::readFile(path));
+}
+
+TEST_F(UiThreadTransfers, EmptyProgressCallbackIsDroppedWithoutError) {
+    HttpDownloaderMsgQueue downloader;
+    Outcome outcome;
+    downloader.DownloadToString(url("/bytes/100000"), {}, outcome.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::Success, outcome.result());
+    EXPECT_EQ(ui->id(), outcome.completionThread());
+}
+
+TEST_F(UiThreadTransfers, CallbackCalledOnTheUiThreadRunsBeforeTheCallReturns) {
+    ExposedMsgQueue downloader;
+    bool completionRanInside = false, progressRanInside = false, ranOnUiThread = false;
+    ASSERT_TRUE(ui->run([&] {
+        auto completion = downloader.getRealTransferCompleteCallback(
+            [&](HttpDownloadResult result) { completionRanInside = result == Result::Success; });
+        completion(Result::Success);
+        auto progress = downloader.getRealProgressCallback(
+            [&](double done, double total) { progressRanInside = done == 1 && total == 2; });
+        progress(1, 2);
+        EXPECT_TRUE(completionRanInside);
+        EXPECT_TRUE(progressRanInside);
+    }));
+
+    // From another thread the same callback is dispatched: it has not run when the call returns.
+    Event ran;
+    auto textCompletion =
+        downloader.getRealDownloadStringCompleteCallback([&](std::string text, HttpDownloadResult) {
+            ranOnUiThread = GetCurrentThreadId() == ui->id() && text == "copied";
+            ran.set();
+        });
+    {
+        std::string buffer = "copied";
+        textCompletion(buffer, Result::Success);
+        buffer.assign("reused by the library");
+    }
+    ASSERT_TRUE(ran.wait());
+    EXPECT_TRUE(ranOnUiThread);
+}
+
+TEST_F(UiThreadTransfers, DownloadToStringWithAnEmptyRealCompletionHandsOverAnEmptyOne) {
+    EmptyCallbacks downloader;
+    downloader.DownloadToString(url("/bytes/10"), {}, {}, kTimeoutSeconds, false);
+    // Nothing can be called; the transfer library must run it without calling an empty function.
+    HttpDownloaderNoMsgQueue witness;
+    Outcome after;
+    witness.DownloadToString(url("/bytes/1"), {}, after.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(after.wait());
+    EXPECT_EQ(Result::Success, after.result());
+}
+
+TEST_F(UiThreadTransfers, NoCallbackAfterTheWrapperWasDestroyedOnTheUiThread) {
+    auto outcome = std::make_shared<Outcome>();
+    auto downloader = std::make_shared<std::unique_ptr<HttpDownloaderMsgQueue>>();
+    ASSERT_TRUE(ui->run([&] {
+        *downloader = std::make_unique<HttpDownloaderMsgQueue>();
+        (*downloader)
+            ->DownloadToString(url("/stall"), outcome->progress(), outcome->textCompletion(), 0, false);
+    }));
+    Sleep(100);
+    ASSERT_TRUE(ui->run([&] { downloader->reset(); }));
+    Sleep(300);
+    ASSERT_TRUE(ui->run([] {}));  // whatever was dispatched has run by now
+    EXPECT_FALSE(outcome->completed());
+    EXPECT_EQ(0u, outcome->reportCount());
+}
+
+}  // namespace
+
+namespace {
+
+// --- TLS on loopback -------------------------------------------------------------------------
+
+// Trusts the server's own certificate for the test's duration.
+class TrustedCertificates {
+public:
+    explicit TrustedCertificates(std::string const& pemPath) {
+        ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(pemPath);
+    }
+    ~TrustedCertificates() { ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(""); }
+    TrustedCertificates(TrustedCertificates const&) = delete;
+    TrustedCertificates& operator=(TrustedCertificates const&) = delete;
+};
+
+TEST(TlsTransfers, DownloadsOverTlsFromAVerifiedServerOnly) {
+    LoopbackHttpServer server(LoopbackHttpServer::Scheme::Https);
+    ASSERT_TRUE(server.started());
+    HttpDownloaderNoMsgQueue downloader;
+
+    Outcome untrusted;
+    downloader.DownloadToString(server.url("/bytes/5"), {}, untrusted.textCompletion(), kTimeoutSeconds,
+                                false);
+    ASSERT_TRUE(untrusted.wait());
+    EXPECT_EQ(Result::TlsError, untrusted.result());
+    EXPECT_EQ("", untrusted.text());
+
+    TrustedCertificates trust(server.certificatePath());
+    Outcome trusted;
+    downloader.DownloadToString(server.url("/bytes/" + std::to_string(kTenMiB)), trusted.progress(),
+                                trusted.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(trusted.wait());
+    EXPECT_EQ(Result::Success, trusted.result());
+    EXPECT_TRUE(trusted.text() == httptest::patternBytes(0, kTenMiB));
+    expectProgressGrowsTo(trusted.reports(), static_cast<double>(kTenMiB));
+
+    // The certificate names 127.0.0.1 only: another name for the same server is refused.
+    Outcome otherName;
+    std::string byName = server.url("/bytes/5");
+    byName.replace(byName.find("127.0.0.1"), 9, "localhost");
+    downloader.DownloadToString(byName, {}, otherName.textCompletion(), kTimeoutSeconds, false);
+    ASSERT_TRUE(otherName.wait());
+    EXPECT_NE(Result::Success, otherName.result());
+}
+
+}  // namespace
