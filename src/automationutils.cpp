@@ -326,8 +326,10 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
             sendText(socket, "Not yet, waiting for [" + clients + "]", state.peer);
             return;
         }
-        sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
+        // Started before the answer leaves: a framework that has read "Ready" may at once make
+        // the client queue texts, which must not be dropped.
         state.started = true;
+        sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
         AUTOMATION_LOG(state, 5, L"Everything is ready for testing");
     } else if (command == "probe") {
         AUTOMATION_LOG(state, 5, L"Probe received");
