@@ -268,6 +268,10 @@ TEST_P(CallerOwned, TheCallerJoinsAndDeletesAndTheLibraryTouchesNeither) {
     EXPECT_EQ(0, launched.first->join());
     // A clean-up dispatched by mistake would have run by now.
     ASSERT_TRUE(drainDispatcher());
+    // The marker's wrapper is deleted on the UI thread after it signalled; a blocking request
+    // returns only once its own wrapper is gone, so no other thread touches the heap while it
+    // is walked below.
+    WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecuted([] {});
     EXPECT_EQ(1, tracker->calls);
     EXPECT_EQ(1, tracker->alive) << "the work object must keep the function until the caller deletes it";
     EXPECT_TRUE(isHeapBlockInUse(launched.first));
