@@ -11,11 +11,18 @@
 
 #include "logging.h"
 #include "orvaniutils/dmq/mutex.h"
+#include "win/messagewindow.h"
 #include "win/scopedhandle.h"
+#include "windowsmessagequeuehooks.h"
 
 ORVANI_LOG_CATEGORY("windows-message-queue-helper");
 
 namespace orvaniutils {
+
+namespace dispatcherhooks {
+std::atomic<PostFunction> postMessage{&PostMessageW};
+std::atomic<SendFunction> sendMessage{&SendMessageW};
+}  // namespace dispatcherhooks
 
 namespace {
 
@@ -54,6 +61,17 @@ Item wrap(std::function<void()> function) {
     if (isRefusedAsEmpty(function)) return nullptr;
     return Item(new FunctionWrapper<std::function<void()>>(std::move(function)));
 }
+
+// A blocking request: its sender learns whether the window procedure took it.
+class SentItem : public FunctionWrapper<std::function<void()>> {
+public:
+    SentItem(std::function<void()> function, bool& taken)
+        : FunctionWrapper<std::function<void()>>(std::move(function)), taken_(taken) {}
+    ~SentItem() override { taken_ = true; }
+
+private:
+    bool& taken_;
+};
 
 }  // namespace
 
@@ -95,23 +113,26 @@ namespace {
 
 WindowsMessageQueueHelper::MessageQueue messageQueue;
 
-LRESULT CALLBACK dispatcherWindowProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+// The dispatcher window's own messages; every other message goes to the default procedure.
+bool handleDispatcherMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case kExecuteMessage:
         if (auto* item = reinterpret_cast<IFunctionWrapper*>(lParam)) {
             item->execute();
             delete item;
         }
-        return 0;
+        break;
     case kDrainMessage:
-        messageQueue.drain(window);
-        return 0;
+        messageQueue.drain(dispatcherWindow.load());
+        break;
     case kRearmMessage:
         messageQueue.rearm(wParam);
-        return 0;
+        break;
     default:
-        return DefWindowProcW(window, message, wParam, lParam);
+        return false;
     }
+    result = 0;
+    return true;
 }
 
 // The window class and the window point into this library, and messages posted to the window
@@ -122,21 +143,19 @@ LRESULT CALLBACK dispatcherWindowProcedure(HWND window, UINT message, WPARAM wPa
 bool keepLibraryLoaded() {
     HMODULE self = nullptr;
     if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                           reinterpret_cast<LPCWSTR>(&dispatcherWindowProcedure), &self))
+                           reinterpret_cast<LPCWSTR>(&handleDispatcherMessage), &self))
         return true;
     DWORD error = GetLastError();
     ORVANI_LOG(DMQ_LOG_ERROR, "The library could not be kept loaded for the dispatcher window, error: " << error);
     return false;
 }
 
+// The window is handed over to its thread: it ends with the UI thread, and is never destroyed
+// by the library.
 HWND createDispatcherWindow() {
-    WNDCLASSEXW windowClass{};
-    windowClass.cbSize = sizeof windowClass;
-    windowClass.lpfnWndProc = dispatcherWindowProcedure;
-    windowClass.lpszClassName = kWindowName;
-    // Fails when the class exists already, which serves as well.
-    RegisterClassExW(&windowClass);
-    return CreateWindowExW(0, kWindowName, kWindowName, 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    win::MessageWindow window;
+    if (!window.create({kWindowName}, kWindowName, &handleDispatcherMessage)) return nullptr;
+    return window.release();
 }
 
 }  // namespace
@@ -252,9 +271,9 @@ void WindowsMessageQueueHelper::MessageQueue::postForExecution(HWND window, Item
         static_cast<void>(item.release());  // the window procedure deletes it once run
 }
 
-bool WindowsMessageQueueHelper::PostMessageGuaranteed(void* window, unsigned message, std::uintptr_t wParam,
-                                                      std::intptr_t lParam) {
-    while (!PostMessageW(static_cast<HWND>(window), message, wParam, lParam)) {
+bool WindowsMessageQueueHelper::PostMessageGuaranteed(HWND window, UINT message, WPARAM wParam,
+                                                      LPARAM lParam) {
+    while (!dispatcherhooks::postMessage.load()(window, message, wParam, lParam)) {
         DWORD error = GetLastError();
         ORVANI_LOG(DMQ_LOG_ERROR, "PostMessage failed, error: " << error);
         // The UI thread would wait for itself to empty its own queue.
@@ -262,7 +281,7 @@ bool WindowsMessageQueueHelper::PostMessageGuaranteed(void* window, unsigned mes
             ORVANI_LOG(DMQ_LOG_FATAL, "PostMessage failed on UI thread, nothing can be done, ignoring event");
             return false;
         }
-        if (!IsWindow(static_cast<HWND>(window))) {
+        if (!IsWindow(window)) {
             ORVANI_LOG(DMQ_LOG_FATAL, "PostMessage failed, the dispatcher window is gone, ignoring event");
             return false;
         }
@@ -278,11 +297,14 @@ void WindowsMessageQueueHelper::initialize(MessageQueueOperationMode mode) {
                    "initialize called again, the dispatcher stays as it is on thread " << uiThreadId.load());
         return;
     }
-    if (!keepLibraryLoaded()) return;
-    HWND window = createDispatcherWindow();
-    if (!window) return;
+    // Recorded whether or not the window comes into being: the calling thread is the UI
+    // thread, and runOnMainThread runs there at once, even when nothing can be dispatched.
     operationMode = mode;
     uiThreadId = GetCurrentThreadId();
+    if (!keepLibraryLoaded()) return;
+    // Not reported, as callers learn it from isInitialized.
+    HWND window = createDispatcherWindow();
+    if (!window) return;
     if (mode == QueuedDispatch && !messageQueue.startPump(window)) {
         DWORD error = GetLastError();
         ORVANI_LOG(DMQ_LOG_ERROR,
@@ -327,12 +349,16 @@ void WindowsMessageQueueHelper::dispatchForExecutionUrgent(std::function<void()>
 }
 
 void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecuted(std::function<void()> function) {
-    // A send to a window that has ended with its thread would leave the item undeleted.
     if (!isInitialized()) return;
-    Item item = wrap(std::move(function));
-    if (!item) return;
-    // The window procedure runs and deletes the item before the send returns.
-    SendMessageW(dispatcherWindow.load(), kExecuteMessage, 0, reinterpret_cast<LPARAM>(item.release()));
+    if (isRefusedAsEmpty(function)) return;
+    // The window procedure runs and deletes the item before the send returns. The UI thread
+    // may end, and its window with it, at any point before: then the send fails, nothing took
+    // the item, and it is deleted here.
+    bool taken = false;
+    auto* item = new SentItem(std::move(function), taken);
+    dispatcherhooks::sendMessage.load()(dispatcherWindow.load(), kExecuteMessage, 0,
+                                        reinterpret_cast<LPARAM>(item));
+    if (!taken) delete item;
 }
 
 void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(std::function<void()> function) {

@@ -78,11 +78,20 @@ struct CopyCounter {
 std::atomic<long> CopyCounter::made{0};
 std::atomic<long> CopyCounter::destroyed{0};
 
+// Milliseconds on the performance counter, finer than the tick count.
+double nowMs() {
+    LARGE_INTEGER frequency, now;
+    QueryPerformanceFrequency(&frequency);
+    QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
 // The drain messages that the UI thread has taken from its queue, in order, with their wParam
-// (who asked for the drain). A hook of the UI thread records them, so that it also sees the
-// ones that a message box's own loop takes.
+// (who asked for the drain) and when it took them. A hook of the UI thread records them, so
+// that it also sees the ones that a message box's own loop takes.
 std::mutex drainLock;
 std::vector<WPARAM> drainSources;
+std::vector<double> drainTimesMs;
 std::atomic<HWND> hookedWindow{nullptr};
 
 LRESULT CALLBACK recordDrain(int code, WPARAM removal, LPARAM message) {
@@ -91,6 +100,7 @@ LRESULT CALLBACK recordDrain(int code, WPARAM removal, LPARAM message) {
         taken->hwnd == hookedWindow.load()) {
         std::lock_guard<std::mutex> guard(drainLock);
         drainSources.push_back(taken->wParam);
+        drainTimesMs.push_back(nowMs());
     }
     return CallNextHookEx(nullptr, code, removal, message);
 }
@@ -104,6 +114,11 @@ size_t currentDrain() {
 std::vector<WPARAM> drainsSoFar() {
     std::lock_guard<std::mutex> guard(drainLock);
     return drainSources;
+}
+
+std::vector<double> drainTimesSoFar() {
+    std::lock_guard<std::mutex> guard(drainLock);
+    return drainTimesMs;
 }
 
 // What ran, in the order it ran.
@@ -307,6 +322,50 @@ TEST_P(DispatcherInEitherMode, OwnsOneMessageOnlyWindowOnTheUiThread) {
     bool affineOnUi = false;
     Dispatcher::dispatchForExecution_blockUntilExecuted([&] { affineOnUi = Dispatcher::checkThreadAffinity(); });
     EXPECT_TRUE(affineOnUi);
+}
+
+// A CBT hook of the UI thread refuses the dispatcher's window, as a desktop out of window
+// resources would.
+LRESULT CALLBACK refuseDispatcherWindow(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND) {
+        const CREATESTRUCTW* creation = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs;
+        if (creation->lpszName && std::wstring(creation->lpszName) == kWindowName) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+}
+
+TEST_P(DispatcherInEitherMode, InitializeWhoseWindowIsRefusedStillRecordsTheUiThread) {
+    bool hooked = false, initialized = true, affine = false, ranAtOnce = false;
+    std::promise<void> checkedOnWorker;
+    std::thread ui([&] {
+        HHOOK hook = SetWindowsHookExW(WH_CBT, refuseDispatcherWindow, nullptr, GetCurrentThreadId());
+        hooked = hook != nullptr;
+        Dispatcher::initialize(GetParam());
+        if (hook) UnhookWindowsHookEx(hook);
+        initialized = Dispatcher::isInitialized();
+        affine = Dispatcher::checkThreadAffinity();
+        bool ran = false;
+        Dispatcher::runOnMainThread([&ran] { ran = true; });
+        ranAtOnce = ran;
+        checkedOnWorker.get_future().wait();
+    });
+    std::atomic<int> ran{0};
+    bool affineOnWorker = true;
+    onWorker([&] {
+        affineOnWorker = Dispatcher::checkThreadAffinity();
+        Dispatcher::dispatchForExecution([&ran, counter = CopyCounter()] { ++ran; });
+        Dispatcher::runOnMainThread([&ran, counter = CopyCounter()] { ++ran; });
+    });
+    checkedOnWorker.set_value();
+    ui.join();
+    ASSERT_TRUE(hooked);
+    EXPECT_FALSE(initialized);
+    EXPECT_EQ(nullptr, findDispatcherWindow());
+    EXPECT_TRUE(affine) << "the thread that called initialize is the UI thread";
+    EXPECT_TRUE(ranAtOnce) << "runOnMainThread on the UI thread ran nothing";
+    EXPECT_FALSE(affineOnWorker);
+    EXPECT_EQ(0, ran.load());
+    EXPECT_EQ(0, CopyCounter::live()) << "a dropped request stayed allocated";
 }
 
 TEST_P(DispatcherInEitherMode, SecondInitializeChangesNothing) {
@@ -581,11 +640,16 @@ TEST_F(QueuedDispatcher, HundredRequestsQueuedBeforeTheUiThreadLooksRunInDrainsO
     for (size_t i = 1; i < drains.size(); ++i) EXPECT_EQ(kDrainFromPump, sources[drains[i] - 1]) << i;
 }
 
-TEST_F(QueuedDispatcher, RequestFromTheUiThreadRunsLaterThroughThePump) {
+// The UI thread's request signals the pump, whose drain message follows after about 5 ms, the
+// time it leaves requests to gather. (The lower bound allows for a timer that rounds.)
+TEST_F(QueuedDispatcher, RequestFromTheUiThreadRunsLaterThroughThePumpAfterAboutFiveMilliseconds) {
+    constexpr double kGatherAtLeastMs = 4.0;
     UiThread ui(QueuedDispatch);
     RunLog log;
     size_t ranBeforeReturn = 1;
+    double signalledAt = 0;
     Dispatcher::dispatchForExecution_blockUntilExecuted([&] {
+        signalledAt = nowMs();
         Dispatcher::dispatchForExecution(log.item(0, 0));
         ranBeforeReturn = log.size();
     });
@@ -594,14 +658,24 @@ TEST_F(QueuedDispatcher, RequestFromTheUiThreadRunsLaterThroughThePump) {
     size_t drain = log.runs()[0].drain;
     ASSERT_NE(0u, drain);
     EXPECT_EQ(kDrainFromPump, drainsSoFar()[drain - 1]);
+    EXPECT_LE(kGatherAtLeastMs, drainTimesSoFar()[drain - 1] - signalledAt);
 }
 
+// With nothing queued, the pump's drain messages come no faster than one every 5 s; a slow
+// machine may only make them later. The pump begins waiting inside initialize.
 TEST_F(QueuedDispatcher, PumpSendsADrainMessageEveryFiveSecondsWhenNothingHappens) {
+    constexpr double kIdleAtLeastMs = 4900, kIdleAtMostMs = 12000;
+    const double startedAt = nowMs();
     UiThread ui(QueuedDispatch);
-    EXPECT_TRUE(waitUntil([] { return !drainsSoFar().empty(); }, 7000));
+    ASSERT_TRUE(waitUntil([] { return drainsSoFar().size() >= 2; }, 2 * static_cast<DWORD>(kIdleAtMostMs)));
     std::vector<WPARAM> sources = drainsSoFar();
-    ASSERT_FALSE(sources.empty());
+    std::vector<double> times = drainTimesSoFar();
     EXPECT_EQ(kDrainFromPump, sources[0]);
+    EXPECT_EQ(kDrainFromPump, sources[1]);
+    EXPECT_LE(kIdleAtLeastMs, times[0] - startedAt);
+    EXPECT_GE(kIdleAtMostMs, times[0] - startedAt);
+    EXPECT_LE(kIdleAtLeastMs, times[1] - times[0]);
+    EXPECT_GE(kIdleAtMostMs, times[1] - times[0]);
 }
 
 // A queued item opens a nested message loop; the items queued after it, and those dispatched

@@ -1,9 +1,11 @@
 // The logging service stand-in: handles before the log starts, the main log, configured log
 // files with buffering, rotation and deletion, and concurrent writers.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <memory>
 #include <sstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -106,6 +108,31 @@ TEST(LogController, WritesSentinelsAndHoldsRecordsUntilTheBufferFillsOrIsFlushed
     }
     std::string closed = readFile(path);
     EXPECT_EQ(closed.size() - kEnd.size(), closed.rfind(kEnd)) << "the end sentinel closes the file";
+}
+
+// Its folder is missing at first: the records wait, the newest DMQLOGGER_PENDING_LIMIT of
+// them, and the file is not tried again for every record.
+TEST(LogController, KeepsTheNewestRecordsWhileItsFileCannotBeOpenedAndRetriesOnlyNowAndThen) {
+    const int kBefore = 3 * DMQLOGGER_PENDING_LIMIT;
+    testsupport::TempDir dir;
+    std::wstring folder = dir.file(L"later");
+    std::wstring path = folder + L"\\ui.log";
+    LogController controller(configuration(path, 1, 2, 1));
+    for (int i = 0; i < kBefore; ++i)
+        controller.log("ui", DMQ_LOG_INFO, "a.cpp", i, "f", "r" + std::to_string(i));
+    ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    controller.log("ui", DMQ_LOG_INFO, "a.cpp", 0, "f", "once the folder exists");
+    EXPECT_FALSE(testsupport::fileExists(path)) << "the file was tried again at once";
+    Sleep(1500);
+    controller.log("ui", DMQ_LOG_INFO, "a.cpp", 0, "f", "a while later");
+    std::vector<std::string> lines = linesOf(readFile(path));
+    std::vector<std::string> records;
+    for (std::string const& line : lines)
+        if (line.find(" - ") != std::string::npos) records.push_back(line.substr(line.find(" - ") + 3));
+    ASSERT_EQ(static_cast<size_t>(DMQLOGGER_PENDING_LIMIT), records.size());
+    EXPECT_EQ("r" + std::to_string(kBefore - DMQLOGGER_PENDING_LIMIT + 2), records.front());
+    EXPECT_EQ("once the folder exists", records[records.size() - 2]);
+    EXPECT_EQ("a while later", records.back());
 }
 
 TEST(LogController, RotatesBySizeAndKeepsTheConfiguredNumberOfFiles) {

@@ -108,8 +108,53 @@ TEST(CoreStrings, TruthNumbersTrimAndSplit) {
     std::wstring blanks = L" a \tb\r\nc ";
     nlx::clearBlanks(blanks);
     EXPECT_EQ(L"abc", blanks);
+    // Every white-space character: 32, 9, 10, 11, 12, 13 and 160.
+    std::wstring whiteSpace = L" a\tb\nc\vd\fe\rf\u00A0g\u2003h";
+    nlx::clearBlanks(whiteSpace);
+    EXPECT_EQ(L"abcdefg\u2003h", whiteSpace) << "only those seven go";
     EXPECT_TRUE(nlx::caseInsensitiveStringEquals(std::string("SIP"), std::string("sip")));
     EXPECT_FALSE(nlx::caseInsensitiveStringEquals(std::wstring(L"sip"), std::wstring(L"sips")));
+}
+
+// The library links to the component's operations by their decorated names, so each must be
+// declared exactly as the client's component declares it: a const member or a reference where
+// the component takes a value would be a different name, and the library would not load
+// beside the real component.
+TEST(CoreExports, EveryOperationHasTheDecoratedNameThatCallersLinkTo) {
+    const char* const names[] = {
+        "_ZN12NLXCoreUtils9FileUtils20getBootstrapFilePathB5cxx11Ev",
+        "_ZN12NLXCoreUtils16PropertyFileUtilC1ENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+        "_ZN12NLXCoreUtils16PropertyFileUtil8getValueERKNSt7__cxx1112basic_stringIcSt11char_"
+        "traitsIcESaIcEEERS6_",
+        "_ZN12NLXCoreUtils9FileUtils13FileSeparatorB5cxx11Ev",
+        "_ZN12NLXCoreUtils9FileUtils24getInstallationDirectoryB5cxx11Ev",
+        "_ZN12NLXCoreUtils9FileUtils18getConfigDirectoryB5cxx11Ev",
+        "_ZN12NLXCoreUtils9FileUtils18getParentDirectoryERKNSt7__cxx1112basic_stringIcSt11char_"
+        "traitsIcESaIcEEE",
+        "_ZN12NLXCoreUtils9FileUtils18getParentDirectoryERKNSt7__cxx1112basic_stringIwSt11char_"
+        "traitsIwESaIwEEE",
+        "_ZN12NLXCoreUtils9FileUtils15createDirectoryERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+        "_ZN12NLXCoreUtils9FileUtils10fileExistsERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+        "_ZN12NLXCoreUtils12FstreamUtils4openERSt14basic_ifstreamIcSt11char_traitsIcEERKNSt7__cxx1112basic_"
+        "stringIcS3_SaIcEEEi",
+        "_ZN12NLXCoreUtils8toStringERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
+        "_ZN12NLXCoreUtils12toWideStringERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+        "_ZN12NLXCoreUtils6toBoolERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+        "_ZN12NLXCoreUtils6toBoolERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
+        "_ZN12NLXCoreUtils5toIntERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEEi",
+        "_ZN12NLXCoreUtils5toIntERKNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEEi",
+        "_ZN12NLXCoreUtils27caseInsensitiveStringEqualsERKNSt7__cxx1112basic_stringIcSt11char_"
+        "traitsIcESaIcEEES7_",
+        "_ZN12NLXCoreUtils27caseInsensitiveStringEqualsERKNSt7__cxx1112basic_stringIwSt11char_"
+        "traitsIwESaIwEEES7_",
+        "_ZN12NLXCoreUtils11clearBlanksERNSt7__cxx1112basic_stringIwSt11char_traitsIwESaIwEEE",
+        "_ZN12NLXCoreUtils13isValidSipUriENSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE",
+        "_ZN12NLXCoreUtils11ThreadUtils15runInThreadPoolESt8functionIFvvEERKNSt7__cxx1112basic_"
+        "stringIcSt11char_traitsIcESaIcEEE",
+    };
+    HMODULE component = GetModuleHandleW(L"NLXCoreUtils.dll");
+    ASSERT_NE(nullptr, component);
+    for (const char* name : names) EXPECT_NE(nullptr, GetProcAddress(component, name)) << name;
 }
 
 TEST(CoreStrings, SipUris) {

@@ -1,6 +1,7 @@
 // dmq::Thread, dmq::Mutex and dmq::ScopedLock on real threads: starting and joining, what
-// the handle and the operating-system thread do, naming the thread for a debugger, the
-// printed diagnostic of a failed creation, and the lock's exclusion and re-entry.
+// the handle and the operating-system thread do, a start that is overtaken by its own work or
+// by a join, naming the thread for a debugger, the printed diagnostic of a failed creation,
+// and the lock's exclusion and re-entry.
 #include "orvaniutils/dmq/thread.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,10 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "dmq/threadhooks.h"
 #include "orvaniutils/dmq/mutex.h"
 #include "support/threadprobes.h"
 
@@ -143,6 +146,92 @@ TEST(ThreadJoin, ClosesTheHandleAndASecondJoinReturnsAtOnce) {
     Handle reopened(OpenThread(SYNCHRONIZE, FALSE, work.threadId));
     EXPECT_EQ(nullptr, reopened.get());
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), GetLastError());
+    EXPECT_EQ(0, thread.join());
+}
+
+// Holds start() between creating the thread and storing its handle, for as long as the test's
+// pause says, so that whatever can overtake start does so.
+class PauseInStart {
+public:
+    explicit PauseInStart(std::function<void()> pause) {
+        pause_ = std::move(pause);
+        dmq::hooks::afterThreadCreated = &PauseInStart::run;
+    }
+    ~PauseInStart() {
+        dmq::hooks::afterThreadCreated = nullptr;
+        pause_ = nullptr;
+    }
+    PauseInStart(PauseInStart const&) = delete;
+    PauseInStart& operator=(PauseInStart const&) = delete;
+
+private:
+    static void run() { pause_(); }
+    static std::function<void()> pause_;
+};
+
+std::function<void()> PauseInStart::pause_;
+
+// Long enough for an unhindered thread to run, end and be joined several times over.
+const DWORD kOvertakeWindow = 300;
+
+// The launcher's clean-up: the work, as its last act, hands its own thread to another thread
+// that joins and deletes it.
+TEST(ThreadStart, WorkThatDisposesOfItsThreadWaitsUntilStartHasStoredTheHandle) {
+    auto* thread = new dmq::Thread();
+    Event disposeRequested, disposed;
+    std::atomic<int> joined{-1};
+    std::thread disposer([&] {
+        if (!disposeRequested.wait()) return;
+        joined = thread->join();
+        delete thread;
+        disposed.set();
+    });
+    FunctionRunnable work([&] { disposeRequested.set(); });
+    bool disposedDuringStart = false;
+    int started = -1;
+    {
+        PauseInStart pause([&] { disposedDuringStart = disposed.wait(kOvertakeWindow); });
+        started = thread->start(&work);
+    }
+    ASSERT_EQ(0, started);
+    EXPECT_FALSE(disposedDuringStart) << "the thread was joined and deleted before start stored its handle";
+    EXPECT_TRUE(disposed.wait());
+    disposer.join();
+    EXPECT_EQ(0, joined.load());
+    EXPECT_EQ(1, work.runs);
+    // An ended thread's object, and with it its id, lasts only while a handle is open.
+    Handle leaked(OpenThread(SYNCHRONIZE, FALSE, work.threadId));
+    EXPECT_EQ(nullptr, leaked.get()) << "the join did not close the thread's handle";
+}
+
+TEST(ThreadJoin, RacingAStartOnAnotherThreadWaitsForTheThreadAndClosesItsHandle) {
+    dmq::Thread thread;
+    Event release, joinedEvent;
+    std::atomic<int> joined{-1};
+    FunctionRunnable work([&] { release.wait(); });
+    bool joinedDuringStart = false;
+    std::thread joiner;
+    int started = -1;
+    {
+        PauseInStart pause([&] {
+            joiner = std::thread([&] {
+                joined = thread.join();
+                joinedEvent.set();
+            });
+            joinedDuringStart = joinedEvent.wait(kOvertakeWindow);
+        });
+        started = thread.start(&work);
+    }
+    ASSERT_EQ(0, started);
+    EXPECT_FALSE(joinedDuringStart) << "join returned before start had stored the handle";
+    EXPECT_FALSE(joinedEvent.wait(kOvertakeWindow)) << "join returned while the thread still ran";
+    release.set();
+    EXPECT_TRUE(joinedEvent.wait());
+    joiner.join();
+    EXPECT_EQ(0, joined.load());
+    EXPECT_EQ(1, work.runs);
+    Handle leaked(OpenThread(SYNCHRONIZE, FALSE, work.threadId));
+    EXPECT_EQ(nullptr, leaked.get()) << "the join did not close the thread's handle";
     EXPECT_EQ(0, thread.join());
 }
 

@@ -157,6 +157,26 @@ void PrintTo(Launcher const& launcher, std::ostream* out) { *out << launcher.nam
 
 std::string launcherName(testing::TestParamInfo<Launcher> const& launcher) { return launcher.param.name; }
 
+// The framework's primitives are compiled into the library for its own use. A caller of the
+// launcher reaches only what it must call on the thread it owns: join and the destructor.
+TEST(LibraryExports, OfTheThreadPrimitivesOnlyJoinAndTheThreadsDestructor) {
+    HMODULE library = GetModuleHandleW(L"OrvaniUtils.dll");
+    ASSERT_NE(nullptr, library);
+    const char* const exported[] = {"_ZN3dmq6Thread4joinEv", "_ZN3dmq6ThreadD1Ev"};
+    for (const char* name : exported) EXPECT_NE(nullptr, GetProcAddress(library, name)) << name;
+    const char* const internal[] = {
+        "_ZN3dmq6ThreadC1Ev",
+        "_ZN3dmq6Thread5startEPNS_8RunnableE",
+        "_ZN3dmq5MutexC1Ev",
+        "_ZN3dmq5Mutex4lockEv",
+        "_ZN3dmq5Mutex6unlockEv",
+        "_ZN3dmq10ScopedLockC1ERNS_5MutexE",
+        "_ZN11orvaniutils25WindowsMessageQueueHelper21PostMessageGuaranteedEPvjji",
+        "_ZN11orvaniutils25WindowsMessageQueueHelper21PostMessageGuaranteedEP6HWND__jjl",
+    };
+    for (const char* name : internal) EXPECT_EQ(nullptr, GetProcAddress(library, name)) << name;
+}
+
 // Defined first so that, run by hand in one process, it comes before any test starts the UI thread.
 TEST(BeforeTheDispatcherIsInitialised, TheCleanUpNeverRunsAndBothObjectsStay) {
     if (WindowsMessageQueueHelper::isInitialized())
@@ -248,6 +268,10 @@ TEST_P(CallerOwned, TheCallerJoinsAndDeletesAndTheLibraryTouchesNeither) {
     EXPECT_EQ(0, launched.first->join());
     // A clean-up dispatched by mistake would have run by now.
     ASSERT_TRUE(drainDispatcher());
+    // The marker's wrapper is deleted on the UI thread after it signalled; a blocking request
+    // returns only once its own wrapper is gone, so no other thread touches the heap while it
+    // is walked below.
+    WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecuted([] {});
     EXPECT_EQ(1, tracker->calls);
     EXPECT_EQ(1, tracker->alive) << "the work object must keep the function until the caller deletes it";
     EXPECT_TRUE(isHeapBlockInUse(launched.first));

@@ -1,11 +1,14 @@
 // Hands functions from any thread to the UI thread through a hidden message-only window.
 #pragma once
 
-#include <cstdint>
+#include <basetsd.h>
+
 #include <functional>
 #include <utility>
 
 #include "orvaniutils/export.h"
+
+struct HWND__;
 
 namespace orvaniutils {
 
@@ -35,38 +38,40 @@ private:
 // Every request wraps a copy of the caller's function. An empty function is refused with a
 // warning: nothing is queued and nothing runs. An exception that leaves a function is not
 // caught; it ends the process as on any other UI-thread callback.
-class ORVANIUTILS_API WindowsMessageQueueHelper {
+// Only the public operations are exported; the class's private parts stay inside the library.
+class WindowsMessageQueueHelper {
 public:
     WindowsMessageQueueHelper() = delete;
 
-    // Called on the UI thread, before anything is dispatched. Once the dispatcher window
-    // exists, further calls change nothing (they are logged as warnings). The window's
-    // procedure lives in this library, so a successful call keeps the library loaded for
-    // the life of the process.
-    static void initialize(MessageQueueOperationMode mode);
+    // Called on the UI thread, before anything is dispatched. Records the mode and the calling
+    // thread as the UI thread even when the window cannot be created (isInitialized then
+    // stays false, and a later call may try again). Once the dispatcher window exists,
+    // further calls change nothing (they are logged as warnings). The window's procedure
+    // lives in this library, so a successful call keeps the library loaded for the life of
+    // the process.
+    ORVANIUTILS_API static void initialize(MessageQueueOperationMode mode);
     // True while the dispatcher window exists (it ends with the UI thread).
-    static bool isInitialized();
+    ORVANIUTILS_API static bool isInitialized();
     // True on the thread that called initialize.
-    static bool checkThreadAffinity();
+    ORVANIUTILS_API static bool checkThreadAffinity();
 
     // Before initialize, and once the UI thread has ended, requests are dropped unrun.
-    static void dispatchForExecution(std::function<void()> function);
-    static void dispatchForExecutionTr1(std::function<void()> function);
+    ORVANIUTILS_API static void dispatchForExecution(std::function<void()> function);
+    ORVANIUTILS_API static void dispatchForExecutionTr1(std::function<void()> function);
     // Posted straight to the window in every mode, bypassing the queue.
-    static void dispatchForExecutionUrgent(std::function<void()> function);
+    ORVANIUTILS_API static void dispatchForExecutionUrgent(std::function<void()> function);
     // Returns once the UI thread has run the function; on the UI thread runs it at once.
-    static void dispatchForExecution_blockUntilExecuted(std::function<void()> function);
-    static void dispatchForExecution_blockUntilExecutedTr1(std::function<void()> function);
+    ORVANIUTILS_API static void dispatchForExecution_blockUntilExecuted(std::function<void()> function);
+    ORVANIUTILS_API static void dispatchForExecution_blockUntilExecutedTr1(std::function<void()> function);
     // At once on the UI thread, otherwise as dispatchForExecution.
-    static void runOnMainThread(std::function<void()> function);
+    ORVANIUTILS_API static void runOnMainThread(std::function<void()> function);
 
     class MessageQueue;
 
 private:
     // Retries every 25 ms until the message is posted. False when it was given up: on the UI
     // thread, which cannot wait for its own queue, and when the window no longer exists.
-    static bool PostMessageGuaranteed(void* window, unsigned message, std::uintptr_t wParam,
-                                      std::intptr_t lParam);
+    static bool PostMessageGuaranteed(HWND__* window, unsigned int message, UINT_PTR wParam, LONG_PTR lParam);
 };
 
 }  // namespace orvaniutils

@@ -6,15 +6,21 @@
 #include <cstdio>
 #include <string>
 
+#include "dmq/threadhooks.h"
 #include "orvaniutils/dmq/mutex.h"
+#include "win/scopedhandle.h"
 
 namespace dmq {
+
+namespace hooks {
+std::atomic<void (*)()> afterThreadCreated{nullptr};
+}  // namespace hooks
 
 struct Thread::Record {
     std::string name = "Unknown name";
     unsigned stackSize = 0;
     Runnable* runnable = nullptr;
-    HANDLE handle = nullptr;
+    orvaniutils::win::UniqueHandle handle;
     unsigned threadId = 0;
     Mutex lock;
 };
@@ -45,9 +51,19 @@ void nameForDebugger(std::string const& name) {
 
 unsigned __stdcall threadProcedure(void* argument) {
     auto* record = static_cast<Thread::Record*>(argument);
-    if (!record->runnable) return 0;
-    if (!record->name.empty()) nameForDebugger(record->name);
-    record->runnable->run();
+    Runnable* runnable;
+    std::string name;
+    {
+        // Waits until start() has stored the handle and let go of the record. Otherwise the
+        // work could end, and whoever disposes of the thread join and delete it, while start()
+        // still writes into the record: join would find no handle to wait for or close.
+        ScopedLock published(record->lock);
+        runnable = record->runnable;
+        if (runnable) name = record->name;
+    }
+    if (!runnable) return 0;
+    if (!name.empty()) nameForDebugger(name);
+    runnable->run();
     return 0;
 }
 
@@ -62,7 +78,12 @@ DWORD creationError() {
 
 Thread::Thread() : record(new Record) {}
 
-Thread::~Thread() { delete record; }
+// A thread that was never joined keeps running; its handle stays open with it, as callers of
+// a framework thread expect, rather than being closed under a thread that may still use it.
+Thread::~Thread() {
+    static_cast<void>(record->handle.release());
+    delete record;
+}
 
 int Thread::start(Runnable* work) {
     ScopedLock guard(record->lock);
@@ -70,22 +91,29 @@ int Thread::start(Runnable* work) {
     record->runnable = work;
     uintptr_t handle =
         _beginthreadex(nullptr, record->stackSize, threadProcedure, record, 0, &record->threadId);
-    record->handle = reinterpret_cast<HANDLE>(handle);
-    if (!record->handle) {
+    if (!handle) {
         int error = static_cast<int>(creationError());
         std::printf("Error creating thread: %d.\n", error);
         return error;
     }
+    if (auto pause = hooks::afterThreadCreated.load()) pause();
+    record->handle.reset(reinterpret_cast<HANDLE>(handle));
+    // Nothing touches the record once the lock is let go: the thread may end, and be joined
+    // and deleted, at once.
     return 0;
 }
 
 int Thread::join() {
-    if (!record->handle) return 0;
-    if (WaitForSingleObject(record->handle, INFINITE) != WAIT_OBJECT_0)
+    orvaniutils::win::UniqueHandle thread;
+    {
+        // A join racing a start on another thread waits until the handle is there.
+        ScopedLock guard(record->lock);
+        thread.swap(record->handle);
+    }
+    if (!thread) return 0;
+    if (WaitForSingleObject(thread.get(), INFINITE) != WAIT_OBJECT_0)
         std::printf("Error waiting for thread: %d\n", static_cast<int>(GetLastError()));
-    BOOL closed = CloseHandle(record->handle);
-    record->handle = nullptr;
-    if (closed) return 0;
+    if (thread.close()) return 0;
     std::printf("Error closing thread handle\n");
     return 1;
 }

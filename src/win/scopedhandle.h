@@ -82,6 +82,14 @@ public:
 
     void swap(UniqueAny& other) noexcept { std::swap(value_, other.value_); }
 
+    // Releases the resource now and hands back the release function's own result, for the
+    // callers that report a failed release. The owner must hold a resource.
+    auto close() noexcept {
+        T value = value_;
+        value_ = Emptiness::empty();
+        return Close(value);
+    }
+
 private:
     T value_;
 };

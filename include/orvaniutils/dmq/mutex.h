@@ -1,13 +1,12 @@
-// A re-entrant lock over a Windows critical section, and its scope guard.
+// A re-entrant lock over a Windows critical section, and its scope guard. Compiled into the
+// library for its own use; not exported.
 #pragma once
-
-#include "orvaniutils/export.h"
 
 struct _RTL_CRITICAL_SECTION;
 
 namespace dmq {
 
-class ORVANIUTILS_API Mutex {
+class Mutex {
 public:
     Mutex();
     ~Mutex();
@@ -22,7 +21,7 @@ private:
     _RTL_CRITICAL_SECTION* section;
 };
 
-class ORVANIUTILS_API ScopedLock {
+class ScopedLock {
 public:
     explicit ScopedLock(Mutex& mutex);
     ~ScopedLock();

@@ -53,7 +53,8 @@ public:
     PropertyFileUtil(PropertyFileUtil const&) = delete;
     PropertyFileUtil& operator=(PropertyFileUtil const&) = delete;
 
-    bool getValue(std::string const& key, std::string& value) const;
+    // Not const: the client's component declares it so, and callers link to that name.
+    bool getValue(std::string const& key, std::string& value);
 
 private:
     struct Entries;
@@ -82,13 +83,15 @@ NLXCOREUTILS_API void split(std::string const& text, std::vector<std::string>& p
 
 NLXCOREUTILS_API bool caseInsensitiveStringEquals(std::string const& a, std::string const& b);
 NLXCOREUTILS_API bool caseInsensitiveStringEquals(std::wstring const& a, std::wstring const& b);
-// Removes every blank, wherever it stands.
+// Removes every white-space character wherever it stands: space, tab, line feed, vertical
+// tab, form feed, carriage return and no-break space.
 NLXCOREUTILS_API void clearBlanks(std::wstring& text);
 
 // "sip:" or "sips:" (any case), an optional user part ending in '@', then a host name, an
 // IPv4 address or a bracketed IPv6 address, an optional port, and optional ";" parameters
 // and "?" headers made of URI characters.
-NLXCOREUTILS_API bool isValidSipUri(std::string const& uri);
+// Takes its text by value, as the client's component declares it.
+NLXCOREUTILS_API bool isValidSipUri(std::string uri);
 
 class NLXCOREUTILS_API ThreadUtils {
 public:

@@ -15,8 +15,11 @@ std::wstring environmentValue(const wchar_t* name) {
     if (n == 0) return std::wstring();
     if (n < 1024) return std::wstring(buffer, n);
     std::wstring value(n, L'\0');
-    n = GetEnvironmentVariableW(name, &value[0], n);
-    value.resize(n);
+    DWORD written = GetEnvironmentVariableW(name, &value[0], n);
+    // A value that grew between the two reads (the second call then only reports the new
+    // size and writes nothing) or vanished gives an empty value.
+    if (written == 0 || written >= n) return std::wstring();
+    value.resize(written);
     return value;
 }
 

@@ -29,7 +29,7 @@ PropertyFileUtil::PropertyFileUtil(std::string path) : entries_(new Entries) {
 
 PropertyFileUtil::~PropertyFileUtil() { delete entries_; }
 
-bool PropertyFileUtil::getValue(std::string const& key, std::string& value) const {
+bool PropertyFileUtil::getValue(std::string const& key, std::string& value) {
     auto it = entries_->values.find(key);
     if (it == entries_->values.end()) return false;
     value = it->second;

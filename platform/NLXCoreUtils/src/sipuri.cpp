@@ -65,7 +65,7 @@ bool isIpv6Reference(std::string const& host) {
 
 }  // namespace
 
-bool isValidSipUri(std::string const& uri) {
+bool isValidSipUri(std::string uri) {
     size_t i;
     if (uri.size() > 4 && caseInsensitiveStringEquals(uri.substr(0, 4), std::string("sip:")))
         i = 4;

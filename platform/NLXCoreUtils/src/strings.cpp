@@ -14,6 +14,9 @@ bool isBlank(Char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The white space of clearBlanks: codes 32, 9, 10, 11, 12, 13 and 160.
+bool isWhiteSpace(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r') || c == L'\u00A0'; }
+
 template <class String>
 String trimmed(String const& text) {
     size_t begin = 0, end = text.size();
@@ -108,7 +111,7 @@ bool caseInsensitiveStringEquals(std::wstring const& a, std::wstring const& b) {
 void clearBlanks(std::wstring& text) {
     size_t kept = 0;
     for (wchar_t c : text)
-        if (!isBlank(c)) text[kept++] = c;
+        if (!isWhiteSpace(c)) text[kept++] = c;
     text.resize(kept);
 }
 

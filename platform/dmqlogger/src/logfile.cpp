@@ -1,11 +1,16 @@
 #include "logfile.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace DMQ {
 namespace dmqlogger {
 
 namespace {
+
+// How long a log file that could not be opened is left alone before the next try: a record
+// per try would cost a failing CreateFile each.
+const ULONGLONG kReopenIntervalMs = 1000;
 
 const char* levelName(int level) {
     switch (level) {
@@ -67,6 +72,10 @@ bool LogFile::accepts(int level) const {
 
 void LogFile::append(std::string record) {
     std::lock_guard<std::mutex> lock(mutex_);
+    // Records wait here only while the buffer fills or the file cannot be opened; in the
+    // second case the oldest give way, as they do before the main log starts.
+    const size_t limit = std::max<size_t>(DMQLOGGER_PENDING_LIMIT, settings_.bufferRecords);
+    if (pending_.size() >= limit) pending_.pop_front();
     pending_.push_back(std::move(record));
     if (pending_.size() >= settings_.bufferRecords) flushLocked();
 }
@@ -87,8 +96,8 @@ void LogFile::deleteAll() {
 
 void LogFile::flushLocked() {
     if (pending_.empty()) return;
-    if (!ensureOpenLocked()) return;  // the records stay pending until the file can be opened
-    std::vector<std::string> records;
+    if (!openForWritingLocked()) return;  // the records stay pending until the file can be opened
+    std::deque<std::string> records;
     records.swap(pending_);
     for (auto const& record : records) {
         if (settings_.maxBytes != 0 && size_ > settings_.beginSentinel.size() &&
@@ -108,6 +117,16 @@ bool LogFile::ensureOpenLocked() {
     size_ = GetFileSizeEx(handle_.get(), &size) ? static_cast<unsigned long long>(size.QuadPart) : 0;
     if (size_ == 0) writeLocked(settings_.beginSentinel);
     return true;
+}
+
+bool LogFile::openForWritingLocked() {
+    if (retryOpenAt_ != 0 && GetTickCount64() < retryOpenAt_) return false;
+    if (ensureOpenLocked()) {
+        retryOpenAt_ = 0;
+        return true;
+    }
+    retryOpenAt_ = GetTickCount64() + kReopenIntervalMs;
+    return false;
 }
 
 void LogFile::writeLocked(std::string const& text) {

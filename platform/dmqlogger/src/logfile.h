@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,6 +44,7 @@ public:
 private:
     void writeLocked(std::string const& text);
     bool ensureOpenLocked();
+    bool openForWritingLocked();
     void closeLocked();
     void rotateLocked();
     void flushLocked();
@@ -52,7 +54,8 @@ private:
     mutable std::mutex mutex_;
     orvaniutils::win::UniqueHandle handle_;
     unsigned long long size_ = 0;
-    std::vector<std::string> pending_;
+    std::deque<std::string> pending_;  // bounded: while the file cannot be opened the oldest go
+    ULONGLONG retryOpenAt_ = 0;        // after a failed open, the file is tried again from then on
     int maxLevel_ = 0x7fffffff;
 };
 
