@@ -121,15 +121,18 @@ xmlFreeFunc xmlFreeForwarder = forwardXmlFree;
 
 }  // namespace
 
-#define ORVANI_FIRST_USE(dll, name, argumentBytes)                                              \
-    static_assert(FirstUse<decltype(::name)>::kArgumentBytes == (argumentBytes),                \
-                  #name ": wrong stack size");                                                  \
-    namespace {                                                                                 \
-    SystemFunction<decltype(::name)> firstUse_##name{dll, #name};                               \
-    }                                                                                           \
-    extern "C" decltype(&::name) importSlot_##name __asm__("__imp__" #name "@" #argumentBytes); \
-    decltype(&::name) importSlot_##name =                                                       \
-        &FirstUse<decltype(::name)>::call<importSlot_##name, firstUse_##name>;
+#define ORVANI_FIRST_USE(dll, name, argumentBytes)                                               \
+    static_assert(FirstUse<decltype(::name)>::kArgumentBytes == (argumentBytes),                 \
+                  #name ": wrong stack size");                                                   \
+    namespace {                                                                                  \
+    SystemFunction<decltype(::name)> firstUse_##name{dll, #name};                                \
+    }                                                                                            \
+    extern "C" decltype(&::name) importSlot_##name __asm__("__imp__" #name "@" #argumentBytes);  \
+    decltype(&::name) importSlot_##name =                                                        \
+        &FirstUse<decltype(::name)>::call<importSlot_##name, firstUse_##name>;                   \
+    /* The jump an import library supplies for a call (or an address) taken without the slot. */ \
+    __asm__(".text\n.globl _" #name "@" #argumentBytes "\n_" #name "@" #argumentBytes            \
+            ":\n\tjmp *__imp__" #name "@" #argumentBytes "\n");
 
 // Any function, whatever its calling convention (C++ members of the client's libraries take
 // their object in a register): the slot starts at a stub that keeps the registers and the
