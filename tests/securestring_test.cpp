@@ -162,9 +162,10 @@ TEST(SecureString, TamperedCipherTextsDecryptToNothing) {
         void (*tamper)(SecureStringData&);
     };
     const Case cases[] = {
-        // The last block no longer decrypts to valid padding.
-        {"last byte flipped",
-         [](SecureStringData& d) { d.cipherText.data()[d.cipherText.size() - 1] ^= 0x5A; }},
+        // The padding's last byte becomes 0, which no padding has: the text of 16 bytes ends
+        // in a block of sixteen 0x10, and the block before it decides that block's bytes.
+        {"padding made invalid",
+         [](SecureStringData& d) { d.cipherText.data()[d.cipherText.size() - 17] ^= 0x10; }},
         {"cut inside a block", [](SecureStringData& d) { d.cipherText.shrink(d.cipherText.size() - 3); }},
         {"last block dropped", [](SecureStringData& d) { d.cipherText.shrink(d.cipherText.size() - 16); }},
     };
@@ -181,9 +182,9 @@ TEST(SecureString, ReusedHolderIsEmptiedWhenTheNextDecryptionFails) {
     UnsecureString holder;
     SecureString("first text").decrypt(holder);
     ASSERT_STREQ("first text", holder.c_str());
-    tampered("second", [](SecureStringData& d) {
-        d.cipherText.data()[d.cipherText.size() - 1] ^= 1;
-    }).decrypt(holder);
+    // "second" is one block padded with ten 0x0A; the IV decides that block's bytes, and its
+    // last byte flipped by 0x0A leaves a padding byte of 0, which always fails.
+    tampered("second", [](SecureStringData& d) { d.iv.data()[d.iv.size() - 1] ^= 0x0A; }).decrypt(holder);
     EXPECT_TRUE(holder.empty());
     EXPECT_STREQ("", holder.c_str());
     SecureString("third").decrypt(holder);
