@@ -20,7 +20,7 @@
 #include "automationprotocol.h"
 #include "bootstrapproperties.h"
 #include "logging.h"
-#include "orvaniutils/dmq/mutex.h"
+#include "dmq/mutex.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #include "win/scopedhandle.h"

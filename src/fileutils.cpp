@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "NLXCoreUtils.h"
-#include "orvaniutils/dmq/mutex.h"
+#include "dmq/mutex.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
 #include "pathrules.h"

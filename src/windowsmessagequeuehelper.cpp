@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "logging.h"
-#include "orvaniutils/dmq/mutex.h"
+#include "dmq/mutex.h"
 #include "win/messagewindow.h"
 #include "win/scopedhandle.h"
 #include "windowsmessagequeuehooks.h"

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "dmq/threadhooks.h"
-#include "orvaniutils/dmq/mutex.h"
+#include "dmq/mutex.h"
 #include "support/threadprobes.h"
 
 namespace {

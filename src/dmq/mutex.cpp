@@ -1,4 +1,4 @@
-#include "orvaniutils/dmq/mutex.h"
+#include "dmq/mutex.h"
 
 #include <windows.h>
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "dmq/threadhooks.h"
-#include "orvaniutils/dmq/mutex.h"
+#include "dmq/mutex.h"
 #include "win/scopedhandle.h"
 
 namespace dmq {
