@@ -12,60 +12,13 @@
 #include <vector>
 
 #include "dmqlogger.h"
+#include "support/mainlog.h"
 #include "support/testsupport.h"
 
 namespace {
 
-struct LogRecord {
-    std::string level;
-    std::string thread;
-    std::string category;
-    std::string file;
-    std::string function;
-    std::string message;
-};
-
-// The service takes one main log per process; each test reads only the records it added.
-class MainLog {
-public:
-    static MainLog& instance() {
-        static MainLog log;
-        return log;
-    }
-    bool started() const { return started_; }
-    size_t size() {
-        DMQLogger_flush();
-        return testsupport::readFile(path_).size();
-    }
-    // Lines read "<date> <time> <LEVEL> [<thread>] <category> <file>:<line> <function> - <message>".
-    std::vector<LogRecord> recordsSince(size_t offset) {
-        DMQLogger_flush();
-        std::istringstream lines(testsupport::readFile(path_).substr(offset));
-        std::vector<LogRecord> records;
-        for (std::string line; std::getline(lines, line);) {
-            std::istringstream fields(line);
-            std::string date, time, fileAndLine, dash;
-            LogRecord record;
-            fields >> date >> time >> record.level >> record.thread >> record.category >> fileAndLine >>
-                record.function >> dash;
-            size_t message = line.find(" - ");
-            if (dash != "-" || message == std::string::npos) continue;
-            record.file = fileAndLine.substr(0, fileAndLine.rfind(':'));
-            record.message = line.substr(message + 3);
-            records.push_back(record);
-        }
-        return records;
-    }
-
-private:
-    MainLog() : path_(dir_.file(L"orvani.log")) {
-        started_ = DMQLogger_initialize(testsupport::utf8(path_).c_str()) == 0;
-    }
-
-    testsupport::TempDir dir_;
-    std::wstring path_;
-    bool started_ = false;
-};
+using testsupport::LogRecord;
+using testsupport::MainLog;
 
 DMQLogger* const commandCategory = DMQLogger_getLogger("executor-test");
 
