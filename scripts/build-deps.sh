@@ -27,7 +27,8 @@ shopt -s inherit_errexit
 # Raise with every change to what is built or how (flags, steps, layout of the prefix).
 #   1  static libraries
 #   2  DLLs with import libraries; FIPS provider and legacy provider in lib/ossl-modules
-readonly RECIPE_VERSION=2
+#   3  OpenSSL with its assembler (AES-NI, SHA extensions, SSSE3/AVX picked at run time)
+readonly RECIPE_VERSION=3
 
 readonly HOST=i686-w64-mingw32
 readonly CC_CROSS=$HOST-gcc-posix
@@ -281,8 +282,11 @@ build_openssl() {
   cd "$BUILD/src/openssl"
   # --cross-compile-prefix is put in front of CC, AR, RANLIB and RC (windres), so CC
   # names only the posix-thread variant of the same GCC. The engines stay inside
-  # libcrypto (static-engine), as ENGINE_load_builtin_engines expects them.
-  ./Configure mingw enable-fips shared enable-static-engine no-asm no-tests \
+  # libcrypto (static-engine), as ENGINE_load_builtin_engines expects them. The assembler
+  # stays on (the mingw target emits GNU assembler): OpenSSL picks AES-NI, the SHA
+  # extensions and the SSSE3/AVX paths at run time from CPUID, in libcrypto and in the
+  # FIPS provider alike.
+  ./Configure mingw enable-fips shared enable-static-engine no-tests \
       --cross-compile-prefix="$HOST-" CC=gcc-posix CXX=g++-posix \
       --prefix="$PREFIX" --libdir=lib
   perl configdata.pm --dump
