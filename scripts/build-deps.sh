@@ -280,6 +280,12 @@ fetch_sources() {
 # ---------------------------------------------------------------------------------------
 build_openssl() {
   cd "$BUILD/src/openssl"
+  # Debian's pic.patch rewrites the i386 assembler for ELF position-independent code
+  # (GOT-relative calls), which a COFF target cannot represent; it carries no fix, so it
+  # is popped for this target, as curl's flavour patches are below.
+  if grep -qx pic.patch debian/patches/series; then
+    patch -R -p1 --no-backup-if-mismatch <debian/patches/pic.patch
+  fi
   # --cross-compile-prefix is put in front of CC, AR, RANLIB and RC (windres), so CC
   # names only the posix-thread variant of the same GCC. The engines stay inside
   # libcrypto (static-engine), as ENGINE_load_builtin_engines expects them. The assembler
