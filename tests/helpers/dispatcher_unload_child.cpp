@@ -11,16 +11,19 @@
 //   ExitInsideAnItem            ExitProcess from an item in the middle of a drain: 21
 //   ExitWhileWorkersWait        exit with items queued while eight workers wait in blocking
 //                               requests that the main thread no longer answers: 23
-// Other codes name the step that failed; a hang or a crash shows as such.
+// Other codes name the step that failed; a hang or a crash shows as such. Each scenario prints
+// the final-step line just before it ends with its code.
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <thread>
 #include <vector>
 
 #include "orvaniutils/windowsmessagequeuehelper.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -65,6 +68,12 @@ struct Library {
 
 std::atomic<int> ran{0};
 
+int reachedFinalStep(int exitCode) {
+    std::printf("%s\n", testsupport::kFinalStepLine);
+    std::fflush(stdout);
+    return exitCode;
+}
+
 void dispatchFromWorker(Library const& library, int count, std::function<void()> const& item) {
     std::thread([&] {
         for (int i = 0; i < count; ++i) library.dispatch(item);
@@ -96,14 +105,14 @@ int unloadStarted(Library& library, MessageQueueOperationMode mode) {
     if (!FreeLibrary(library.module)) return kFreeLibraryFailed;
     if (!GetModuleHandleW(L"OrvaniUtils.dll")) return kUnloadedUnderItsWindow;
     if (!pumpUntil([] { return ran == 100; }, 10000)) return kPendingItemsDidNotRun;
-    return 0;  // and the process exits with the pump running, in queued mode
+    return reachedFinalStep(0);  // and the process exits with the pump running, in queued mode
 }
 
 int unloadUnstarted(Library& library) {
     library.dispatch([] { ++ran; });
     if (!FreeLibrary(library.module)) return kFreeLibraryFailed;
     if (GetModuleHandleW(L"OrvaniUtils.dll")) return kStillLoaded;
-    return ran == 0 ? 0 : kRanBeforeInitialize;
+    return ran == 0 ? reachedFinalStep(0) : kRanBeforeInitialize;
 }
 
 int exitWithQueuedItems(Library& library) {
@@ -111,7 +120,7 @@ int exitWithQueuedItems(Library& library) {
     dispatchFromWorker(library, 1000, [] { ++ran; });
     // One drain runs the first 32 and wakes the pump for the next.
     pumpUntil([] { return ran > 0; }, 10000);
-    return 20;
+    return reachedFinalStep(20);
 }
 
 int exitInsideAnItem(Library& library) {
@@ -119,7 +128,7 @@ int exitInsideAnItem(Library& library) {
     std::thread([&] {
         for (int i = 0; i < 100; ++i)
             library.dispatch([] {
-                if (++ran == 10) ExitProcess(21);
+                if (++ran == 10) ExitProcess(static_cast<UINT>(reachedFinalStep(21)));
             });
     }).join();
     pumpUntil([] { return false; }, 10000);
@@ -141,7 +150,7 @@ int exitWhileWorkersWait(Library& library) {
         }).detach();
     if (!pumpUntil([] { return waiting == 8 && ran > 0; }, 10000)) return kFirstItemsDidNotRun;
     Sleep(100);  // without handling messages: the workers' requests stay unanswered
-    return 23;
+    return reachedFinalStep(23);
 }
 
 }  // namespace

@@ -92,6 +92,45 @@ bool fileExists(std::wstring const& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+// Waits for a started child at most timeoutMs, taking what it writes into the pipe whose read
+// end is given (or nothing), and ends it when the time is up.
+unsigned long waitForChild(HANDLE childProcess, unsigned long timeoutMs, HANDLE output, std::string* captured) {
+    auto takeWhatIsThere = [&] {
+        DWORD available = 0;
+        while (output && PeekNamedPipe(output, nullptr, 0, nullptr, &available, nullptr) && available) {
+            char buffer[4096];
+            DWORD read = 0;
+            if (!ReadFile(output, buffer, sizeof buffer < available ? sizeof buffer : available, &read, nullptr) ||
+                !read)
+                break;
+            captured->append(buffer, read);
+        }
+    };
+    // Polled rather than read to its end: a grandchild may hold the pipe open for longer.
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    DWORD code = kChildTimedOut;
+    for (;;) {
+        takeWhatIsThere();
+        if (WaitForSingleObject(childProcess, output ? 10 : timeoutMs) == WAIT_OBJECT_0) {
+            GetExitCodeProcess(childProcess, &code);
+            break;
+        }
+        if (!output || GetTickCount64() >= deadline) {
+            if (TerminateProcess(childProcess, kChildTimedOut))
+                // Ending is asynchronous: the child's windows and files are gone only once it has
+                // ended, and the next test may look for them.
+                WaitForSingleObject(childProcess, timeoutMs);
+            break;
+        }
+    }
+    takeWhatIsThere();
+    return code;
+}
+
+}  // namespace
+
 unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
                        const wchar_t* currentFolder) {
     STARTUPINFOW startup{};
@@ -101,14 +140,36 @@ unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const 
                         &startup, &process))
         return kChildNotStarted;
     UniqueHandle childProcess(process.hProcess), mainThread(process.hThread);
-    DWORD code = kChildTimedOut;
-    if (WaitForSingleObject(childProcess.get(), timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(childProcess.get(), &code);
-    else if (TerminateProcess(childProcess.get(), kChildTimedOut))
-        // Ending is asynchronous: the child's windows and files are gone only once it has ended,
-        // and the next test may look for them.
-        WaitForSingleObject(childProcess.get(), timeoutMs);
-    return code;
+    return waitForChild(childProcess.get(), timeoutMs, nullptr, nullptr);
+}
+
+ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
+                                 const wchar_t* currentFolder) {
+    ChildRun run;
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return run;
+    UniqueHandle output(readEnd), childsOutput(writeEnd);
+    SetHandleInformation(output.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = childsOutput.get();
+    startup.hStdError = childsOutput.get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(applicationName, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, currentFolder,
+                        &startup, &process))
+        return run;
+    UniqueHandle childProcess(process.hProcess), mainThread(process.hThread);
+    childsOutput.reset();  // the child's copy is the only writer left
+    run.exitCode = waitForChild(childProcess.get(), timeoutMs, output.get(), &run.output);
+    return run;
+}
+
+bool reachedFinalStep(ChildRun const& run) {
+    return run.exitCode != kChildTimedOut && run.exitCode != kChildNotStarted &&
+           run.output.find(kFinalStepLine) != std::string::npos;
 }
 
 }  // namespace testsupport

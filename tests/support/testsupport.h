@@ -67,6 +67,21 @@ constexpr unsigned long kChildTimedOut = 0xFFFFFFFE;
 unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs,
                        const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr);
 
+// The same, with what the child wrote to its standard output and standard error.
+struct ChildRun {
+    unsigned long exitCode = kChildNotStarted;
+    std::string output;
+};
+ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeoutMs,
+                                 const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr);
+
+// The last line a helper program prints once it has reached its final step, for the helpers
+// that leave threads alive at exit on purpose: Wine now and then faults while it ends such a
+// process (see the README's platform notes), and their parent tests accept that death only
+// when the helper got this far. Not a time-out: a child that hung was ended, not reached.
+constexpr char kFinalStepLine[] = "final step reached";
+bool reachedFinalStep(ChildRun const& run);
+
 std::string utf8(std::wstring const& text);
 std::wstring utf16(std::string const& text);
 
