@@ -1,10 +1,17 @@
-# `cmake --install` lays out what a client team ships and builds against:
-#   bin/      OrvaniUtils.dll, the stand-in DLLs, the MinGW runtime DLLs they share, the
-#             OpenSSL, libcurl and libxml2 DLLs, and in bin/ossl-modules the OpenSSL providers
-#             with the FIPS module's configuration (where OpenSSL looks beside the program)
-#   lib/      the import libraries, and lib/cmake/OrvaniUtils: the CMake package
-#   include/  the library's headers and the stand-ins' headers
-# A consumer does find_package(OrvaniUtils CONFIG REQUIRED) and links OrvaniUtils::OrvaniUtils.
+# `cmake --install` lays out what a client team ships and builds against, in two components:
+#   Library   (installed by default)
+#     bin/      OrvaniUtils.dll with OrvaniUtils.dll.debug, the MinGW runtime DLLs every
+#               module shares, the OpenSSL, libcurl and libxml2 DLLs, and in
+#               bin/ossl-modules the OpenSSL providers with the FIPS module's configuration
+#               (where OpenSSL looks beside the program)
+#     lib/      the import library, and lib/cmake/OrvaniUtils: the CMake package
+#     include/  the library's headers
+#   StandIns  (only on request: cmake --install <build> --component StandIns)
+#     the stand-ins of the client's closed components (dmqlogger.dll, NLXCoreUtils.dll, ...)
+#     with their import libraries, headers and their part of the package. A client ships its
+#     real components instead; installing the stand-ins over them would replace them.
+# A consumer does find_package(OrvaniUtils CONFIG REQUIRED [COMPONENTS StandIns]) and links
+# OrvaniUtils::OrvaniUtils.
 
 include(CMakePackageConfigHelpers)
 
@@ -24,7 +31,8 @@ foreach(target IN LISTS ORVANI_PLATFORM_TARGETS)
   set(relocatable "")
   foreach(folder IN LISTS folders)
     if(IS_ABSOLUTE "${folder}")
-      install(DIRECTORY ${folder}/ DESTINATION ${ORVANI_INSTALL_INCLUDEDIR})
+      install(DIRECTORY ${folder}/ DESTINATION ${ORVANI_INSTALL_INCLUDEDIR}
+        COMPONENT StandIns EXCLUDE_FROM_ALL)
       list(APPEND relocatable "$<BUILD_INTERFACE:${folder}>")
     else()
       list(APPEND relocatable "${folder}")
@@ -34,21 +42,61 @@ foreach(target IN LISTS ORVANI_PLATFORM_TARGETS)
   set_target_properties(${target} PROPERTIES INTERFACE_INCLUDE_DIRECTORIES "${relocatable}")
 endforeach()
 
-install(TARGETS OrvaniUtils ${ORVANI_PLATFORM_TARGETS}
+install(TARGETS OrvaniUtils
   EXPORT OrvaniUtilsTargets
-  RUNTIME DESTINATION ${ORVANI_INSTALL_BINDIR}
-  LIBRARY DESTINATION ${ORVANI_INSTALL_BINDIR}
-  ARCHIVE DESTINATION ${ORVANI_INSTALL_LIBDIR})
-install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${ORVANI_INSTALL_INCLUDEDIR})
+  RUNTIME DESTINATION ${ORVANI_INSTALL_BINDIR} COMPONENT Library
+  LIBRARY DESTINATION ${ORVANI_INSTALL_BINDIR} COMPONENT Library
+  ARCHIVE DESTINATION ${ORVANI_INSTALL_LIBDIR} COMPONENT Library)
+# Beside the DLL, where its debug link points debuggers.
+install(FILES $<TARGET_FILE:OrvaniUtils>.debug DESTINATION ${ORVANI_INSTALL_BINDIR} COMPONENT Library)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${ORVANI_INSTALL_INCLUDEDIR} COMPONENT Library)
+
+install(TARGETS ${ORVANI_PLATFORM_TARGETS}
+  EXPORT OrvaniUtilsStandInsTargets
+  RUNTIME DESTINATION ${ORVANI_INSTALL_BINDIR} COMPONENT StandIns EXCLUDE_FROM_ALL
+  LIBRARY DESTINATION ${ORVANI_INSTALL_BINDIR} COMPONENT StandIns EXCLUDE_FROM_ALL
+  ARCHIVE DESTINATION ${ORVANI_INSTALL_LIBDIR} COMPONENT StandIns EXCLUDE_FROM_ALL)
+install(EXPORT OrvaniUtilsStandInsTargets
+  NAMESPACE OrvaniUtils::
+  FILE OrvaniUtilsStandInsTargets.cmake
+  DESTINATION ${ORVANI_INSTALL_CMAKEDIR}
+  COMPONENT StandIns EXCLUDE_FROM_ALL)
 
 # What every module needs at run time beside it.
-install(FILES ${ORVANI_RUNTIME_DLLS} ${ORVANI_DEPENDENCY_DLLS} DESTINATION ${ORVANI_INSTALL_BINDIR})
-install(DIRECTORY ${ORVANI_OSSL_MODULES_DIR}/ DESTINATION ${ORVANI_INSTALL_BINDIR}/ossl-modules)
+install(FILES ${ORVANI_RUNTIME_DLLS} ${ORVANI_DEPENDENCY_DLLS} DESTINATION ${ORVANI_INSTALL_BINDIR}
+  COMPONENT Library)
+install(DIRECTORY ${ORVANI_OSSL_MODULES_DIR}/ DESTINATION ${ORVANI_INSTALL_BINDIR}/ossl-modules
+  COMPONENT Library)
 
 install(EXPORT OrvaniUtilsTargets
   NAMESPACE OrvaniUtils::
   FILE OrvaniUtilsTargets.cmake
-  DESTINATION ${ORVANI_INSTALL_CMAKEDIR})
+  DESTINATION ${ORVANI_INSTALL_CMAKEDIR}
+  COMPONENT Library)
+
+# The package names the files it ships, so that a copy of the runtime never picks up what
+# else lies in bin/ (a stand-in installed on request, a client's own DLL).
+set(ORVANI_PACKAGE_RUNTIME_DLLS OrvaniUtils.dll)
+foreach(dll IN LISTS ORVANI_RUNTIME_DLLS ORVANI_DEPENDENCY_DLLS)
+  get_filename_component(name "${dll}" NAME)
+  list(APPEND ORVANI_PACKAGE_RUNTIME_DLLS ${name})
+endforeach()
+set(ORVANI_PACKAGE_STAND_IN_TARGETS ${ORVANI_PLATFORM_TARGETS})
+set(ORVANI_PACKAGE_STAND_IN_DLLS "")
+foreach(target IN LISTS ORVANI_PLATFORM_TARGETS)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    get_target_property(prefix ${target} PREFIX)
+    get_target_property(name ${target} OUTPUT_NAME)
+    if(NOT prefix)
+      set(prefix "")
+    endif()
+    if(NOT name)
+      set(name ${target})
+    endif()
+    list(APPEND ORVANI_PACKAGE_STAND_IN_DLLS ${prefix}${name}${CMAKE_SHARED_LIBRARY_SUFFIX})
+  endif()
+endforeach()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/OrvaniUtilsConfig.cmake.in
   ${CMAKE_BINARY_DIR}/package/OrvaniUtilsConfig.cmake
   INSTALL_DESTINATION ${ORVANI_INSTALL_CMAKEDIR}
@@ -59,4 +107,5 @@ write_basic_package_version_file(${CMAKE_BINARY_DIR}/package/OrvaniUtilsConfigVe
   COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_BINARY_DIR}/package/OrvaniUtilsConfig.cmake
               ${CMAKE_BINARY_DIR}/package/OrvaniUtilsConfigVersion.cmake
-  DESTINATION ${ORVANI_INSTALL_CMAKEDIR})
+  DESTINATION ${ORVANI_INSTALL_CMAKEDIR}
+  COMPONENT Library)

@@ -10,12 +10,24 @@ rm -rf "$work"
 mkdir -p "$work"
 prefix=$work/install
 
+# The default install is the library alone: a client's real components must never be
+# overwritten by a stand-in.
 cmake --install "$build_tree" --prefix "$prefix" >"$work/install.log"
-for shipped in bin/OrvaniUtils.dll bin/ossl-modules/fips.dll bin/ossl-modules/fipsmodule.cnf \
-               bin/libstdc++-6.dll bin/libcrypto-3.dll bin/libcurl-4.dll bin/libxml2-2.dll \
-               lib/libOrvaniUtils.dll.a include/orvaniutils/orvaniutils.h \
-               lib/cmake/OrvaniUtils/OrvaniUtilsConfig.cmake; do
+for shipped in bin/OrvaniUtils.dll bin/OrvaniUtils.dll.debug bin/ossl-modules/fips.dll \
+               bin/ossl-modules/fipsmodule.cnf bin/libstdc++-6.dll bin/libcrypto-3.dll \
+               bin/libcurl-4.dll bin/libxml2-2.dll lib/libOrvaniUtils.dll.a \
+               include/orvaniutils/orvaniutils.h lib/cmake/OrvaniUtils/OrvaniUtilsConfig.cmake; do
   [ -e "$prefix/$shipped" ] || { echo "not installed: $shipped" >&2; exit 1; }
+done
+stand_ins="bin/dmqlogger.dll bin/NLXCoreUtils.dll bin/YRDDll.dll bin/HttpDownloader.dll
+           include/dmqlogger.h lib/cmake/OrvaniUtils/OrvaniUtilsStandInsTargets.cmake"
+for stand_in in $stand_ins; do
+  [ ! -e "$prefix/$stand_in" ] || { echo "installed without being asked for: $stand_in" >&2; exit 1; }
+done
+# The stand-ins on request, for a project like this one that has no real components.
+cmake --install "$build_tree" --prefix "$prefix" --component StandIns >>"$work/install.log"
+for stand_in in $stand_ins; do
+  [ -e "$prefix/$stand_in" ] || { echo "not installed with --component StandIns: $stand_in" >&2; exit 1; }
 done
 
 # The toolchain searches packages only below its root paths, as a cross build should, so the

@@ -1,0 +1,27 @@
+# What the package promises a client team: the exported names it links against stay, and the
+# shipped binaries carry no path of the machine they were built on. Both run on the build
+# machine as CMake scripts.
+add_test(NAME package.exported_names
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:OrvaniUtils>
+          -DLIST=${PROJECT_SOURCE_DIR}/abi/OrvaniUtils.exports -DMODE=check
+          -P ${PROJECT_SOURCE_DIR}/cmake/ExportList.cmake)
+add_custom_target(update-export-list
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:OrvaniUtils>
+          -DLIST=${PROJECT_SOURCE_DIR}/abi/OrvaniUtils.exports -DMODE=update
+          -P ${PROJECT_SOURCE_DIR}/cmake/ExportList.cmake
+  DEPENDS OrvaniUtils
+  COMMENT "Writing the list of OrvaniUtils.dll's exported names"
+  VERBATIM)
+
+set(shipped_binaries $<TARGET_FILE:OrvaniUtils>)
+foreach(target IN LISTS ORVANI_PLATFORM_TARGETS)
+  get_target_property(type ${target} TYPE)
+  if(type STREQUAL "SHARED_LIBRARY")
+    list(APPEND shipped_binaries $<TARGET_FILE:${target}>)
+  endif()
+endforeach()
+# Lists go to the script joined by "|": add_test would split them at their semicolons.
+list(JOIN shipped_binaries "|" shipped_binaries)
+add_test(NAME package.no_build_paths
+  COMMAND ${CMAKE_COMMAND} "-DPATHS=${PROJECT_SOURCE_DIR}|${CMAKE_BINARY_DIR}" "-DBINARIES=${shipped_binaries}"
+          -P ${PROJECT_SOURCE_DIR}/cmake/NoBuildPaths.cmake)
