@@ -24,6 +24,10 @@ stand_ins="bin/dmqlogger.dll bin/NLXCoreUtils.dll bin/YRDDll.dll bin/HttpDownloa
 for stand_in in $stand_ins; do
   [ ! -e "$prefix/$stand_in" ] || { echo "installed without being asked for: $stand_in" >&2; exit 1; }
 done
+cmake -S "$source" -B "$work/library-only" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DOrvaniUtils_DIR="$prefix/lib/cmake/OrvaniUtils" -DCONSUMER_WITHOUT_STAND_INS=ON \
+  >"$work/library-only.log" 2>&1 || { cat "$work/library-only.log" >&2; exit 1; }
+grep -q 'consumer: the library-only package was found' "$work/library-only.log"
 # The stand-ins on request, for a project like this one that has no real components.
 cmake --install "$build_tree" --prefix "$prefix" --component StandIns >>"$work/install.log"
 for stand_in in $stand_ins; do
