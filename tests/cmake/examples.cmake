@@ -16,3 +16,12 @@ endforeach()
 add_test(NAME examples.readme_quotes
   COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DROOT=${PROJECT_SOURCE_DIR}
           -P ${PROJECT_SOURCE_DIR}/cmake/ReadmeQuotes.cmake)
+
+# The demo client reads from top to bottom: one banner, every line inside its section
+# (indented under a "== heading =="), the second instance's words marked inside the command
+# line section, and a last line naming the logs. It creates the process-wide windows.
+add_test(NAME examples.demo_reads_as_a_tour COMMAND orvani-demo)
+set_tests_properties(examples.demo_reads_as_a_tour PROPERTIES
+  RESOURCE_LOCK dispatcher_window
+  PASS_REGULAR_EXPRESSION "^OrvaniUtils demo client\r?\n.*the second instance said.*\nThe logs of this run are in [^\n]*orvani\\.log"
+  FAIL_REGULAR_EXPRESSION "\n[^ =\r\nT]|\nOrvaniUtils demo client|\nT[^h]")

@@ -9,6 +9,7 @@
 
 #include "orvaniutils/orvaniutils.h"
 #include "tour.h"
+#include "win/scopedhandle.h"
 
 namespace demo {
 namespace {
@@ -41,13 +42,39 @@ std::string const& mainLogPath() { return logPath(); }
 
 }  // namespace demo
 
+namespace {
+
+// The log files of this run, named in the tour's last line.
+std::string logFilesIn(std::wstring const& folder) {
+    std::string names;
+    WIN32_FIND_DATAW found;
+    orvaniutils::win::UniqueFindHandle find(FindFirstFileW((folder + L"\\*.log").c_str(), &found));
+    if (!find) return "none";
+    do {
+        if (!names.empty()) names += ", ";
+        names += orvaniutils::toString(std::wstring(found.cFileName));
+    } while (FindNextFileW(find.get(), &found));
+    return names;
+}
+
+}  // namespace
+
 int main() {
     SetConsoleOutputCP(CP_UTF8);
-    std::printf("OrvaniUtils demo client\n");
     demo::logPath() = demo::startMainLog();
     auto sections = demo::sections();
     std::stable_sort(sections.begin(), sections.end(),
                      [](demo::TourSection const& a, demo::TourSection const& b) { return a.order < b.order; });
-    for (auto const& section : sections) section.run();
+    bool bannerShown = false;
+    for (auto const& section : sections) {
+        if (!bannerShown && section.order > demo::kLastOrderBeforeBanner) {
+            std::printf("OrvaniUtils demo client\n");
+            bannerShown = true;
+        }
+        section.run();
+    }
+    std::wstring folder = orvaniutils::toWideString(orvaniutils::FileUtils::getParentDirectory(demo::logPath()));
+    std::printf("\nThe logs of this run are in %s: %s\n", orvaniutils::toString(folder).c_str(),
+                logFilesIn(folder).c_str());
     return 0;
 }

@@ -12,6 +12,7 @@
 
 #include "orvaniutils/orvaniutils.h"
 #include "tour.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -19,6 +20,7 @@ using demo::heading;
 using demo::show;
 using orvaniutils::CommandLineHelper;
 using orvaniutils::SecureStringUtils;
+using orvaniutils::win::UniqueHandle;
 
 constexpr wchar_t kSecondInstanceSwitch[] = L" --second-instance ";
 
@@ -39,8 +41,7 @@ void actAsSecondInstance() {
     dmq::SecureString commandLine(orvaniutils::toString(text));
     orvaniutils::secureEraseString(text);
     CommandLineHelper::submitCommandLine(commandLine, true);
-    std::printf("  [second instance %lu] command line handed over, its password kept here\n",
-                GetCurrentProcessId());
+    std::printf("process %lu: command line handed over, its password kept here\n", GetCurrentProcessId());
     std::fflush(stdout);
     std::exit(0);
 }
@@ -87,23 +88,44 @@ void tourCommandLine() {
                           L"-uri tel:+1 555 0100 --userpass demo-password";
     std::printf("  starting a second instance with -uri tel:+1 555 0100 --userpass <password>\n");
     std::fflush(stdout);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &second[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    // The second instance writes into a pipe of ours, shown once it has ended, so that its
+    // lines never land in the middle of this instance's.
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
         show("second instance", "could not be started");
         return;
     }
+    UniqueHandle itsOutput(readEnd), itsEnd(writeEnd);
+    SetHandleInformation(itsOutput.get(), HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    startup.hStdOutput = itsEnd.get();
+    startup.hStdError = itsEnd.get();
+    PROCESS_INFORMATION started{};
+    if (!CreateProcessW(nullptr, &second[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+        show("second instance", "could not be started");
+        return;
+    }
+    UniqueHandle process(started.hProcess), thread(started.hThread);
+    itsEnd.reset();
     ULONGLONG deadline = GetTickCount64() + 30000;
     demo::pumpUntil([&] { return heard >= 2 || GetTickCount64() > deadline; });
-    WaitForSingleObject(process.hProcess, 30000);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    WaitForSingleObject(process.get(), 30000);
+    std::string said;
+    char buffer[512];
+    DWORD read = 0;
+    DWORD available = 0;
+    while (PeekNamedPipe(itsOutput.get(), nullptr, 0, nullptr, &available, nullptr) && available &&
+           ReadFile(itsOutput.get(), buffer, sizeof buffer, &read, nullptr) && read)
+        said.append(buffer, read);
+    demo::showLines("the second instance said", said);
 }
 
 const demo::TourRegistration registration({
-    {1, actAsSecondInstance},
+    {demo::kLastOrderBeforeBanner, actAsSecondInstance},
     {82, tourCommandLine},
 });
 
