@@ -37,21 +37,37 @@ using testsupport::isHeapBlockInUse;
 using Launched = std::pair<dmq::Thread*, dmq::Runnable*>;
 
 // The program's UI thread: started by the first test that needs the dispatcher, it initialises
-// the dispatcher in that test's mode and pumps messages until the program ends.
+// the dispatcher in that test's mode (once per process) and pumps messages until the last test
+// has run; then it is stopped and joined, so that no thread of the tests outlives them.
 class UiThread {
 public:
     static UiThread& start(MessageQueueOperationMode mode) {
-        static UiThread thread(mode);
-        return thread;
+        static UiThread* thread = [mode] {
+            auto* started = new UiThread(mode);
+            testing::AddGlobalTestEnvironment(new Stopper(started));
+            return started;
+        }();
+        return *thread;
     }
     MessageQueueOperationMode mode() const { return mode_; }
     DWORD id() const { return id_; }
 
 private:
-    explicit UiThread(MessageQueueOperationMode mode) : mode_(mode) {
-        std::thread([this] { pump(); }).detach();
-        ready_.wait();
-    }
+    // Owns the thread until the program's tests have all run.
+    class Stopper : public testing::Environment {
+    public:
+        explicit Stopper(UiThread* thread) : thread_(thread) {}
+        void TearDown() override {
+            PostThreadMessageW(thread_->id_, WM_QUIT, 0, 0);
+            thread_->thread_.join();
+            delete thread_;
+        }
+
+    private:
+        UiThread* thread_;
+    };
+
+    explicit UiThread(MessageQueueOperationMode mode) : mode_(mode), thread_([this] { pump(); }) { ready_.wait(); }
     void pump() {
         WindowsMessageQueueHelper::initialize(mode_);
         id_ = GetCurrentThreadId();
@@ -66,6 +82,7 @@ private:
     MessageQueueOperationMode mode_;
     std::atomic<DWORD> id_{0};
     Event ready_;
+    std::thread thread_;
 };
 
 // Dispatches a function that signals the returned event after it ran on the UI thread. Both
