@@ -92,13 +92,13 @@ bool fileExists(std::wstring const& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
-unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
-                       const wchar_t* currentFolder) {
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
+namespace {
+
+unsigned long startAndWait(std::wstring& commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
+                           const wchar_t* currentFolder, STARTUPINFOW& startup, BOOL inheritHandles) {
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(applicationName, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder,
-                        &startup, &process))
+    if (!CreateProcessW(applicationName, &commandLine[0], nullptr, nullptr, inheritHandles, 0, nullptr,
+                        currentFolder, &startup, &process))
         return kChildNotStarted;
     UniqueHandle childProcess(process.hProcess), mainThread(process.hThread);
     DWORD code = kChildTimedOut;
@@ -109,6 +109,29 @@ unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const 
         // and the next test may look for them.
         WaitForSingleObject(childProcess.get(), timeoutMs);
     return code;
+}
+
+}  // namespace
+
+unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
+                       const wchar_t* currentFolder) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    return startAndWait(commandLine, timeoutMs, applicationName, currentFolder, startup, FALSE);
+}
+
+unsigned long runChildWithOutput(std::wstring commandLine, unsigned long timeoutMs,
+                                 std::wstring const& outputPath) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    UniqueHandle output(CreateFileW(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    &inheritable, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!output) return kChildNotStarted;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = output.get();
+    startup.hStdError = output.get();
+    return startAndWait(commandLine, timeoutMs, nullptr, nullptr, startup, TRUE);
 }
 
 }  // namespace testsupport

@@ -66,6 +66,10 @@ constexpr unsigned long kChildTimedOut = 0xFFFFFFFE;
 // applicationName and currentFolder, when given, go to CreateProcessW as they are.
 unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs,
                        const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr);
+// As runChild, with the child's standard output and standard error written to the file
+// outputPath (created, or emptied first) and no standard input.
+unsigned long runChildWithOutput(std::wstring commandLine, unsigned long timeoutMs,
+                                 std::wstring const& outputPath);
 
 std::string utf8(std::wstring const& text);
 std::wstring utf16(std::string const& text);
