@@ -29,10 +29,10 @@ class XmlErrorScope {
 public:
     explicit XmlErrorScope(DMQLogger* category) noexcept
         : category_(category),
-          previousStructured_(xmlStructuredError),
-          previousStructuredContext_(xmlStructuredErrorContext),
-          previousGeneric_(xmlGenericError),
-          previousGenericContext_(xmlGenericErrorContext) {
+          previousStructured_(valueOf(__xmlStructuredError())),
+          previousStructuredContext_(valueOf(__xmlStructuredErrorContext())),
+          previousGeneric_(valueOf(__xmlGenericError())),
+          previousGenericContext_(valueOf(__xmlGenericErrorContext())) {
         xmlSetStructuredErrorFunc(this, &XmlErrorScope::onError);
         xmlSetGenericErrorFunc(this, &XmlErrorScope::onGenericMessage);
     }
@@ -86,6 +86,13 @@ private:
         if (++messages_ <= kMostRecords) return true;
         ORVANI_LOG_TO(category_, DMQ_LOG_DEBUG, "libxml2: further messages of this call are left out");
         return false;
+    }
+
+    // The thread's handlers through libxml2's accessors, which give null only when libxml2
+    // could not be loaded; the scope then has nothing to put back.
+    template <class T>
+    static T valueOf(T* slot) noexcept {
+        return slot ? *slot : T();
     }
 
     static std::string withoutLineEnd(const char* message) {
