@@ -245,17 +245,32 @@ ORVANI_FIRST_USE_C(kCrypto, RAND_bytes)
 
 extern "C" xmlFreeFunc* importSlot_xmlFree __asm__("__imp__xmlFree");
 xmlFreeFunc* importSlot_xmlFree = &xmlFreeForwarder;
+// The generic handler's type carries an explicit __cdecl, the convention these calls have
+// anyway, which GCC leaves out of the template arguments.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wignored-attributes"
+ORVANI_FIRST_USE_C(kXml, __xmlGenericError)
+ORVANI_FIRST_USE_C(kXml, xmlSetGenericErrorFunc)
+#pragma GCC diagnostic pop
+ORVANI_FIRST_USE_C(kXml, __xmlGenericErrorContext)
+ORVANI_FIRST_USE_C(kXml, __xmlStructuredError)
+ORVANI_FIRST_USE_C(kXml, __xmlStructuredErrorContext)
 ORVANI_FIRST_USE_C(kXml, htmlReadMemory)
+ORVANI_FIRST_USE_C(kXml, xmlCtxtReadMemory)
 ORVANI_FIRST_USE_C(kXml, xmlDocGetRootElement)
 ORVANI_FIRST_USE_C(kXml, xmlFreeDoc)
+ORVANI_FIRST_USE_C(kXml, xmlFreeParserCtxt)
 ORVANI_FIRST_USE_C(kXml, xmlFreeTextWriter)
 ORVANI_FIRST_USE_C(kXml, xmlGetProp)
 ORVANI_FIRST_USE_C(kXml, xmlInitParser)
+ORVANI_FIRST_USE_C(kXml, xmlNewParserCtxt)
 ORVANI_FIRST_USE_C(kXml, xmlNewTextWriter)
 ORVANI_FIRST_USE_C(kXml, xmlNodeListGetString)
 ORVANI_FIRST_USE_C(kXml, xmlOutputBufferClose)
 ORVANI_FIRST_USE_C(kXml, xmlOutputBufferCreateIO)
 ORVANI_FIRST_USE_C(kXml, xmlReadMemory)
+ORVANI_FIRST_USE_C(kXml, xmlSetStructuredErrorFunc)
+ORVANI_FIRST_USE_C(kXml, xmlStopParser)
 ORVANI_FIRST_USE_C(kXml, xmlTextWriterEndDocument)
 ORVANI_FIRST_USE_C(kXml, xmlTextWriterEndElement)
 ORVANI_FIRST_USE_C(kXml, xmlTextWriterFlush)

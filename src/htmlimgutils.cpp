@@ -5,8 +5,12 @@
 
 #include <climits>
 
+#include "logging.h"
 #include "orvaniutils/textutils.h"
 #include "win/xmldocument.h"
+#include "win/xmlerrors.h"
+
+ORVANI_LOG_CATEGORY("html-img-utils");
 
 namespace orvaniutils {
 
@@ -43,6 +47,54 @@ bool isScreenCapture(xmlNode* node) {
     if (!isImage(node)) return false;
     win::UniqueXmlString name(xmlGetProp(node, reinterpret_cast<const xmlChar*>("name")));
     return name && caseInsensitiveStringEquals(text(name.get()), kScreenCaptureName);
+}
+
+// The name as the document wrote it. A declared prefix is kept apart from the name; an
+// undeclared one stays in it.
+std::string qualifiedName(xmlAttr const* attribute) {
+    std::string name = text(attribute->name);
+    if (attribute->ns && attribute->ns->prefix) return text(attribute->ns->prefix) + ":" + name;
+    return name;
+}
+
+std::string localName(std::string const& qualified) {
+    size_t colon = qualified.rfind(':');
+    return toLowercase(colon == std::string::npos ? qualified : qualified.substr(colon + 1));
+}
+
+// The text a browser reads a style or an address as: lower case, without the blanks and
+// control characters it skips, and, in a style, without the comments that could split a word.
+std::string asReadByBrowser(std::string const& value, bool dropComments) {
+    std::string plain;
+    for (size_t i = 0; i < value.size(); ++i) {
+        if (dropComments && value.compare(i, 2, "/*") == 0) {
+            size_t end = value.find("*/", i + 2);
+            if (end == std::string::npos) break;
+            i = end + 1;
+            continue;
+        }
+        auto unit = static_cast<unsigned char>(value[i]);
+        if (unit > ' ') plain += static_cast<char>(unit);
+    }
+    return toLowercase(plain);
+}
+
+bool contains(std::string const& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// Whether a copied attribute would bring script into the HTML the client shows: an event
+// handler (a viewer may ignore the prefix, so any prefix counts), a style that computes or
+// fetches (a CSS escape may spell either, so a style with one goes too), or a script address.
+bool couldRunScript(std::string const& qualified, std::string const& value) {
+    std::string name = localName(qualified);
+    if (startsWith(name, "on")) return true;
+    if (name == "style") {
+        std::string css = asReadByBrowser(value, true);
+        if (contains(css, "\\") || contains(css, "expression(") || contains(css, "url(") ||
+            contains(css, "javascript:"))
+            return true;
+    }
+    std::string address = asReadByBrowser(value, false);
+    return startsWith(address, "javascript:") || startsWith(address, "vbscript:");
 }
 
 // Double-quoted attribute text.
@@ -91,6 +143,51 @@ bool fitsParser(std::string const& input) {
     return !input.empty() && input.size() <= static_cast<size_t>(INT_MAX);
 }
 
+// A tree that libxml2 stopped building early (out of memory, or past its depth of nested
+// elements) holds only the part before the cut; that is no answer for the whole text.
+template <class Parse>
+win::UniqueXmlDocument parsed(Parse parse) {
+    win::XmlErrorScope errors(orvaniLogCategory_);
+    win::UniqueXmlDocument document(parse());
+    if (errors.sawFatalError()) document.reset();
+    return document;
+}
+
+// Every attribute that refers to an entity of the document's own type declaration is expanded
+// anew each time its text is taken, so a few kilobytes of references to one large entity
+// would take minutes. A message has no use for entities: a document that declares one, of any
+// kind, is refused where the declaration is read.
+void refuseDeclaration(void* parser, const xmlChar* name) {
+    auto context = static_cast<xmlParserCtxtPtr>(parser);
+    *static_cast<bool*>(context->_private) = true;
+    xmlStopParser(context);
+    ORVANI_LOG(DMQ_LOG_DEBUG, "document refused: it declares the entity " << text(name));
+}
+
+void refuseEntity(void* parser, const xmlChar* name, int, const xmlChar*, const xmlChar*, xmlChar*) {
+    refuseDeclaration(parser, name);
+}
+
+void refuseUnparsedEntity(void* parser, const xmlChar* name, const xmlChar*, const xmlChar*, const xmlChar*) {
+    refuseDeclaration(parser, name);
+}
+
+win::UniqueXmlDocument readXml(std::string const& input) {
+    win::UniqueXmlParserContext parser(xmlNewParserCtxt());
+    xmlParserCtxtPtr context = parser.get();
+    if (!context || !context->sax) return win::UniqueXmlDocument();
+    bool declaresEntities = false;
+    context->_private = &declaresEntities;
+    context->sax->entityDecl = refuseEntity;
+    context->sax->unparsedEntityDecl = refuseUnparsedEntity;
+    win::UniqueXmlDocument document = parsed([&] {
+        return xmlCtxtReadMemory(context, input.data(), static_cast<int>(input.size()), nullptr, nullptr,
+                                 kXmlOptions);
+    });
+    if (declaresEntities) document.reset();
+    return document;
+}
+
 }  // namespace
 
 std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractImageSrcPaths(
@@ -98,8 +195,9 @@ std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractIm
     auto images = std::make_shared<std::multimap<std::string, std::string>>();
     if (!fitsParser(html)) return images;
     prepareParser();
-    win::UniqueXmlDocument document(
-        htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, kHtmlOptions));
+    win::UniqueXmlDocument document = parsed([&] {
+        return htmlReadMemory(html.data(), static_cast<int>(html.size()), nullptr, nullptr, kHtmlOptions);
+    });
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     if (!root) return images;
     walkElements(root, [&](xmlNode* node) {
@@ -120,8 +218,7 @@ std::shared_ptr<std::multimap<std::string, std::string>> HtmlImgUtils::extractIm
 std::string HtmlImgUtils::updateSourceToValue(std::string const& documentText, std::string const& source) {
     if (!fitsParser(documentText)) return std::string();
     prepareParser();
-    win::UniqueXmlDocument document(xmlReadMemory(documentText.data(), static_cast<int>(documentText.size()),
-                                                  nullptr, nullptr, kXmlOptions));
+    win::UniqueXmlDocument document = readXml(documentText);
     xmlNode* root = document ? xmlDocGetRootElement(document.get()) : nullptr;
     if (!root) return std::string();
     std::string output;
@@ -132,10 +229,13 @@ std::string HtmlImgUtils::updateSourceToValue(std::string const& documentText, s
         output += '"';
         for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
             if (named(attribute->name, "src") || named(attribute->name, "id")) continue;
+            std::string name = qualifiedName(attribute);
+            std::string value = attributeText(document.get(), attribute);
+            if (couldRunScript(name, value)) continue;
             output += ' ';
-            output += text(attribute->name);
+            output += name;
             output += "=\"";
-            output += quoted(attributeText(document.get(), attribute));
+            output += quoted(value);
             output += '"';
         }
         output += kWrapperClosing;

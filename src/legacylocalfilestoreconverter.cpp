@@ -13,6 +13,7 @@
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 #include "win/xmldocument.h"
+#include "win/xmlerrors.h"
 
 ORVANI_LOG_CATEGORY("orvaniutils.LegacyLocalFileStoreConverter");
 
@@ -151,6 +152,8 @@ bool writeSettings(xmlTextWriterPtr writer, ConfigMap const& settings) {
 }
 
 bool writeStoreFile(ConfigMap const& settings, std::wstring const& path) {
+    // Declared first, so that it also hears what the writer reports while it is freed.
+    win::XmlErrorScope xmlErrors(orvaniLogCategory_);
     win::UniqueHandle file(
         CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;

@@ -92,3 +92,6 @@ struct QualifiedFunctionName {
 #define ORVANI_LOG(level, parts) ORVANI_LOG_WITH_STREAM_(orvaniLogCategory_, level, std::ostringstream, parts)
 // A record with wide message parts; the service writes it as UTF-8.
 #define ORVANI_WLOG(level, parts) ORVANI_LOG_WITH_STREAM_(orvaniLogCategory_, level, std::wostringstream, parts)
+// A record with narrow message parts in a category that the code was handed, for helpers that
+// write on behalf of the source file that uses them.
+#define ORVANI_LOG_TO(category, level, parts) ORVANI_LOG_WITH_STREAM_(category, level, std::ostringstream, parts)

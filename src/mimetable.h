@@ -1,5 +1,6 @@
-// The MIME types of the extensions the client knows: constant data, sorted by key without
-// regard to case so that a lookup is one binary search. Keys keep their capitals (".AAC",
+// The MIME types of the extensions the client knows, and the extensions it never opens:
+// constant data. The MIME table is sorted by key without regard to case so that a lookup is
+// one binary search. Keys keep their capitals (".AAC",
 // ".XOML") and values theirs ("Application/xml"), as the client has always returned them.
 //
 // Two keys (".dll.config", ".exe.config") can never be reached, since only the text after
@@ -588,6 +589,51 @@ inline constexpr Entry kEntries[] = {
 // clang-format on
 
 inline constexpr size_t kEntryCount = sizeof kEntries / sizeof kEntries[0];
+
+// The files the client never opens directly (MimeUtils::shouldOpen), as the client has
+// always listed them.
+inline constexpr const char* kNeverOpen[] = {
+    ".exe",  ".pif",  ".application", ".gadget",  ".msi",     ".msp",    ".com",  ".scr",     ".hta",
+    ".cpl",  ".msc",  ".jar",         ".bat",     ".cmd",     ".vbs",    ".vb",   ".js",      ".jse",
+    ".ws",   ".wsf",  ".wsc",         ".wsh",     ".ps1",     ".ps1xml", ".ps2",  ".ps2.xml", ".psc1",
+    ".psc2", ".msh",  ".msh2",        ".msh1xml", ".msh2xml", ".scf",    ".lnk",  ".inf",     ".reg",
+    ".url",  ".docm", ".xlsm",        ".xltm",    ".xlam",    ".pptm",   ".potm", ".ppma",    ".ppsm",
+    ".sldm", ".chm",  ".drv",         ".sys",
+};
+// What else runs code, installs, connects or executes script when it is opened, beyond the
+// list above; mimeutils.h lists the whole set by group.
+// clang-format off
+inline constexpr const char* kAlsoNeverOpen[] = {
+    // Installers, packages, libraries and shortcuts that Windows runs, installs or follows.
+    ".vbe", ".appref-ms", ".appcontent-ms", ".settingcontent-ms", ".msix", ".msixbundle", ".appx",
+    ".appxbundle", ".appinstaller", ".xll", ".dll", ".ocx", ".sct", ".shb", ".shs", ".msu", ".mst",
+    ".diagcab", ".library-ms", ".searchconnector-ms", ".search-ms", ".website", ".jnlp", ".xbap", ".job",
+    ".wsb", ".cab", ".app", ".bgi", ".grp", ".mcf", ".printerexport", ".webpnp", ".xnk", ".udl", ".tmp",
+    ".ins", ".isp",
+    // Disk images, which open as a drive whose files run without the download's mark.
+    ".iso", ".img", ".vhd", ".vhdx",
+    // Help files and web components that run script.
+    ".hlp", ".cnt", ".hpj", ".its", ".htc", ".asp", ".aspx",
+    // Office documents with macros, Office and Visual Studio add-ins and projects.
+    ".dotm", ".xlsb", ".xla", ".xlm", ".slk", ".iqy", ".ppam", ".ppa", ".wll", ".vsdm", ".vssm", ".vstm",
+    ".vsto", ".vsix", ".vsmacros", ".vsw", ".vbp", ".bas", ".fxp", ".prg", ".ops", ".osd", ".prf", ".pst",
+    ".pcd", ".plg",
+    // Access databases, projects and shortcuts: they run their start-up macros.
+    ".accda", ".accdb", ".accdc", ".accde", ".accdr", ".accdt", ".accdu", ".accdw", ".accft", ".ade",
+    ".adp", ".mad", ".maf", ".mag", ".mam", ".maq", ".mar", ".mas", ".mat", ".mau", ".mav", ".maw", ".mda",
+    ".mdb", ".mde", ".mdn", ".mdt", ".mdw", ".mdz",
+    // Scripts of interpreters the user may have installed, and PowerShell's other script types.
+    ".py", ".pyc", ".pyo", ".pyw", ".pyz", ".pyzw", ".pl", ".plx", ".rb", ".rbw", ".php", ".tcl", ".au3",
+    ".a3x", ".ahk", ".sh", ".bash", ".ksh", ".csh", ".mjs", ".cjs", ".psm1", ".psd1", ".psdm1", ".pssc",
+    ".psrc", ".cdxml", ".ps2xml", ".msh1", ".mshxml",
+    // Remote sessions and desktop themes, which connect or load code.
+    ".rdp", ".ica", ".theme", ".themepack", ".deskthemepack", ".desktopthemepackfile", ".msstyles",
+    // Certificates and certificate stores: opening one offers to trust it.
+    ".cer", ".crt", ".der", ".pem", ".p7b", ".p7c", ".p7r", ".spc", ".pfx", ".p12", ".sst", ".stl", ".crl",
+    // Web archives, vector images and playlists that run script or fetch in a browser or player.
+    ".mht", ".mhtml", ".svg", ".svgz", ".asx",
+};
+// clang-format on
 
 }  // namespace mimetable
 }  // namespace orvaniutils

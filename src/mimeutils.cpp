@@ -55,39 +55,28 @@ const char* findType(std::string_view fileName) {
     return found->type;
 }
 
-// Files the client never opens directly, as the client has always listed them.
-const char* const kNeverOpen[] = {
-    ".exe",  ".pif",  ".application", ".gadget",  ".msi",     ".msp",    ".com",  ".scr",     ".hta",
-    ".cpl",  ".msc",  ".jar",         ".bat",     ".cmd",     ".vbs",    ".vb",   ".js",      ".jse",
-    ".ws",   ".wsf",  ".wsc",         ".wsh",     ".ps1",     ".ps1xml", ".ps2",  ".ps2.xml", ".psc1",
-    ".psc2", ".msh",  ".msh2",        ".msh1xml", ".msh2xml", ".scf",    ".lnk",  ".inf",     ".reg",
-    ".url",  ".docm", ".xlsm",        ".xltm",    ".xlam",    ".pptm",   ".potm", ".ppma",    ".ppsm",
-    ".sldm", ".chm",  ".drv",         ".sys",
-};
+using mimetable::kAlsoNeverOpen;
+using mimetable::kNeverOpen;
 static_assert(sizeof kNeverOpen / sizeof kNeverOpen[0] == 49, "the client's own list");
 
-// Types that Windows also runs, installs or mounts when they are opened, and that the list
-// above misses.
-const char* const kAlsoNeverOpen[] = {
-    ".vbe",        ".appref-ms",    ".settingcontent-ms",
-    ".msix",       ".msixbundle",   ".appx",
-    ".appxbundle", ".appinstaller", ".iso",
-    ".img",        ".vhd",          ".vhdx",
-    ".xll",        ".dll",          ".ocx",
-    ".sct",        ".shb",          ".shs",
-    ".psm1",       ".psd1",         ".msh1",
-    ".mshxml",     ".msu",          ".mst",
-    ".diagcab",    ".library-ms",   ".searchconnector-ms",
-    ".search-ms",  ".website",      ".jnlp",
-    ".xbap",       ".hlp",          ".mde",
-    ".ade",        ".adp",          ".ins",
-    ".isp",        ".job",          ".wsb",
-};
+constexpr bool neverOpenListsAreDistinct() {
+    constexpr size_t first = sizeof kNeverOpen / sizeof kNeverOpen[0];
+    constexpr size_t second = sizeof kAlsoNeverOpen / sizeof kAlsoNeverOpen[0];
+    auto at = [](size_t i) { return std::string_view(i < first ? kNeverOpen[i] : kAlsoNeverOpen[i - first]); };
+    for (size_t i = 0; i < first + second; ++i) {
+        if (at(i).size() < 2 || at(i)[0] != '.') return false;
+        for (size_t j = 0; j < i; ++j)
+            if (at(i) == at(j)) return false;
+    }
+    return true;
+}
+static_assert(neverOpenListsAreDistinct(), "each extension is listed once, with its dot");
 
 template <size_t Count>
-bool endsWithAny(std::string const& name, const char* const (&suffixes)[Count]) {
-    for (const char* suffix : suffixes)
-        if (endsWith(name, std::string(suffix))) return true;
+bool endsWithAny(std::string_view name, const char* const (&suffixes)[Count]) {
+    for (std::string_view suffix : suffixes)
+        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            return true;
     return false;
 }
 

@@ -5,12 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "dmqlogger.h"
+#include "support/mainlog.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -54,9 +57,25 @@ TEST(ExtractImageSrcPaths, OnlyElementsAreImages) {
               entriesOf("<img src=outer.png><img src=inner.png></img></img>"));
 }
 
+// libxml2's tree builder stops at 256 levels of nested elements; what it built before the cut
+// is not the document's list of images, so nothing is given rather than a part.
+TEST(ExtractImageSrcPaths, NestingPastTheParsersLimitGivesNoPartialList) {
+    struct Case {
+        size_t levels;
+        Entries expected;
+    } const cases[] = {
+        {0, {{"after", "a.png"}, {"before", "b.png"}}},
+        {200, {{"after", "a.png"}, {"before", "b.png"}}},
+        {300, {}},
+        {100000, {}},
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(c.expected, entriesOf("<img alt=before src=b.png>" + testsupport::repeated("<div>", c.levels) +
+                                        "<img alt=after src=a.png>"))
+            << c.levels << " levels";
+}
+
 TEST(ExtractImageSrcPaths, HostileDocuments) {
-    std::string deep = testsupport::repeated("<div>", 100000) + "<img alt=deep src=d.png>";
-    HtmlImgUtils::extractImageSrcPaths(deep);  // whatever the parser keeps, no crash and no hang
     std::string big(testsupport::kMiB, 'q');
     EXPECT_EQ((Entries{{"big", big}}), entriesOf("<img alt=big src=\"" + big + "\">"));
     std::string many = testsupport::repeated("<img src=x alt=y>", 20000);
@@ -116,8 +135,7 @@ TEST(UpdateSourceToValue, NeitherTheSourceNorACopiedTextCanAddMarkup) {
 }
 
 TEST(UpdateSourceToValue, EntitiesStayReferencesAndTheWalkStaysInTheElements) {
-    // An image hidden in an entity is not taken: the walk never enters the reference (and
-    // through it the document type's declarations).
+    // Neither an image hidden in an entity nor an entity bomb gets past the declaration.
     std::string hidden =
         "<!DOCTYPE r [<!ENTITY e \"<img name='connect_screen_capture' src='x'/>\">]><r><p>&e;</p></r>";
     EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(hidden, "s"));
@@ -130,8 +148,7 @@ TEST(UpdateSourceToValue, EntitiesStayReferencesAndTheWalkStaysInTheElements) {
         "<!ENTITY g \"&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;&f;\">"
         "<!ENTITY h \"&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;&g;\">]>"
         "<r><img name=\"connect_screen_capture\" title=\"&h;\"/><p>&h;&h;&h;</p></r>";
-    std::string answer = HtmlImgUtils::updateSourceToValue(bomb, "s");
-    EXPECT_LT(answer.size(), 20u * 1024 * 1024);
+    EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(bomb, "s"));
     // An external DTD is not read (nothing listens there; reading it would fail or hang), and
     // an entity it might declare stays an unknown reference, which is no error then.
     EXPECT_EQ(
@@ -139,6 +156,59 @@ TEST(UpdateSourceToValue, EntitiesStayReferencesAndTheWalkStaysInTheElements) {
         HtmlImgUtils::updateSourceToValue("<!DOCTYPE r SYSTEM \"http://127.0.0.1:9/none.dtd\"><r>&ext;<img "
                                           "name=\"connect_screen_capture\"/></r>",
                                           "s"));
+}
+
+// Every attribute that refers to an entity is expanded anew each time its text is taken, so a
+// few kilobytes of references to one large entity would take minutes; a document that declares
+// an entity of any kind is refused. A type declaration without entities is no reason to refuse.
+TEST(UpdateSourceToValue, ADocumentThatDeclaresEntitiesIsRefused) {
+    const std::string image = "<img name=\"connect_screen_capture\" title=\"t\"/>";
+    const std::string attack = "<!DOCTYPE r [<!ENTITY e \"" + std::string(20000, 'e') + "\">]><r>" +
+                               testsupport::repeated("<img name=\"&e;\" alt=\"&e;\"/>", 50) + image + "</r>";
+    for (std::string const& document : std::vector<std::string>{
+             attack, "<!DOCTYPE r [<!ENTITY e \"x\">]><r>" + image + "</r>",
+          "<!DOCTYPE r [<!ENTITY % p \"x\">]><r>" + image + "</r>",
+          "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r>" + image + "</r>",
+          "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>]><r>" + image + "</r>",
+          "<!DOCTYPE r [<!ENTITY e \"x\">]><r><img name=\"connect_screen_capture\" title=\"&e;\"/></r>"})
+        EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(document, "s")) << document.substr(0, 120);
+    EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\" title=\"t\"" + kClosing,
+              HtmlImgUtils::updateSourceToValue("<!DOCTYPE r [<!ELEMENT r ANY>]><r>" + image + "</r>", "s"));
+}
+
+// The copy is shown by the client: no attribute may bring script along. Event handlers go
+// whatever their case or prefix, a style that computes or fetches goes, and so does a value
+// that is a script address; a kept attribute keeps the prefix it was written with.
+TEST(UpdateSourceToValue, NoCopiedAttributeCarriesScript) {
+    struct Case {
+        const char* attributes;
+        const char* written;
+    } const cases[] = {
+        {"onerror=\"alert(1)\"", ""},
+        {"ONLOAD=\"alert(1)\" OnMouseOver=\"x()\" on=\"1\"", ""},
+        {"xmlns:x=\"urn:x\" x:onload=\"alert(1)\"", ""},
+        {"y:onload=\"alert(1)\"", ""},
+        {"xmlns:x=\"urn:x\" x:title=\"kept\"", " x:title=\"kept\""},
+        {"y:title=\"kept\"", " y:title=\"kept\""},
+        {"xml:lang=\"de\" width=\"300\"", " xml:lang=\"de\" width=\"300\""},
+        {"style=\"width:300px; border:1px solid red\"", " style=\"width:300px; border:1px solid red\""},
+        {"style=\"width:expression(alert(1))\"", ""},
+        {"STYLE=\"width:EXPRESSION (alert(1))\"", ""},
+        {"style=\"width:exp/**/ression(alert(1))\"", ""},
+        {"style=\"width:\\65 xpression(alert(1))\"", ""},
+        {"style=\"background:URL(http://127.0.0.1/x.png)\"", ""},
+        {"style=\"background:u&#114;l(x)\"", ""},
+        {"style=\"x:JavaScript:alert(1)\"", ""},
+        {"xmlns:x=\"urn:x\" x:style=\"width:expression(1)\"", ""},
+        {"lowsrc=\"javascript:alert(1)\" dynsrc=\" &#9;Java&#10;Script:alert(1)\" alt=\"vbscript:x\"", ""},
+        {"alt=\"a javascript: talk\" title=\"url(x) in text\"", " alt=\"a javascript: talk\" title=\"url(x) in text\""},
+    };
+    for (Case const& c : cases) {
+        std::string document = std::string("<r><img name=\"connect_screen_capture\" ") + c.attributes + "/></r>";
+        EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\"" + c.written + kClosing,
+                  HtmlImgUtils::updateSourceToValue(document, "s"))
+            << c.attributes;
+    }
 }
 
 TEST(UpdateSourceToValue, HostileDocuments) {
@@ -154,6 +224,31 @@ TEST(UpdateSourceToValue, HostileDocuments) {
     std::string written =
         HtmlImgUtils::updateSourceToValue("<r><img name=\"connect_screen_capture\"/></r>", hugeSource);
     EXPECT_EQ(kOpening.size() + 6u * testsupport::kMiB + 1 + 30 + kClosing.size(), written.size());
+}
+
+// What libxml2 reports, and why a document was refused, goes to the debug log, never to the
+// process's standard error.
+TEST(HtmlImgUtils, TheParsersMessagesAreDebugRecords) {
+    ASSERT_TRUE(testsupport::MainLog::instance().started());
+    DMQLogger_setDebugEnabled("html-img-utils", 1);
+    size_t logStart = testsupport::MainLog::instance().size();
+    EXPECT_TRUE(entriesOf(testsupport::repeated("<div>", 300)).empty());
+    EXPECT_EQ("", HtmlImgUtils::updateSourceToValue("<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", "s"));
+    EXPECT_EQ("", HtmlImgUtils::updateSourceToValue("<r><unclosed></r>", "s"));
+    DMQLogger_setDebugEnabled("html-img-utils", 0);
+    std::vector<std::string> messages;
+    for (auto const& record : testsupport::MainLog::instance().recordsSince(logStart)) {
+        if (record.category != "html-img-utils") continue;
+        EXPECT_EQ("DEBUG", record.level) << record.message;
+        messages.push_back(record.message);
+    }
+    auto logged = [&](const char* part) {
+        return std::any_of(messages.begin(), messages.end(),
+                           [&](std::string const& message) { return message.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(logged("Excessive depth in document: 256"));
+    EXPECT_TRUE(logged("document refused: it declares the entity e"));
+    EXPECT_TRUE(logged("Opening and ending tag mismatch: unclosed"));
 }
 
 TEST(HtmlImgUtils, ParsesOnManyThreadsAtOnce) {

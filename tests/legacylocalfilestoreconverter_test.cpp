@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dmqlogger.h"
+#include "support/mainlog.h"
 #include "support/testsupport.h"
 #include "support/waiting.h"
 #include "win/scopedhandle.h"
@@ -405,6 +406,38 @@ TEST_F(FullDisk, AFailedWriteLeavesNoStoreAndReportsFalse) {
     EXPECT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
     EXPECT_EQ("alice", readStoreAsMap(store())["user"]);
     EXPECT_FALSE(isListed(temporaryStore()));
+}
+
+// Without a handler of its own, libxml2 prints a failed write on the process's standard error,
+// which in the client is nobody's. A child process migrates onto the full disk with its
+// standard streams in a file: libxml2's messages are in its debug records, not in that file.
+TEST_F(FullDisk, LibxmlMessagesBecomeDebugRecordsNotStandardError) {
+    struct Case {
+        const char* what;
+        int settings;
+        const char* message;
+    } const cases[] = {
+        {"a store that fails when it is flushed", 2, "flush error"},
+        {"a store that fails while it is written", 5000, "write error"},
+    };
+    for (Case const& c : cases) {
+        std::string lines;
+        for (int i = 0; i < c.settings; ++i) lines += "key" + std::to_string(i) + " : " + std::string(100, 'v') + "\n";
+        writeFile(userData(), lines);
+        std::wstring log = logDir_.file(L"child-" + std::to_wstring(c.settings) + L".log");
+        testsupport::ChildRun run =
+            testsupport::runChildCapturingOutput(L"legacy_store_child.exe \"" + log + L"\"", 60000);
+        EXPECT_EQ(1u, run.exitCode) << c.what;
+        std::string const& written = run.output;
+        EXPECT_EQ(std::string::npos, written.find("I/O error")) << c.what << ": " << written;
+        EXPECT_EQ(std::string::npos, written.find(c.message)) << c.what << ": " << written;
+        bool recorded = false;
+        for (auto const& record : testsupport::recordsOf(readFile(log)))
+            recorded |= record.level == "DEBUG" && record.category == kCategory &&
+                        record.message.find(c.message) != std::string::npos;
+        EXPECT_TRUE(recorded) << c.what;
+        EXPECT_FALSE(isListed(store())) << c.what;
+    }
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "mimetable.h"
 #include "support/testsupport.h"
@@ -183,6 +185,83 @@ TEST(OpenPolicy, TheListedAndTheOtherExecutableTypesAreNeverOpened) {
     for (const char* name : {"photo.jpg", "report.pdf", "notes.txt", "x.xml", "x.ps2xml.txt",
                              "C:\\a.exe\\b.txt", "a.exe.txt", "x.xlsx", "x.docx", "song.mp3"})
         EXPECT_TRUE(MimeUtils::shouldOpen(name)) << name;
+}
+
+// Each group of types that run code, install, connect or execute script when opened, with
+// names in the cases callers meet (a capital extension, a full path).
+TEST(OpenPolicy, EveryGroupOfActiveTypesIsNeverOpened) {
+    struct Group {
+        const char* what;
+        std::vector<std::string> extensions;
+    } const groups[] = {
+        {"Outlook's blocked attachments",
+         {"ade", "adp", "app", "appcontent-ms", "application", "appref-ms", "asp", "aspx", "asx", "bas",
+          "bat", "bgi", "cab", "cdxml", "cer", "chm", "cmd", "cnt", "com", "cpl", "crt", "csh", "der",
+          "diagcab", "exe", "fxp", "gadget", "grp", "hlp", "hpj", "hta", "htc", "inf", "ins", "iso", "isp",
+          "its", "jar", "jnlp", "js", "jse", "ksh", "lnk", "mad", "maf", "mag", "mam", "maq", "mar", "mas",
+          "mat", "mau", "mav", "maw", "mcf", "mda", "mdb", "mde", "mdt", "mdw", "mdz", "msc", "msh", "msh1",
+          "msh2", "mshxml", "msh1xml", "msh2xml", "msi", "msp", "mst", "msu", "ops", "osd", "pcd", "pif", "pl",
+          "plg", "prf", "prg", "printerexport", "ps1", "ps1xml", "ps2", "ps2xml", "psc1", "psc2", "psd1",
+          "psdm1", "pssc", "pst", "py", "pyc", "pyo", "pyw", "pyz", "pyzw", "reg", "scf", "scr", "sct",
+          "settingcontent-ms", "shb", "shs", "theme", "tmp", "udl", "url", "vb", "vbe", "vbp", "vbs", "vhd",
+          "vhdx", "vsmacros", "vsw", "webpnp", "website", "ws", "wsb", "wsc", "wsf", "wsh", "xbap", "xll",
+          "xnk"}},
+        {"Office documents with macros and Office add-ins",
+         {"docm", "dotm", "xlsm", "xltm", "xlsb", "xlam", "xla", "xlm", "slk", "iqy", "pptm", "potm", "ppsm",
+          "sldm", "ppam", "ppa", "ppma", "wll", "vsdm", "vssm", "vstm", "accda", "accdb", "accdc", "accde",
+          "accdr", "accdt", "accdu", "accdw", "accft", "mdn", "vsto", "vsix"}},
+        {"scripts of interpreters the user may have installed",
+         {"plx", "rb", "rbw", "php", "tcl", "au3", "a3x", "ahk", "sh", "bash", "mjs", "cjs", "psm1", "psrc"}},
+        {"remote sessions and desktop themes",
+         {"rdp", "ica", "themepack", "deskthemepack", "desktopthemepackfile", "msstyles"}},
+        {"certificates and certificate stores",
+         {"pem", "p7b", "p7c", "p7r", "spc", "pfx", "p12", "sst", "stl", "crl"}},
+        {"web archives and vector images that run script in a browser", {"mht", "mhtml", "svg", "svgz"}},
+    };
+    for (Group const& group : groups)
+        for (std::string const& extension : group.extensions) {
+            EXPECT_FALSE(MimeUtils::shouldOpen("received." + extension)) << group.what << ": " << extension;
+            EXPECT_FALSE(MimeUtils::shouldOpen("C:\\Downloads\\Received." + upper(extension)))
+                << group.what << ": " << extension;
+        }
+}
+
+// Documents without macros, images, audio and video open as before: every such type of the
+// MIME table, except the two that are active content.
+TEST(OpenPolicy, DocumentsWithoutMacrosAndMediaStayOpenable) {
+    for (const char* name : {"report.pdf", "letter.docx", "sheet.xlsx", "slides.pptx", "old.doc", "old.xls",
+                             "old.ppt", "notes.txt", "page.rtf", "data.csv", "text.odt", "archive.zip",
+                             "mail.eml", "invite.ics", "card.vcf", "book.xps", "page.html"})
+        EXPECT_TRUE(MimeUtils::shouldOpen(name)) << name;
+    const std::set<std::string> active = {".svg", ".asx"};
+    size_t media = 0;
+    for (auto const& entry : mimetable::kEntries) {
+        std::string type = entry.type;
+        if (type.rfind("image/", 0) != 0 && type.rfind("audio/", 0) != 0 && type.rfind("video/", 0) != 0)
+            continue;
+        ++media;
+        EXPECT_EQ(active.count(entry.key) == 0, MimeUtils::shouldOpen(std::string("file") + entry.key))
+            << entry.key;
+    }
+    EXPECT_LT(100u, media);  // the loop saw the table's media types
+}
+
+// The exported header lists the set for the client's developers; it must be the set.
+TEST(OpenPolicy, TheHeaderListsExactlyTheExtensionsNeverOpened) {
+    std::string header = testsupport::readFile(testsupport::utf16(ORVANI_MIMEUTILS_HEADER));
+    size_t begin = header.find("The extensions never opened:");
+    size_t end = header.find("ORVANIUTILS_API bool shouldOpen");
+    ASSERT_NE(std::string::npos, begin) << ORVANI_MIMEUTILS_HEADER;
+    ASSERT_LT(begin, end);
+    std::string listing = header.substr(begin, end - begin);
+    std::set<std::string> listed;
+    std::regex extension(R"(\s(\.[a-z0-9][a-z0-9.\-]*[a-z0-9]))");
+    for (std::sregex_iterator it(listing.begin(), listing.end(), extension), last; it != last; ++it)
+        listed.insert((*it)[1]);
+    std::set<std::string> held(std::begin(mimetable::kNeverOpen), std::end(mimetable::kNeverOpen));
+    held.insert(std::begin(mimetable::kAlsoNeverOpen), std::end(mimetable::kAlsoNeverOpen));
+    EXPECT_EQ(held, listed);
+    for (std::string const& name : listed) EXPECT_FALSE(MimeUtils::shouldOpen("x" + name)) << name;
 }
 
 TEST(OpenPolicy, NamesWhoseEndWindowsStripsOrThatHaveNoExtension) {

@@ -16,19 +16,29 @@ public:
 
     // One entry per image element of the HTML text, from its alt text to its src text (a
     // missing attribute gives an empty text), equal alt texts in document order. Never null;
-    // empty when the text cannot be parsed. The parser is the lenient HTML one: a fragment
-    // that is not well-formed is still read. Nothing is fetched from the network.
+    // empty when the text cannot be parsed, and empty too when the parser had to stop before
+    // the end (elements nested deeper than libxml2's limit of 256 levels, or no memory left),
+    // since the images before the cut are not the text's images. The parser is the lenient
+    // HTML one: a fragment that is not well-formed is still read. Nothing is fetched from the
+    // network. libxml2's messages become debug records, never text on standard error.
     static std::shared_ptr<std::multimap<std::string, std::string>> extractImageSrcPaths(
         std::string const& html);
 
     // The screen-capture images of a well-formed XML document (below its root element; the
     // first one among siblings), each written as
     //   <div style="overflow-x:auto;overflow-y:hidden;padding-bottom:1.3em"><img src="SOURCE" ... /></div>
-    // with the image's other attributes except src and id copied after the new source. The
-    // source and every copied text have &, <, > and " written as entity references, so
-    // neither can add markup; a source that is already escaped is escaped again. The rest of
-    // the document is dropped. Empty when the text is not well-formed or holds no such image.
-    // Entities are not expanded into the tree and no external DTD is read.
+    // with the image's other attributes except src and id copied after the new source, each
+    // with its prefix as it stood ("x:title"). Left out, since the client shows the result:
+    // every attribute whose local name begins with "on" (an event handler, in any case and with
+    // any prefix), a style whose text, read as a browser reads it (any case, without blanks and
+    // comments), holds "expression(", "url(", "javascript:" or a CSS escape, and any attribute
+    // whose value is a "javascript:" or "vbscript:" address. The source and every copied text
+    // have &, <, > and " written as entity references, so neither can add markup; a source
+    // that is already escaped is escaped again. The rest of the document is dropped. Empty
+    // when the text is not well-formed or holds no such image, and empty for a document whose
+    // type declaration declares an entity of any kind: expanding references to a large entity
+    // in attributes would take time without bound. Entities are never expanded into the tree
+    // and no external DTD is read.
     static std::string updateSourceToValue(std::string const& document, std::string const& source);
 };
 

@@ -1,7 +1,8 @@
-// Owners of libxml2's documents, text writers and strings (kept apart so that only the code
+// Owners of libxml2's documents, parser contexts, text writers and strings (kept apart so that only the code
 // that uses libxml2 includes it).
 #pragma once
 
+#include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlwriter.h>
 
@@ -12,6 +13,7 @@ namespace win {
 
 using UniqueXmlDocument = UniqueAny<xmlDocPtr, &::xmlFreeDoc>;
 using UniqueXmlTextWriter = UniqueAny<xmlTextWriterPtr, &::xmlFreeTextWriter>;
+using UniqueXmlParserContext = UniqueAny<xmlParserCtxtPtr, &::xmlFreeParserCtxt>;
 
 // libxml2's xmlFree is a variable (a replaceable allocator), so it cannot be a template
 // argument; this forwards to whatever it holds at release time.

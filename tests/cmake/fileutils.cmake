@@ -5,6 +5,9 @@ target_link_libraries(fileutils_child PRIVATE OrvaniUtils orvani_warnings)
 target_link_options(fileutils_child PRIVATE -municode)
 add_dependencies(fileutils_test fileutils_child)
 orvani_add_test(mimeutils_test SOURCES mimeutils_test.cpp INTERNAL)
+# Wine shows the Unix root as drive Z:, so the test reads the exported header where it lies.
+target_compile_definitions(mimeutils_test PRIVATE
+  ORVANI_MIMEUTILS_HEADER="Z:${PROJECT_SOURCE_DIR}/include/orvaniutils/mimeutils.h")
 orvani_add_test(htmlimgutils_test SOURCES htmlimgutils_test.cpp)
 orvani_add_test(uilog_test SOURCES uilog_test.cpp)
 add_executable(uilog_child helpers/uilog_child.cpp)

@@ -1,6 +1,10 @@
 # The migration of the old configuration store; the written store is read back with libxml2.
 orvani_add_test(legacylocalfilestoreconverter_test SOURCES legacylocalfilestoreconverter_test.cpp
   LIBS LibXml2::LibXml2)
+add_executable(legacy_store_child helpers/legacy_store_child.cpp)
+target_link_libraries(legacy_store_child PRIVATE OrvaniUtils orvani_warnings)
+target_link_options(legacy_store_child PRIVATE -municode)
+add_dependencies(legacylocalfilestoreconverter_test legacy_store_child)
 
 # The tool migrates a copy of a sample old store, afresh at every run.
 set(legacy_config_sample ${CMAKE_CURRENT_BINARY_DIR}/legacy-config-sample)

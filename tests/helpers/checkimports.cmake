@@ -2,7 +2,7 @@ cmake_minimum_required(VERSION 3.25)
 # Fails when a module's import table (the DLLs the loader maps with it) names a library that
 # must load on first use instead. Run as: cmake -DMODULE=<dll> -DOBJDUMP=<objdump> -P checkimports.cmake
 set(load_on_first_use urlmon wininet ws2_32 iphlpapi shell32 ole32 oleaut32 version gdi32 comctl32
-    libcurl libssl libcrypto HttpDownloader)
+    libcurl libssl libcrypto libxml2 HttpDownloader)
 execute_process(COMMAND ${OBJDUMP} -p ${MODULE} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${OBJDUMP} cannot read ${MODULE}")

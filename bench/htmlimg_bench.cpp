@@ -1,0 +1,102 @@
+// The HTML image functions on a chat message and on documents built to hurt them: the entity
+// attack (one large entity of the document's own type declaration, referred to again and
+// again in an attribute that is read for every image), nesting past the parser's depth limit,
+// and a mebibyte of attributes. Beside them, what plain libxml2 takes for the attack when the
+// attribute is read as the functions once read it (xmlReadMemory, then xmlGetProp).
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "orvaniutils/htmlimgutils.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using orvaniutils::HtmlImgUtils;
+
+std::string repeated(std::string const& piece, size_t times) {
+    std::string text;
+    text.reserve(piece.size() * times);
+    for (size_t i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A 20 KB entity and `references` references to it in the name of one image.
+std::string entityAttack(size_t references) {
+    return "<!DOCTYPE r [<!ENTITY e \"" + std::string(20000, 'e') + "\">]><r><img name=\"" +
+           repeated("&e;", references) + "\" src=\"x.png\"/></r>";
+}
+
+const std::string kMessage =
+    "<html><body><p>Here is <b>the</b> capture:</p><img name=\"connect_screen_capture\" src=\"old.png\" "
+    "id=\"c1\" width=\"640\" height=\"480\" alt=\"screen\"/><p>and a smiley <img alt=\":)\" "
+    "src=\"smile.png\"/></p></body></html>";
+
+// The median of a few runs, in milliseconds.
+double milliseconds(std::function<void()> const& run, int runs) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        auto start = Clock::now();
+        run();
+        times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+void row(const char* label, std::string const& input, std::function<void()> const& run, int runs = 5) {
+    std::printf("%-58s %9zu bytes %12.3f ms\n", label, input.size(), milliseconds(run, runs));
+}
+
+void plainLibxml2(std::string const& input) {
+    xmlDocPtr document =
+        xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, XML_PARSE_NONET);
+    if (!document) return;
+    for (xmlNodePtr node = xmlDocGetRootElement(document)->children; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE) xmlFree(xmlGetProp(node, BAD_CAST "name"));
+    xmlFreeDoc(document);
+}
+
+}  // namespace
+
+int main() {
+    xmlInitParser();
+    std::printf("%-58s %15s %15s\n", "input and function", "size", "median");
+    row("chat message: updateSourceToValue", kMessage,
+        [] { HtmlImgUtils::updateSourceToValue(kMessage, "new.png"); }, 201);
+    row("chat message: extractImageSrcPaths", kMessage, [] { HtmlImgUtils::extractImageSrcPaths(kMessage); }, 201);
+    for (size_t references : {2000u, 10000u}) {
+        std::string attack = entityAttack(references);
+        std::string label = "entity attack, " + std::to_string(references) + " references: updateSourceToValue";
+        row(label.c_str(), attack, [&] { HtmlImgUtils::updateSourceToValue(attack, "new.png"); });
+        label = "entity attack, " + std::to_string(references) + " references: extractImageSrcPaths";
+        row(label.c_str(), attack, [&] { HtmlImgUtils::extractImageSrcPaths(attack); });
+    }
+    std::string deepXml = "<r>" + repeated("<d>", 100000) + repeated("</d>", 100000) + "</r>";
+    row("100,000 nested elements: updateSourceToValue", deepXml,
+        [&] { HtmlImgUtils::updateSourceToValue(deepXml, "new.png"); });
+    std::string deepHtml = repeated("<div>", 100000) + "<img src=x.png>";
+    row("100,000 nested elements: extractImageSrcPaths", deepHtml,
+        [&] { HtmlImgUtils::extractImageSrcPaths(deepHtml); });
+    std::string attributes;
+    for (size_t i = 0; attributes.size() < (1u << 20); ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+    std::string manyXml = "<r><img name=\"connect_screen_capture\"" + attributes + "/></r>";
+    row("one image with a mebibyte of attributes: updateSourceToValue", manyXml,
+        [&] { HtmlImgUtils::updateSourceToValue(manyXml, "new.png"); }, 1);
+    std::string manyHtml = "<img" + attributes + ">";
+    row("one image with a mebibyte of attributes: extractImageSrcPaths", manyHtml,
+        [&] { HtmlImgUtils::extractImageSrcPaths(manyHtml); }, 1);
+    std::printf("\nplain libxml2, the attack read with xmlGetProp (time grows with the square):\n");
+    for (size_t references : {100u, 200u, 400u, 800u}) {
+        std::string attack = entityAttack(references);
+        std::string label = "entity attack, " + std::to_string(references) + " references";
+        row(label.c_str(), attack, [&] { plainLibxml2(attack); }, 1);
+    }
+    return 0;
+}
