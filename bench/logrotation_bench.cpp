@@ -56,10 +56,11 @@ bool measure(const wchar_t* scenario, bool holdLiveFile) {
     const std::wstring path = folder + L"\\ui.log";
     bool right = true;
     {
-        LogController controller(std::make_shared<Configuration>(orvaniutils::win::utf16ToUtf8(path), 1, kRotatedFiles + 1, 1,
-                                                                 "\n__BEGIN__\n", "\n__END__\n"));
+        LogController controller(std::make_shared<Configuration>(
+            orvaniutils::win::utf16ToUtf8(path), 1, kRotatedFiles + 1, 1, "\n__BEGIN__\n", "\n__END__\n"));
         const std::string fill(60 * 1024, 'f');
-        for (int i = 0; i < 17 * (kRotatedFiles + 1); ++i) controller.log("bench", DMQ_LOG_INFO, "b.cpp", i, "f", fill);
+        for (int i = 0; i < 17 * (kRotatedFiles + 1); ++i)
+            controller.log("bench", DMQ_LOG_INFO, "b.cpp", i, "f", fill);
         std::vector<std::string> rotated;
         for (int i = 1; i <= kRotatedFiles; ++i) rotated.push_back(readAll(path + L"." + std::to_wstring(i)));
 

@@ -412,11 +412,11 @@ std::string FileUtils::getAutosaveChatsDirectoryForSignedInUser(std::string cons
 }
 
 std::string FileUtils::escapeFileName(std::string const& name) {
+    // A NUL is coded too: Windows would end the name at it.
     static const std::string kEscapes[][2] = {
-        {"\\", "%5C"}, {":", "%3A"}, {"<", "%3C"},  {">", "%3E"},
-        {"|", "%7C"},  {"?", "%3F"}, {"\"", "%22"}, {"/", "%2F"},
-        // Windows would end the name at a NUL.
-        {std::string(1, '\0'), "%00"},
+        {"\\", "%5C"}, {":", "%3A"}, {"<", "%3C"},
+        {">", "%3E"},  {"|", "%7C"}, {"?", "%3F"},
+        {"\"", "%22"}, {"/", "%2F"}, {std::string(1, '\0'), "%00"},
     };
     std::string escaped = name;
     for (auto const& escape : kEscapes) replaceAll(escaped, escape[0], escape[1]);

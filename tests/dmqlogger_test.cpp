@@ -178,14 +178,17 @@ TEST(LogController, AFileHeldWithoutDeleteSharingStopsRotationWithoutLosingAnyth
         SCOPED_TRACE(testsupport::utf8(held));
         testsupport::TempDir dir;
         const std::wstring path = dir.file(L"ui.log");
-        const std::vector<std::wstring> files = {path, path + L".1", path + L".2", path + L".3", path + L".4"};
-        const std::vector<std::wstring> names = {L"ui.log", L"ui.log.1", L"ui.log.2", L"ui.log.3", L"ui.log.4"};
+        const std::vector<std::wstring> files = {path, path + L".1", path + L".2", path + L".3",
+                                                 path + L".4"};
+        const std::vector<std::wstring> names = {L"ui.log", L"ui.log.1", L"ui.log.2", L"ui.log.3",
+                                                 L"ui.log.4"};
         LogController controller(configuration(path, 1, 5, 1));
         const std::string payload(60 * 1024, 'p');
         int next = 0;
         auto logRecords = [&](int count) {
             for (int i = 0; i < count; ++i, ++next)
-                controller.log("ui", DMQ_LOG_INFO, "h.cpp", next, "f", "<" + std::to_string(next) + ">" + payload);
+                controller.log("ui", DMQ_LOG_INFO, "h.cpp", next, "f",
+                               "<" + std::to_string(next) + ">" + payload);
         };
         logRecords(90);  // the live file and four rotated ones
         ASSERT_EQ(names, namesIn(dir.path()));
@@ -213,7 +216,8 @@ TEST(LogController, AFileHeldWithoutDeleteSharingStopsRotationWithoutLosingAnyth
         Sleep(1500);
         logRecords(1);
         EXPECT_EQ(names, namesIn(dir.path()));
-        EXPECT_TRUE(live + kEnd == readFile(files[1])) << "the held-up live file became the first rotated one";
+        EXPECT_TRUE(live + kEnd == readFile(files[1]))
+            << "the held-up live file became the first rotated one";
         for (size_t i = 2; i < files.size(); ++i) EXPECT_TRUE(before[i - 1] == readFile(files[i])) << i;
         std::string fresh = readFile(path);
         EXPECT_EQ(0u, fresh.find(kBegin));
@@ -231,8 +235,9 @@ TEST(LogController, ASingleFileStartsAfreshUnlessItIsHeld) {
     for (int i = 0; i < 10; ++i) controller.log("ui", DMQ_LOG_INFO, "s.cpp", i, "f", payload);
     const std::string full = readFile(path);
     {
-        orvaniutils::win::UniqueHandle viewer(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                                          nullptr, OPEN_EXISTING, 0, nullptr));
+        orvaniutils::win::UniqueHandle viewer(CreateFileW(path.c_str(), GENERIC_READ,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                          OPEN_EXISTING, 0, nullptr));
         ASSERT_TRUE(viewer.isValid());
         controller.log("ui", DMQ_LOG_INFO, "s.cpp", 10, "f", "while held" + payload);
         controller.log("ui", DMQ_LOG_INFO, "s.cpp", 11, "f", "still held");

@@ -278,7 +278,10 @@ TEST(ClientFolders, HistoryFileNamesAreEscapedAndNeverDevices) {
         std::string name;
         const char* file;
     } const withNul[] = {
-        {"\0"s, "%00.db"}, {"a\0b"s, "a%00b.db"}, {"..\0"s, "..%00.db"}, {"CON\0"s, "CON%00.db"},
+        {"\0"s, "%00.db"},
+        {"a\0b"s, "a%00b.db"},
+        {"..\0"s, "..%00.db"},
+        {"CON\0"s, "CON%00.db"},
     };
     for (WithNul const& c : withNul)
         EXPECT_EQ(history + c.file, FileUtils::getHistoryFileName(c.name)) << c.file;
@@ -327,11 +330,11 @@ TEST(SharedFilesFolders, AUserTextThatWouldLeaveTheChatsFolderGivesNoFolder) {
 // Escaped addresses hold a backslash (a space is "\20", an apostrophe "\27"): earlier releases
 // put such users' chats under the literal text, and their folders stay where they were.
 TEST(SharedFilesFolders, OtherUserTextsGoInUnchanged) {
-    for (const char* user : {"...", "a..b",
-                             "Mar\xC3\xAD"
-                             "a",
-                             "a b", "john\\20doe@example.com", "o\\27brien@example.com", "a\\b", "..a\\b..",
-                             "a\\...\\b"}) {
+    for (const char* user :
+         {"...", "a..b",
+          "Mar\xC3\xAD"
+          "a",
+          "a b", "john\\20doe@example.com", "o\\27brien@example.com", "a\\b", "..a\\b..", "a\\...\\b"}) {
         std::string folder = FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", user);
         EXPECT_EQ(std::string("X:\\MyOrvaniChats\\") + user + "\\", folder);
         // As the system resolves it, the folder still lies below the chats folder.

@@ -196,7 +196,8 @@ bool LogFile::rotateLocked() {
     if (!steps.moveIfPresent(settings_.path, stagingName(), MOVEFILE_REPLACE_EXISTING)) return false;
     const bool keepsRotatedFiles = settings_.maxFiles > 1;
     if (keepsRotatedFiles) {
-        if (!steps.moveIfPresent(rotatedName(settings_.maxFiles - 1), expiringName(), MOVEFILE_REPLACE_EXISTING))
+        if (!steps.moveIfPresent(rotatedName(settings_.maxFiles - 1), expiringName(),
+                                 MOVEFILE_REPLACE_EXISTING))
             return false;
         for (unsigned i = settings_.maxFiles - 1; i > 1; --i)
             if (!steps.moveIfPresent(rotatedName(i - 1), rotatedName(i))) return false;
