@@ -1,6 +1,7 @@
 // Locale lookups and the configuration migration: how long the language table takes to answer
 // (its first lookup builds it) and how long migrating a large old store takes, written, moved
-// into place and checked. Exits non-zero when an answer is wrong.
+// into place and checked, and how long refusing one that is too large takes. Exits non-zero
+// when an answer is wrong.
 #include <windows.h>
 
 #include <algorithm>
@@ -34,33 +35,48 @@ bool benchLookups() {
     return right && total == size_t{5} * lookups;
 }
 
-bool benchMigration(int settings) {
+// An old store of the given settings, or (with a sparse size) of that many NUL bytes in one
+// line: the store that grew without bounds, which is refused at once.
+bool benchMigration(int settings, long long sparseSize = 0) {
     wchar_t temporary[MAX_PATH];
     GetTempPathW(MAX_PATH, temporary);
     std::wstring folder =
         std::wstring(temporary) + L"orvani-config-bench-" + std::to_wstring(GetCurrentProcessId());
     CreateDirectoryW(folder.c_str(), nullptr);
-    {
-        std::ofstream old((folder + L"\\userData.properties").c_str(), std::ios::binary);
+    const std::wstring oldStore = folder + L"\\userData.properties";
+    if (sparseSize == 0) {
+        std::ofstream old(oldStore.c_str(), std::ios::binary);
         for (int i = 0; i < settings; ++i)
             old << "setting" << i << " : value with \"quotes\" & <brackets> " << i << "\n";
+    } else {
+        HANDLE file = CreateFileW(oldStore.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        LARGE_INTEGER size;
+        size.QuadPart = sparseSize;
+        SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
+        SetEndOfFile(file);
+        CloseHandle(file);
     }
     SetEnvironmentVariableW(L"ORVANI_CONFIG_DIR", folder.c_str());
     Clock::time_point start = Clock::now();
     bool migrated = orvaniutils::LegacyLocalFileStoreConverter::convertLegacyLocalFileStore();
     double elapsed = millisecondsSince(start);
-    std::printf("migration of %6d settings           %8.1f ms\n", settings, elapsed);
-    DeleteFileW((folder + L"\\userData.properties").c_str());
+    if (sparseSize == 0)
+        std::printf("migration of %6d settings           %8.1f ms\n", settings, elapsed);
+    else
+        std::printf("refusing a %4lld MiB old store          %8.1f ms\n", sparseSize >> 20, elapsed);
+    DeleteFileW(oldStore.c_str());
     DeleteFileW((folder + L"\\orvaniLocalConfig.xml").c_str());
     RemoveDirectoryW(folder.c_str());
-    return migrated;
+    return migrated == (sparseSize == 0);
 }
 
 }  // namespace
 
 int main() {
     bool right = benchLookups();
-    for (int settings : {100, 10000, 100000}) right = benchMigration(settings) && right;
+    // 60,000 settings of this kind fill most of the 4 MiB an old file may hold.
+    for (int settings : {100, 10000, 60000}) right = benchMigration(settings) && right;
+    right = benchMigration(0, 300ll << 20) && right;
     if (!right) std::printf("WRONG ANSWER\n");
     return right ? 0 : 1;
 }

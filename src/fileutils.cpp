@@ -168,9 +168,21 @@ std::string percentCoded(unsigned char unit) {
     return std::string{'%', kHex[unit >> 4], kHex[unit & 0xF]};
 }
 
-// A user text that names a folder below the chats folder and nothing else.
-bool isPlainFolderName(std::string const& name) {
-    return name.find_first_of("\\/:") == std::string::npos && name != "." && name != "..";
+// A user text that names a folder below the chats folder and nothing else. Escaped addresses
+// hold backslashes ("\20" for a space) and earlier releases inserted them as they stand, so a
+// backslash may make levels below the folder; none may climb out, start at a root, name a
+// drive or stream, or end the path early at a NUL.
+bool staysBelowTheFolder(std::string_view name) {
+    if (name.empty() || name.front() == '\\' ||
+        name.find_first_of(std::string_view("/:\0", 3)) != std::string_view::npos)
+        return false;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = std::min(name.find('\\', start), name.size());
+        std::string_view level = name.substr(start, end - start);
+        if (level == "." || level == "..") return false;
+        start = end + 1;
+    }
+    return true;
 }
 
 // What a narrow piece looks like after the trip through UTF-16 and back that the narrow path
@@ -394,15 +406,17 @@ std::string FileUtils::getMyOrvaniFilesDirectory(std::string const& location, st
 std::string FileUtils::getAutosaveChatsDirectoryForSignedInUser(std::string const& location,
                                                                 std::string const& fallback,
                                                                 std::string const& user) {
-    if (!isPlainFolderName(user)) return std::string();
+    if (!staysBelowTheFolder(user)) return std::string();
     return getMyOrvaniFilesLocation(location, fallback) + kSeparator + "MyOrvaniChats" + kSeparator + user +
            kSeparator;
 }
 
 std::string FileUtils::escapeFileName(std::string const& name) {
-    static const char* const kEscapes[][2] = {
-        {"\\", "%5C"}, {":", "%3A"}, {"<", "%3C"},  {">", "%3E"},
-        {"|", "%7C"},  {"?", "%3F"}, {"\"", "%22"}, {"/", "%2F"},
+    // A NUL is coded too: Windows would end the name at it.
+    static const std::string kEscapes[][2] = {
+        {"\\", "%5C"}, {":", "%3A"}, {"<", "%3C"},
+        {">", "%3E"},  {"|", "%7C"}, {"?", "%3F"},
+        {"\"", "%22"}, {"/", "%2F"}, {std::string(1, '\0'), "%00"},
     };
     std::string escaped = name;
     for (auto const& escape : kEscapes) replaceAll(escaped, escape[0], escape[1]);

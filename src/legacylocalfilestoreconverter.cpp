@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
+#include <exception>
 #include <fstream>
+#include <ios>
 #include <sstream>
 #include <vector>
 
@@ -47,6 +50,20 @@ void eraseAll(Texts&... texts) {
     (erase(texts), ...);
 }
 
+// XML 1.0 carries tab, line feed, carriage return and the characters from U+0020 up, except
+// U+FFFE and U+FFFF. Everything else, and every byte that is not UTF-8, becomes U+FFFD: written
+// as is, it would leave the client a store it cannot parse. Valid text comes back unchanged.
+std::string xmlSafe(std::string const& text) {
+    std::wstring wide = win::utf8ToUtf16(text);
+    for (wchar_t& unit : wide) {
+        bool allowed = unit >= 0x20 || unit == L'\t' || unit == L'\n' || unit == L'\r';
+        if (!allowed || unit == 0xFFFE || unit == 0xFFFF) unit = 0xFFFD;
+    }
+    std::string safe = win::utf16ToUtf8(wide);
+    secureEraseString(wide);
+    return safe;
+}
+
 void parseLine(std::string const& line, size_t skippedFields, ConfigMap& settings) {
     std::string content = NLXCoreUtils::trimleft(line);
     // A line of blanks is a blank line, and "#" after blanks starts a comment.
@@ -62,31 +79,122 @@ void parseLine(std::string const& line, size_t skippedFields, ConfigMap& setting
         if (i > skippedFields + 1) value += ':';
         value += pieces[i];
     }
-    std::string& stored = settings[NLXCoreUtils::trim(pieces[0])];
+    // Stored as the store will hold it, so that keys XML makes alike are one setting, the later
+    // line winning.
+    std::string& stored = settings[xmlSafe(NLXCoreUtils::trim(pieces[0]))];
     erase(stored);
     stored = NLXCoreUtils::trim(value);
     eraseAll(value, pieces);
 }
 
-// False when the file does not exist; a file that cannot be opened reads as an empty one.
-bool readLegacyFile(std::string const& path, size_t skippedFields, ConfigMap& settings) {
-    if (!NLXCoreUtils::FileUtils::fileExists(path)) return false;
+// Settings whose values are wiped however the conversion ends.
+class ErasedSettings {
+public:
+    ErasedSettings() = default;
+    ErasedSettings(ErasedSettings const&) = delete;
+    ErasedSettings& operator=(ErasedSettings const&) = delete;
+    ~ErasedSettings() {
+        for (auto& setting : settings_) erase(setting.second);
+    }
+    ConfigMap& get() { return settings_; }
+
+private:
+    ConfigMap settings_;
+};
+
+enum class LegacyFile { Missing, Read, TooLarge };
+
+// The whole file, at most kLargestLegacyFile bytes of it: false when it is larger. A file that
+// cannot be opened or measured reads as an empty one.
+bool readBounded(std::string const& path, std::string& content) {
+    static_assert(sizeof(std::streamoff) >= 8, "a file of 4 GiB and more must not look small");
     std::ifstream stream;
-    // Binary: a text stream would end the file at a Ctrl-Z byte. The carriage return of a line
-    // end is a blank that trimming removes.
+    // Binary: a text stream would end the file at a Ctrl-Z byte.
     NLXCoreUtils::FstreamUtils::open(stream, path,
                                      NLXCoreUtils::FstreamUtils::Read | NLXCoreUtils::FstreamUtils::Binary);
-    std::string line;
-    bool isFirstLine = true;
-    while (stream.good()) {
-        std::getline(stream, line);
-        // Notepad starts UTF-8 files with a byte-order mark; it belongs to no key.
-        if (isFirstLine && startsWith(line, kUtf8Bom)) line.erase(0, sizeof(kUtf8Bom) - 1);
-        isFirstLine = false;
-        if (!line.empty()) parseLine(line, skippedFields, settings);
-    }
-    erase(line);
+    stream.seekg(0, std::ios_base::end);
+    const std::streamoff size = stream.tellg();
+    if (size <= 0) return true;
+    if (static_cast<unsigned long long>(size) > LegacyLocalFileStoreConverter::kLargestLegacyFile)
+        return false;
+    stream.seekg(0, std::ios_base::beg);
+    content.resize(static_cast<size_t>(size));
+    stream.read(&content[0], static_cast<std::streamsize>(content.size()));
+    content.resize(static_cast<size_t>(std::max<std::streamsize>(stream.gcount(), 0)));
     return true;
+}
+
+// The carriage return of a line end is a blank that trimming removes; it counts toward no limit.
+void parseLines(std::string const& content, size_t skippedFields, const char* fileName, ConfigMap& settings) {
+    size_t number = 0;
+    for (size_t start = 0; start < content.size(); ++number) {
+        const size_t end = std::min(content.find('\n', start), content.size());
+        size_t length = end - start;
+        const bool endsInReturn = length > 0 && content[end - 1] == '\r';
+        if (length - (endsInReturn ? 1 : 0) > LegacyLocalFileStoreConverter::kLongestLine) {
+            ORVANI_LOG(DMQ_LOG_WARNING, "line " << number + 1 << " of " << fileName << " is longer than "
+                                                << LegacyLocalFileStoreConverter::kLongestLine
+                                                << " bytes and is skipped");
+        } else if (length > 0) {
+            // Notepad starts UTF-8 files with a byte-order mark; it belongs to no key.
+            if (number == 0 && content.compare(0, sizeof(kUtf8Bom) - 1, kUtf8Bom) == 0) {
+                start += sizeof(kUtf8Bom) - 1;
+                length -= std::min(length, sizeof(kUtf8Bom) - 1);
+            }
+            std::string line = content.substr(start, length);
+            if (!line.empty()) parseLine(line, skippedFields, settings);
+            erase(line);
+        }
+        start = end + 1;
+    }
+}
+
+LegacyFile readLegacyFile(std::string const& path, size_t skippedFields, const char* fileName,
+                          ConfigMap& settings) {
+    if (!NLXCoreUtils::FileUtils::fileExists(path)) return LegacyFile::Missing;
+    std::string content;
+    const bool whole = readBounded(path, content);
+    if (whole) parseLines(content, skippedFields, fileName, settings);
+    erase(content);
+    if (whole) return LegacyFile::Read;
+    ORVANI_LOG(DMQ_LOG_WARNING, fileName << " is larger than "
+                                         << LegacyLocalFileStoreConverter::kLargestLegacyFile
+                                         << " bytes: nothing is migrated");
+    return LegacyFile::TooLarge;
+}
+
+// Reads both old files into the settings; false when one of them is refused.
+bool readLegacyFiles(ConfigMap& settings) {
+    const struct {
+        const char* fileName;
+        size_t skippedFields;
+    } kOldFiles[] = {{kUserDataFileName, 0}, {kConfigDataFileName, 1}};
+    for (auto const& old : kOldFiles) {
+        LegacyFile read =
+            readLegacyFile(configFilePath(old.fileName), old.skippedFields, old.fileName, settings);
+        if (read == LegacyFile::TooLarge) return false;
+        if (read == LegacyFile::Read)
+            ORVANI_LOG(DMQ_LOG_DEBUG, "config values retrieved from " << old.fileName);
+    }
+    return true;
+}
+
+// Memory may run out on the way (the settings are copied more than once); the caller gets
+// false instead of an exception, and a record when there is memory left for one.
+template <class Work>
+bool withoutThrowing(Work work) noexcept {
+    const char* reason = "an exception of unknown type";
+    try {
+        return work();
+    } catch (std::exception const& error) {
+        reason = error.what();
+    } catch (...) {
+    }
+    try {
+        ORVANI_LOG(DMQ_LOG_ERROR, "the migration stopped: " << reason);
+    } catch (...) {
+    }
+    return false;
 }
 
 bool isPasswordKey(std::string const& key) {
@@ -102,18 +210,20 @@ std::string describeForLog(ConfigMap const& settings) {
     return text;
 }
 
-// XML 1.0 carries tab, line feed, carriage return and the characters from U+0020 up, except
-// U+FFFE and U+FFFF. Everything else, and every byte that is not UTF-8, becomes U+FFFD: written
-// as is, it would leave the client a store it cannot parse. Valid text comes back unchanged.
-std::string xmlSafe(std::string const& text) {
-    std::wstring wide = win::utf8ToUtf16(text);
-    for (wchar_t& unit : wide) {
-        bool allowed = unit >= 0x20 || unit == L'\t' || unit == L'\n' || unit == L'\r';
-        if (!allowed || unit == 0xFFFE || unit == 0xFFFF) unit = 0xFFFD;
+// The settings as the store will name them: two keys that XML makes alike would be two
+// elements of one name, so the later one's value stands for both (in merged, which the caller
+// wipes). Settings whose keys XML carries as they are come back themselves.
+ConfigMap const& withKeysAsWritten(ConfigMap const& settings, ConfigMap& merged) {
+    bool allCarried = std::all_of(settings.begin(), settings.end(), [](auto const& setting) {
+        return xmlSafe(setting.first) == setting.first;
+    });
+    if (allCarried) return settings;
+    for (auto const& setting : settings) {
+        std::string& value = merged[xmlSafe(setting.first)];
+        erase(value);
+        value = setting.second;
     }
-    std::string safe = win::utf16ToUtf8(wide);
-    secureEraseString(wide);
-    return safe;
+    return merged;
 }
 
 // libxml2 writes through this straight to the file, so a full disk shows in the writer call
@@ -175,26 +285,19 @@ bool writeStoreFile(ConfigMap const& settings, std::wstring const& path) {
 }  // namespace
 
 bool LegacyLocalFileStoreConverter::convertLegacyLocalFileStore() {
-    const std::string userDataPath = configFilePath(kUserDataFileName);
-    const std::string configDataPath = configFilePath(kConfigDataFileName);
-    const std::string xmlStorePath = configFilePath(kXmlStoreFileName);
-    const std::string datStorePath = configFilePath(kDatStoreFileName);
-    if (NLXCoreUtils::FileUtils::fileExists(xmlStorePath) ||
-        NLXCoreUtils::FileUtils::fileExists(datStorePath))
-        return false;
+    return withoutThrowing([] {
+        const std::string xmlStorePath = configFilePath(kXmlStoreFileName);
+        if (NLXCoreUtils::FileUtils::fileExists(xmlStorePath) ||
+            NLXCoreUtils::FileUtils::fileExists(configFilePath(kDatStoreFileName)))
+            return false;
 
-    ORVANI_WLOG(DMQ_LOG_DEBUG, NLXCoreUtils::toWideString(xmlStorePath)
-                                   << L" does not exist. Attempting to migrate 9.1 config");
-    ConfigMap settings;
-    if (readLegacyFile(userDataPath, 0, settings))
-        ORVANI_LOG(DMQ_LOG_DEBUG, "config values retrieved from " << kUserDataFileName);
-    if (readLegacyFile(configDataPath, 1, settings))
-        ORVANI_LOG(DMQ_LOG_DEBUG, "config values retrieved from " << kConfigDataFileName);
-    logConfigMap(settings);
-
-    bool converted = !settings.empty() && writeXmlFile(settings, xmlStorePath);
-    for (auto& setting : settings) erase(setting.second);
-    return converted;
+        ORVANI_WLOG(DMQ_LOG_DEBUG, NLXCoreUtils::toWideString(xmlStorePath)
+                                       << L" does not exist. Attempting to migrate 9.1 config");
+        ErasedSettings settings;
+        if (!readLegacyFiles(settings.get())) return false;
+        logConfigMap(settings.get());
+        return !settings.get().empty() && writeXmlFile(settings.get(), xmlStorePath);
+    });
 }
 
 void LegacyLocalFileStoreConverter::logConfigMap(ConfigMap const& settings) {
@@ -205,8 +308,9 @@ void LegacyLocalFileStoreConverter::logConfigMap(ConfigMap const& settings) {
 bool LegacyLocalFileStoreConverter::writeXmlFile(ConfigMap const& settings, std::string const& path) {
     const std::wstring target = win::utf8ToUtf16(path);
     const std::wstring temporary = target + kTemporarySuffix;
+    ErasedSettings merged;
     // Without MOVEFILE_REPLACE_EXISTING: a store that appeared meanwhile is the newer one.
-    bool written = !target.empty() && writeStoreFile(settings, temporary) &&
+    bool written = !target.empty() && writeStoreFile(withKeysAsWritten(settings, merged.get()), temporary) &&
                    MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH);
     if (!written) {
         if (!target.empty()) DeleteFileW(temporary.c_str());

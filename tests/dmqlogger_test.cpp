@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 #include "dmqlogger.h"
 #include "support/mainlog.h"
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -151,6 +153,108 @@ TEST(LogController, RotatesBySizeAndKeepsTheConfiguredNumberOfFiles) {
     EXPECT_EQ(0u, rotated.find(kBegin));
     EXPECT_EQ(rotated.size() - kEnd.size(), rotated.rfind(kEnd));
     EXPECT_EQ(0u, readFile(path).find(kBegin));
+}
+
+// The names in a folder, sorted.
+std::vector<std::wstring> namesIn(std::wstring const& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW entry;
+    orvaniutils::win::UniqueFindHandle search(FindFirstFileW((folder + L"\\*").c_str(), &entry));
+    if (!search) return names;
+    do {
+        if (wcscmp(entry.cFileName, L".") != 0 && wcscmp(entry.cFileName, L"..") != 0)
+            names.push_back(entry.cFileName);
+    } while (FindNextFileW(search.get(), &entry));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Many log viewers open the file they show without delete sharing: while one does, that file
+// can be neither renamed nor replaced. Whichever file is held, a rotation either happens whole
+// or not at all: the records go on into the live file, past its size, and every earlier file
+// stays as it was until the viewer lets go.
+TEST(LogController, AFileHeldWithoutDeleteSharingStopsRotationWithoutLosingAnything) {
+    for (const wchar_t* held : {L"", L".1", L".2", L".4"}) {
+        SCOPED_TRACE(testsupport::utf8(held));
+        testsupport::TempDir dir;
+        const std::wstring path = dir.file(L"ui.log");
+        const std::vector<std::wstring> files = {path, path + L".1", path + L".2", path + L".3",
+                                                 path + L".4"};
+        const std::vector<std::wstring> names = {L"ui.log", L"ui.log.1", L"ui.log.2", L"ui.log.3",
+                                                 L"ui.log.4"};
+        LogController controller(configuration(path, 1, 5, 1));
+        const std::string payload(60 * 1024, 'p');
+        int next = 0;
+        auto logRecords = [&](int count) {
+            for (int i = 0; i < count; ++i, ++next)
+                controller.log("ui", DMQ_LOG_INFO, "h.cpp", next, "f",
+                               "<" + std::to_string(next) + ">" + payload);
+        };
+        logRecords(90);  // the live file and four rotated ones
+        ASSERT_EQ(names, namesIn(dir.path()));
+        std::vector<std::string> before;
+        for (std::wstring const& file : files) before.push_back(readFile(file));
+
+        orvaniutils::win::UniqueHandle viewer(CreateFileW((path + held).c_str(), GENERIC_READ,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                          OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(viewer.isValid());
+        const int firstHeld = next;
+        logRecords(40);  // 2.3 MiB more
+        controller.flush();
+        EXPECT_EQ(names, namesIn(dir.path()));
+        for (size_t i = 1; i < files.size(); ++i) EXPECT_TRUE(before[i] == readFile(files[i])) << i;
+        const std::string live = readFile(path);
+        EXPECT_EQ(0u, live.find(before[0])) << "the live file goes on where it was";
+        EXPECT_GT(live.size(), before[0].size() + 40 * payload.size());
+        for (int record = firstHeld; record < next; ++record)
+            EXPECT_EQ(1u, countOf(live, "<" + std::to_string(record) + ">")) << record;
+        EXPECT_EQ(0u, countOf(live, kEnd));
+        viewer.reset();
+
+        // A failed rotation is tried again only after a pause; then it happens whole.
+        Sleep(1500);
+        logRecords(1);
+        EXPECT_EQ(names, namesIn(dir.path()));
+        EXPECT_TRUE(live + kEnd == readFile(files[1]))
+            << "the held-up live file became the first rotated one";
+        for (size_t i = 2; i < files.size(); ++i) EXPECT_TRUE(before[i - 1] == readFile(files[i])) << i;
+        std::string fresh = readFile(path);
+        EXPECT_EQ(0u, fresh.find(kBegin));
+        EXPECT_EQ(1u, countOf(fresh, "<" + std::to_string(next - 1) + ">"));
+        EXPECT_LT(fresh.size(), 2u * payload.size());
+    }
+}
+
+// With one file, rotating means starting it afresh; a held file is kept and goes on.
+TEST(LogController, ASingleFileStartsAfreshUnlessItIsHeld) {
+    testsupport::TempDir dir;
+    const std::wstring path = dir.file(L"ui.log");
+    LogController controller(configuration(path, 1, 1, 1));
+    const std::string payload(100 * 1024, 'q');
+    for (int i = 0; i < 10; ++i) controller.log("ui", DMQ_LOG_INFO, "s.cpp", i, "f", payload);
+    const std::string full = readFile(path);
+    {
+        orvaniutils::win::UniqueHandle viewer(CreateFileW(path.c_str(), GENERIC_READ,
+                                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                                          OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(viewer.isValid());
+        controller.log("ui", DMQ_LOG_INFO, "s.cpp", 10, "f", "while held" + payload);
+        controller.log("ui", DMQ_LOG_INFO, "s.cpp", 11, "f", "still held");
+    }
+    std::string held = readFile(path);
+    EXPECT_EQ(0u, held.find(full));
+    EXPECT_GT(held.size(), 1024u * 1024u);
+    EXPECT_NE(std::string::npos, held.find("s.cpp:11 f - still held"));
+    EXPECT_EQ(0u, countOf(held, kEnd));
+    EXPECT_EQ((std::vector<std::wstring>{L"ui.log"}), namesIn(dir.path()));
+    Sleep(1500);
+    controller.log("ui", DMQ_LOG_INFO, "s.cpp", 12, "f", "afresh");
+    std::string fresh = readFile(path);
+    EXPECT_EQ(0u, fresh.find(kBegin));
+    EXPECT_EQ(std::string::npos, fresh.find("still held"));
+    EXPECT_NE(std::string::npos, fresh.find("s.cpp:12 f - afresh"));
+    EXPECT_EQ((std::vector<std::wstring>{L"ui.log"}), namesIn(dir.path()));
 }
 
 TEST(LogController, DeleteLogsRemovesEveryFileAndTheNextRecordStartsAnew) {

@@ -20,6 +20,7 @@
 
 namespace {
 
+using namespace std::string_literals;
 using orvaniutils::FileUtils;
 using testsupport::ScopedEnv;
 using testsupport::TempDir;
@@ -272,12 +273,25 @@ TEST(ClientFolders, HistoryFileNamesAreEscapedAndNeverDevices) {
         {"COM10", "COM10.db"},       {"xCON", "xCON.db"},
     };
     for (Case const& c : cases) EXPECT_EQ(history + c.file, FileUtils::getHistoryFileName(c.name)) << c.name;
+    // Windows would see only the part before a NUL: "\0" alone would name the History folder.
+    struct WithNul {
+        std::string name;
+        const char* file;
+    } const withNul[] = {
+        {"\0"s, "%00.db"},
+        {"a\0b"s, "a%00b.db"},
+        {"..\0"s, "..%00.db"},
+        {"CON\0"s, "CON%00.db"},
+    };
+    for (WithNul const& c : withNul)
+        EXPECT_EQ(history + c.file, FileUtils::getHistoryFileName(c.name)) << c.file;
 }
 
 TEST(ClientFolders, EscapeFileNameCodesEightCharactersAndNothingElse) {
     EXPECT_EQ("%5C%3A%3C%3E%7C%3F%22%2F", FileUtils::escapeFileName("\\:<>|?\"/"));
     EXPECT_EQ("a*b", FileUtils::escapeFileName("a*b"));
     EXPECT_EQ("100% \t. ", FileUtils::escapeFileName("100% \t. "));
+    EXPECT_EQ("%00a%00%00b\x01%00", FileUtils::escapeFileName("\0a\0\0b\x01\0"s));
     std::string huge = testsupport::repeated("a/", 512 * 1024);
     EXPECT_EQ(testsupport::repeated("a%2F", 512 * 1024), FileUtils::escapeFileName(huge));
 }
@@ -300,15 +314,35 @@ TEST(SharedFilesFolders, TheFirstNonEmptyLocationWinsThenTheDocumentsFolder) {
 }
 
 TEST(SharedFilesFolders, AUserTextThatWouldLeaveTheChatsFolderGivesNoFolder) {
-    for (const char* user : {"..\\..\\Windows", "..", ".", "a\\b", "a/b", "../x", "C:evil", "a:stream"})
-        EXPECT_EQ("", FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", user)) << user;
-    for (const char* user : {"...", "a..b",
-                             "Mar\xC3\xAD"
-                             "a",
-                             "a b"})
-        EXPECT_EQ(std::string("X:\\MyOrvaniChats\\") + user + "\\",
-                  FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", user))
-            << user;
+    for (std::string const& user :
+         {"..\\..\\Windows"s, ".."s, "."s, "a/b"s, "../x"s, "C:evil"s, "a:stream"s, ""s, "\0"s, "..\0"s,
+          "alice\0\\..\\.."s, "a\\.."s, "a\\."s, ".\\a"s, "a\\..\\b"s, "\\a"s, "\\\\server\\share"s,
+          "john\\20doe@example.com\\.."s})
+        EXPECT_EQ("", FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", user))
+            << testing::PrintToString(user);
+    std::string huge = testsupport::repeated("a\\", testsupport::kMiB / 2);
+    EXPECT_EQ("", FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", huge + ".."));
+    EXPECT_EQ("", FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", huge + "\0"s));
+    EXPECT_TRUE("X:\\MyOrvaniChats\\" + huge + "\\" ==
+                FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", huge));
+}
+
+// Escaped addresses hold a backslash (a space is "\20", an apostrophe "\27"): earlier releases
+// put such users' chats under the literal text, and their folders stay where they were.
+TEST(SharedFilesFolders, OtherUserTextsGoInUnchanged) {
+    for (const char* user :
+         {"...", "a..b",
+          "Mar\xC3\xAD"
+          "a",
+          "a b", "john\\20doe@example.com", "o\\27brien@example.com", "a\\b", "..a\\b..", "a\\...\\b"}) {
+        std::string folder = FileUtils::getAutosaveChatsDirectoryForSignedInUser("X:", "", user);
+        EXPECT_EQ(std::string("X:\\MyOrvaniChats\\") + user + "\\", folder);
+        // As the system resolves it, the folder still lies below the chats folder.
+        wchar_t full[MAX_PATH];
+        ASSERT_GT(GetFullPathNameW(utf16(folder).c_str(), MAX_PATH, full, nullptr), 0u) << user;
+        EXPECT_EQ(0u, std::wstring(full).find(L"X:\\MyOrvaniChats\\")) << user;
+        EXPECT_GT(wcslen(full), wcslen(L"X:\\MyOrvaniChats\\")) << user;
+    }
 }
 
 TEST(WindowsFolders, TemporaryFolderFollowsTmpAndATooLongOneGivesNothing) {

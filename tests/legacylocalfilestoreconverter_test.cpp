@@ -57,6 +57,20 @@ std::vector<std::pair<std::string, std::string>> readStore(std::wstring const& p
     return settings;
 }
 
+size_t countOf(std::string const& text, std::string const& needle) {
+    size_t count = 0;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++count;
+    return count;
+}
+
+size_t warningsIn(std::string const& log) {
+    size_t count = 0;
+    for (testsupport::LogRecord const& record : testsupport::recordsOf(log))
+        if (record.level == "WARN" && record.category == kCategory) ++count;
+    return count;
+}
+
 // Whether the folder lists the name; unlike GetFileAttributesW, also true for a link to a device.
 bool isListed(std::wstring const& path) {
     WIN32_FIND_DATAW found;
@@ -302,8 +316,11 @@ TEST_F(LegacyStore, WithDebugOffNothingIsLogged) {
 }
 
 TEST_F(LegacyStore, LongLinesAndManySettings) {
-    std::string longValue = testsupport::repeated("v:", 1 << 19);  // 1 MiB of colons and letters
-    std::string lines = "long : " + longValue + "\n";
+    // The longest line that is read, line end not counted: 64 KiB of colons and letters.
+    const size_t longest = LegacyLocalFileStoreConverter::kLongestLine;
+    std::string longValue = testsupport::repeated("v:", (longest - 7) / 2) + "v";
+    std::string lines = "long : " + longValue + "\r\n";
+    ASSERT_EQ(longest + 1, lines.size() - 1);
     for (int i = 0; i < 10000; ++i) lines += "key" + std::to_string(i) + " : " + std::to_string(i) + "\n";
     writeFile(userData(), lines);
     ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
@@ -311,6 +328,117 @@ TEST_F(LegacyStore, LongLinesAndManySettings) {
     EXPECT_EQ(10001u, stored.size());
     EXPECT_EQ(longValue, stored["long"]);
     EXPECT_EQ("9999", stored["key9999"]);
+}
+
+// One line of hundreds of megabytes used to exhaust the address space on every start. A longer
+// line is skipped with a warning that names it (but not what it holds); the rest is migrated.
+TEST_F(LegacyStore, ALineLongerThanTheLimitIsSkippedWithARecord) {
+    DMQLogger_setDebugEnabled(kCategory, 0);
+    const size_t longest = LegacyLocalFileStoreConverter::kLongestLine;
+    writeFile(userData(), "first : 1\n" + std::string(longest, 's') + " : x\n" + "third : 3\n" +
+                              "ConnectionPassword : " + std::string(testsupport::kMiB, 'p') + "\nlast : 5");
+    writeFile(configData(), "k : x : " + std::string(longest, 'c') + "\nk2 : x : 2\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ((Settings{{"first", "1"}, {"third", "3"}, {"last", "5"}, {"k2", "2"}}),
+              readStoreAsMap(store()));
+    std::string log = logText();
+    EXPECT_NE(std::string::npos,
+              log.find("line 2 of userData.properties is longer than 65536 bytes and is skipped"));
+    EXPECT_NE(std::string::npos,
+              log.find("line 4 of userData.properties is longer than 65536 bytes and is skipped"));
+    EXPECT_NE(std::string::npos,
+              log.find("line 1 of configData.properties is longer than 65536 bytes and is skipped"));
+    EXPECT_EQ(3u, warningsIn(log));
+    EXPECT_EQ(std::string::npos, log.find("ppppp"));
+}
+
+// Under the limit an old file is migrated whole; over it, nothing is: the result is false, no
+// store is written and both old files stay as they are, so that nothing is lost by a store
+// made of part of the settings. Sparse files stand for old stores that grew without bounds.
+TEST_F(LegacyStore, AnOldFileLargerThanTheLimitIsRefusedWithARecord) {
+    const size_t largest = LegacyLocalFileStoreConverter::kLargestLegacyFile;
+    std::string line = "key0000000 : " + std::string(50, 'v') + "\n";
+    std::string atTheLimit;
+    for (size_t i = 0; atTheLimit.size() + line.size() <= largest; ++i) {
+        std::string number = std::to_string(i);
+        line.replace(10 - number.size(), number.size(), number);
+        atTheLimit += line;
+    }
+    atTheLimit.append(largest - atTheLimit.size(), '\n');
+    ASSERT_EQ(largest, atTheLimit.size());
+    writeFile(userData(), atTheLimit);
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_GT(readStoreAsMap(store()).size(), 60000u);
+    DeleteFileW(store().c_str());
+
+    // A sparse size stands for a file of that many NUL bytes; 0 for the limit and one byte more.
+    struct Case {
+        const char* what;
+        std::wstring refused;
+        std::wstring other;
+        const char* name;
+        long long sparseSize;
+    } const cases[] = {
+        {"one byte over, first file", userData(), configData(), "userData.properties", 0},
+        {"one byte over, second file", configData(), userData(), "configData.properties", 0},
+        {"300 MiB of one line", userData(), configData(), "userData.properties", 300ll << 20},
+        {"a size that 32 bits cut to 16 bytes", configData(), userData(), "configData.properties",
+         (4ll << 30) + 16},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        DeleteFileW(store().c_str());
+        writeFile(c.other, "kept : 1\n");
+        if (c.sparseSize == 0) {
+            writeFile(c.refused, atTheLimit + "x");
+        } else {
+            orvaniutils::win::UniqueHandle file(CreateFileW(c.refused.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+            ASSERT_TRUE(file.isValid());
+            LARGE_INTEGER size;
+            size.QuadPart = c.sparseSize;
+            ASSERT_TRUE(SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN));
+            ASSERT_TRUE(SetEndOfFile(file.get()));
+        }
+        WIN32_FILE_ATTRIBUTE_DATA before{}, after{};
+        ASSERT_TRUE(GetFileAttributesExW(c.refused.c_str(), GetFileExInfoStandard, &before));
+        const std::string refusal =
+            std::string(c.name) + " is larger than 4194304 bytes: nothing is migrated";
+        const size_t refusalsBefore = countOf(logText(), refusal);
+        EXPECT_FALSE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+        EXPECT_FALSE(fileExists(store()));
+        EXPECT_FALSE(fileExists(temporaryStore()));
+        ASSERT_TRUE(GetFileAttributesExW(c.refused.c_str(), GetFileExInfoStandard, &after));
+        EXPECT_EQ(before.nFileSizeLow, after.nFileSizeLow) << "the old file is left as it was";
+        EXPECT_EQ(before.nFileSizeHigh, after.nFileSizeHigh);
+        EXPECT_EQ(0, CompareFileTime(&before.ftLastWriteTime, &after.ftLastWriteTime));
+        EXPECT_EQ("kept : 1\n", readFile(c.other));
+        EXPECT_EQ(refusalsBefore + 1, countOf(logText(), refusal));
+        DeleteFileW(c.refused.c_str());
+    }
+}
+
+// Control characters become U+FFFD in the store; keys that then read alike are one setting,
+// the later line winning, as for keys that were alike from the start.
+TEST_F(LegacyStore, KeysThatXmlMakesAlikeAreOneSetting) {
+    const std::string replaced = "a\xEF\xBF\xBD";
+    writeFile(userData(), "a\x01 : 1\na\x02 : 2\nb : 3\n");
+    writeFile(configData(), "a\x1F : x : 4\n");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    auto listed = readStore(store());
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{replaced, "4"}, {"b", "3"}}), listed);
+    DeleteFileW(store().c_str());
+    writeFile(configData(), "");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{replaced, "2"}, {"b", "3"}}),
+              readStore(store()));
+
+    // Settings handed in directly: the last in key order wins.
+    Settings settings = {{"a\x01", "1"}, {"a\x02", "2"}, {"a\xFF", "3"}, {"b", "4"}};
+    std::wstring direct = path(L"direct.xml");
+    ASSERT_TRUE(LegacyLocalFileStoreConverter::writeXmlFile(settings, testsupport::utf8(direct)));
+    EXPECT_EQ((std::vector<std::pair<std::string, std::string>>{{replaced, "3"}, {"b", "4"}}),
+              readStore(direct));
 }
 
 TEST_F(LegacyStore, AFolderThatIsMissingGivesFalse) {

@@ -215,6 +215,45 @@ TEST(CoreFiles, CreateDirectoryOfAHugeOrDeepPathFailsInsteadOfExhaustingTheStack
     EXPECT_FALSE(nlx::FileUtils::createDirectory(dir.pathUtf8() + "\\file\\below"));
 }
 
+size_t levelsOf(std::string const& path) {
+    size_t levels = 0;
+    for (size_t i = 0; i < path.size(); ++i)
+        if (path[i] != '\\' && (i == 0 || path[i - 1] == '\\')) ++levels;
+    return levels;
+}
+
+// Under Wine each level costs a walk down all the levels above it: 3,000 levels took minutes.
+// Past the deepest path it makes, the answer comes before any folder is made.
+TEST(CoreFiles, CreateDirectoryRefusesPathsDeeperThanItMakes) {
+    testsupport::TempDir dir;
+    const size_t deepest = nlx::FileUtils::kDeepestCreatedPath;
+    const size_t below = deepest - levelsOf(dir.pathUtf8());
+    std::string atTheLimit = dir.pathUtf8() + "\\" + testsupport::repeated("d\\", below);
+    ASSERT_EQ(deepest, levelsOf(atTheLimit));
+    EXPECT_TRUE(nlx::FileUtils::createDirectory(atTheLimit));
+    EXPECT_TRUE(nlx::FileUtils::fileExists(atTheLimit));
+    EXPECT_TRUE(nlx::FileUtils::createDirectory(atTheLimit)) << "an existing folder is fine";
+
+    struct Case {
+        const char* what;
+        std::string path;
+    } const refused[] = {
+        {"one level more", dir.pathUtf8() + "\\" + testsupport::repeated("e\\", below + 1)},
+        {"thousands of levels", dir.pathUtf8() + "\\" + testsupport::repeated("f\\", 3000)},
+        {"below a folder at the limit", atTheLimit + "g"},
+        {"forward slashes", dir.pathUtf8() + "/" + testsupport::repeated("h/", 3000)},
+    };
+    for (Case const& c : refused) {
+        EXPECT_FALSE(nlx::FileUtils::createDirectory(c.path)) << c.what;
+        EXPECT_FALSE(nlx::FileUtils::fileExists(c.path)) << c.what;
+    }
+    for (const char* first : {"e", "f", "h"})
+        EXPECT_FALSE(nlx::FileUtils::fileExists(dir.pathUtf8() + "\\" + first)) << "no level made: " << first;
+    // Runs of separators and a trailing one add no level.
+    std::string doubled = dir.pathUtf8() + "\\\\\\" + testsupport::repeated("s\\\\", below - 1) + "\\\\";
+    EXPECT_TRUE(nlx::FileUtils::createDirectory(doubled));
+}
+
 TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
     const int tasks = 200;
     std::mutex mutex;

@@ -110,13 +110,16 @@ public:
     static std::string getMyOrvaniFilesLocation(std::string const& location, std::string const& fallback);
     // <location>\MyOrvaniFiles\ .
     static std::string getMyOrvaniFilesDirectory(std::string const& location, std::string const& fallback);
-    // <location>\MyOrvaniChats\<user>\ . Empty when the user text could leave the chats
-    // folder: it holds "\", "/" or ":", or is "." or "..". Other texts go in unchanged.
+    // <location>\MyOrvaniChats\<user>\ . Empty when the user text would not name a folder
+    // below the chats folder: it is empty, holds a NUL, "/" or ":", begins with "\", or one of
+    // its "\"-separated pieces is "." or "..". Other texts go in unchanged, escaped addresses
+    // such as john\20doe@example.com included (a folder john holding 20doe@example.com, where
+    // earlier releases put it).
     static std::string getAutosaveChatsDirectoryForSignedInUser(std::string const& location,
                                                                 std::string const& fallback,
                                                                 std::string const& user);
 
-    // Percent-codes \ : < > | ? " and / ; everything else passes unchanged.
+    // Percent-codes \ : < > | ? " / and NUL (as %00); everything else passes unchanged.
     static std::string escapeFileName(std::string const& name);
 
     // ---- Tests.

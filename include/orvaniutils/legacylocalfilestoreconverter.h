@@ -19,11 +19,14 @@
 // place only when every write reached the disk. Keys and values go in as read, byte for byte;
 // what XML cannot carry (bytes that are not UTF-8, control characters other than tab and
 // carriage return, U+FFFE and U+FFFF) goes in as U+FFFD, one per unit the system's UTF-8
-// decoder rejects, so that the client can always parse the store. A UTF-8 byte-order mark at
+// decoder rejects, so that the client can always parse the store. Keys that read alike once
+// so cleaned are one setting: the later line wins (for settings handed to writeXmlFile, the
+// later key). A UTF-8 byte-order mark at
 // the start of an old file and lines of blanks are ignored. The value of "ConnectionPassword"
 // never reaches a log.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -38,9 +41,16 @@ public:
 
     LegacyLocalFileStoreConverter() = delete;
 
+    // Bounds on what is read, far above any store an older release wrote: a longer line (its
+    // line end not counted) is skipped with a warning; a larger old file is not read at all,
+    // and nothing is migrated while it lies there (a warning says so).
+    static constexpr size_t kLongestLine = 64 * 1024;
+    static constexpr size_t kLargestLegacyFile = 4 * 1024 * 1024;
+
     // True exactly when this call wrote the new store; false when a store of the current kind
-    // exists (nothing is then read or logged), when the old files hold no setting, or when the
-    // store cannot be written.
+    // exists (nothing is then read or logged), when the old files hold no setting, when one is
+    // larger than kLargestLegacyFile, or when the store cannot be written. Never throws: a
+    // failure inside (memory running out) gives false and an error record.
     static bool convertLegacyLocalFileStore();
 
     // Debug records of the settings about to be written, "ConnectionPassword" masked.

@@ -29,8 +29,12 @@ public:
     // The text before the last separator ('\\' or '/'); empty when there is none.
     static std::string getParentDirectory(std::string const& path);
     static std::wstring getParentDirectory(std::wstring const& path);
-    // Creates the folder and any missing parents; true when it exists afterwards.
+    // Creates the folder and any missing parents; true when it exists afterwards. A missing
+    // folder whose path Windows cannot take (over 32,767 characters) or that lies deeper than
+    // kDeepestCreatedPath levels (the texts between separators, the drive included) is
+    // refused before anything is made.
     static bool createDirectory(std::string const& path);
+    static constexpr size_t kDeepestCreatedPath = 256;
     // True for an existing file or folder.
     static bool fileExists(std::string const& path);
 };

@@ -32,6 +32,18 @@ String parentOf(String const& path) {
     return last == String::npos ? String() : path.substr(0, last);
 }
 
+// The non-empty texts between separators.
+size_t levelsOf(std::wstring const& path) {
+    size_t levels = 0;
+    bool inLevel = false;
+    for (wchar_t unit : path) {
+        bool isSeparator = unit == L'\\' || unit == L'/';
+        if (!isSeparator && !inLevel) ++levels;
+        inLevel = !isSeparator;
+    }
+    return levels;
+}
+
 }  // namespace
 
 std::string FileUtils::getBootstrapFilePath() {
@@ -74,6 +86,9 @@ bool FileUtils::createDirectory(std::string const& path) {
     if (wide.size() > kLongestPath) return false;
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    // The system resolves every level of a path anew for each call, so making n levels costs
+    // n * n steps: thousands of levels would take minutes.
+    if (levelsOf(wide) > kDeepestCreatedPath) return false;
     // The missing folders, as lengths of the path's prefixes, innermost first, up to the first
     // that exists (or the drive). A loop, not a call per level: a path of thousands of
     // separators would otherwise exhaust the stack. Each prefix is ended in place for the

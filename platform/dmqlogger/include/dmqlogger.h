@@ -62,7 +62,9 @@ class LogFile;
 // (0: never); maxFiles: how many files are kept, the current one included (0 or 1: only the
 // current one); bufferSize: how many records are held in memory before they are written
 // (0 or 1: each record is written at once). The begin sentinel opens every file, the end
-// sentinel closes it when it is rotated or its controller ends.
+// sentinel closes it when it is rotated or its controller ends. A rotation happens whole or not
+// at all: while another program holds one of the files open without delete sharing, records go
+// on into the live file past its size, and the rotation is tried again a second later.
 class DMQLOGGER_API Configuration {
 public:
     Configuration(std::string const& path, unsigned maxFileSizeMiB, unsigned maxFiles,

@@ -2,15 +2,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 namespace DMQ {
 namespace dmqlogger {
 
 namespace {
 
-// How long a log file that could not be opened is left alone before the next try: a record
-// per try would cost a failing CreateFile each.
-const ULONGLONG kReopenIntervalMs = 1000;
+const ULONGLONG kRetryPauseMs = 1000;
 
 const char* levelName(int level) {
     switch (level) {
@@ -23,7 +23,42 @@ const char* levelName(int level) {
     }
 }
 
+// The renames of one rotation, undone in reverse order when a later one fails, so that a
+// rotation either happens whole or leaves every file where it was.
+class RenameSteps {
+public:
+    RenameSteps() = default;
+    RenameSteps(RenameSteps const&) = delete;
+    RenameSteps& operator=(RenameSteps const&) = delete;
+    ~RenameSteps() {
+        for (auto step = done_.rbegin(); step != done_.rend(); ++step)
+            MoveFileExW(step->second.c_str(), step->first.c_str(), 0);
+    }
+
+    // A missing source is no failure: there is nothing to move.
+    bool moveIfPresent(std::wstring const& from, std::wstring const& to, DWORD flags = 0) {
+        if (MoveFileExW(from.c_str(), to.c_str(), flags)) {
+            done_.emplace_back(from, to);
+            return true;
+        }
+        DWORD error = GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+
+    void keep() { done_.clear(); }
+
+private:
+    std::vector<std::pair<std::wstring, std::wstring>> done_;
+};
+
 }  // namespace
+
+bool RetryPause::due() const { return retryAt_ == 0 || GetTickCount64() >= retryAt_; }
+
+bool RetryPause::note(bool succeeded) {
+    retryAt_ = succeeded ? 0 : GetTickCount64() + kRetryPauseMs;
+    return succeeded;
+}
 
 std::string formatRecord(std::string const& category, int level, const char* file, int line,
                          const char* function, std::string const& message) {
@@ -91,6 +126,8 @@ void LogFile::deleteAll() {
     handle_.reset();
     DeleteFileW(settings_.path.c_str());
     for (unsigned i = 1; i < settings_.maxFiles; ++i) DeleteFileW(rotatedName(i).c_str());
+    DeleteFileW(stagingName().c_str());
+    DeleteFileW(expiringName().c_str());
     size_ = 0;
 }
 
@@ -99,11 +136,16 @@ void LogFile::flushLocked() {
     if (!openForWritingLocked()) return;  // the records stay pending until the file can be opened
     std::deque<std::string> records;
     records.swap(pending_);
-    for (auto const& record : records) {
+    for (auto record = records.begin(); record != records.end(); ++record) {
         if (settings_.maxBytes != 0 && size_ > settings_.beginSentinel.size() &&
-            size_ + record.size() > settings_.maxBytes)
-            rotateLocked();
-        writeLocked(record);
+            size_ + record->size() > settings_.maxBytes && rotation_.due())
+            rotation_.note(rotateLocked());
+        if (!handle_) {
+            // The next file could not be started: the rest wait for it.
+            pending_.assign(std::make_move_iterator(record), std::make_move_iterator(records.end()));
+            return;
+        }
+        writeLocked(*record);
     }
 }
 
@@ -119,15 +161,7 @@ bool LogFile::ensureOpenLocked() {
     return true;
 }
 
-bool LogFile::openForWritingLocked() {
-    if (retryOpenAt_ != 0 && GetTickCount64() < retryOpenAt_) return false;
-    if (ensureOpenLocked()) {
-        retryOpenAt_ = 0;
-        return true;
-    }
-    retryOpenAt_ = GetTickCount64() + kReopenIntervalMs;
-    return false;
-}
+bool LogFile::openForWritingLocked() { return reopen_.due() && reopen_.note(ensureOpenLocked()); }
 
 void LogFile::writeLocked(std::string const& text) {
     if (text.empty() || !handle_) return;
@@ -147,19 +181,35 @@ std::wstring LogFile::rotatedName(unsigned index) const {
     return settings_.path + L"." + std::to_wstring(index);
 }
 
-void LogFile::rotateLocked() {
+// Where the live file waits until the rotated files have made room for it, and where the
+// oldest one waits until the rotation is complete. A leftover of a rotation that died is
+// written over.
+std::wstring LogFile::stagingName() const { return settings_.path + L".rotating"; }
+std::wstring LogFile::expiringName() const { return settings_.path + L".expiring"; }
+
+// False, with every file where it was, when a file cannot be moved: another program holds it
+// open without delete sharing. The live file is moved first, while this handle (which shares
+// delete) still holds it, so that the records can go on into it when that fails; no older file
+// is touched before it has moved, and the oldest is deleted only once all have.
+bool LogFile::rotateLocked() {
+    RenameSteps steps;
+    if (!steps.moveIfPresent(settings_.path, stagingName(), MOVEFILE_REPLACE_EXISTING)) return false;
+    const bool keepsRotatedFiles = settings_.maxFiles > 1;
+    if (keepsRotatedFiles) {
+        if (!steps.moveIfPresent(rotatedName(settings_.maxFiles - 1), expiringName(),
+                                 MOVEFILE_REPLACE_EXISTING))
+            return false;
+        for (unsigned i = settings_.maxFiles - 1; i > 1; --i)
+            if (!steps.moveIfPresent(rotatedName(i - 1), rotatedName(i))) return false;
+        if (!steps.moveIfPresent(stagingName(), rotatedName(1))) return false;
+    }
+    steps.keep();
     writeLocked(settings_.endSentinel);
     handle_.reset();
-    if (settings_.maxFiles <= 1) {
-        DeleteFileW(settings_.path.c_str());
-    } else {
-        DeleteFileW(rotatedName(settings_.maxFiles - 1).c_str());
-        for (unsigned i = settings_.maxFiles - 1; i > 1; --i)
-            MoveFileExW(rotatedName(i - 1).c_str(), rotatedName(i).c_str(), MOVEFILE_REPLACE_EXISTING);
-        MoveFileExW(settings_.path.c_str(), rotatedName(1).c_str(), MOVEFILE_REPLACE_EXISTING);
-    }
+    DeleteFileW((keepsRotatedFiles ? expiringName() : stagingName()).c_str());
     size_ = 0;
-    ensureOpenLocked();
+    reopen_.note(ensureOpenLocked());
+    return true;
 }
 
 }  // namespace dmqlogger

@@ -27,6 +27,17 @@ struct FileSettings {
 std::string formatRecord(std::string const& category, int level, const char* file, int line,
                          const char* function, std::string const& message);
 
+// After a failure, an operation on the file is tried again only once a pause has passed: a
+// try per record would cost a failing system call each.
+class RetryPause {
+public:
+    bool due() const;
+    bool note(bool succeeded);  // gives succeeded back
+
+private:
+    ULONGLONG retryAt_ = 0;
+};
+
 class LogFile {
 public:
     explicit LogFile(FileSettings settings);
@@ -46,16 +57,19 @@ private:
     bool ensureOpenLocked();
     bool openForWritingLocked();
     void closeLocked();
-    void rotateLocked();
+    bool rotateLocked();
     void flushLocked();
     std::wstring rotatedName(unsigned index) const;
+    std::wstring stagingName() const;
+    std::wstring expiringName() const;
 
     FileSettings settings_;
     mutable std::mutex mutex_;
     orvaniutils::win::UniqueHandle handle_;
     unsigned long long size_ = 0;
     std::deque<std::string> pending_;  // bounded: while the file cannot be opened the oldest go
-    ULONGLONG retryOpenAt_ = 0;        // after a failed open, the file is tried again from then on
+    RetryPause reopen_;
+    RetryPause rotation_;
     int maxLevel_ = 0x7fffffff;
 };
 
