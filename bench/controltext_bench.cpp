@@ -11,7 +11,7 @@
 
 #include "orvaniutils/controltext.h"
 #include "support/controltext_reference.h"
-#include "win/scopedhandle.h"
+#include "win/measuringcontext.h"
 
 namespace {
 
@@ -41,12 +41,9 @@ bool compare(const char* name, std::wstring const& text, HDC dc, HFONT font, REC
 }  // namespace
 
 int main() {
-    orvaniutils::win::UniqueDC context(CreateCompatibleDC(nullptr));
-    orvaniutils::win::UniqueGdiObject<HFONT> dejaVu(CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                                                DEFAULT_QUALITY, DEFAULT_PITCH, L"DejaVu Sans"));
-    HDC dc = context.get();
-    HFONT font = dejaVu.get();
+    orvaniutils::win::MeasuringContext context;
+    HDC dc = context.dc.get();
+    HFONT font = context.font.get();
     std::wstring words;
     while (words.size() < 2000) words += L"lorem ipsum dolor sit amet consectetur ";
     words.resize(2000);

@@ -13,6 +13,7 @@
 
 #include "support/controltext_reference.h"
 #include "support/testsupport.h"
+#include "win/measuringcontext.h"
 #include "win/scopedhandle.h"
 
 namespace {
@@ -24,9 +25,7 @@ using orvaniutils::win::UniqueDC;
 using orvaniutils::win::UniqueGdiObject;
 
 UniqueGdiObject<HFONT> makeFont(const wchar_t* face, int height, int width = 0, bool italic = false) {
-    return UniqueGdiObject<HFONT>(CreateFontW(height, width, 0, 0, FW_NORMAL, italic, FALSE, FALSE, DEFAULT_CHARSET,
-                                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-                                              FIXED_PITCH, face));
+    return orvaniutils::win::makeFont(face, height, width, italic, FIXED_PITCH);
 }
 
 RECT widthOf(long width, long top = 0, long bottom = 0) { return RECT{100, top, 100 + width, bottom}; }

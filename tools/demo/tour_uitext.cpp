@@ -4,7 +4,7 @@
 #include <string>
 
 #include "orvaniutils/orvaniutils.h"
-#include "win/scopedhandle.h"
+#include "win/measuringcontext.h"
 #include "tour.h"
 
 namespace {
@@ -17,12 +17,9 @@ std::string visible(std::wstring const& text) {
 
 void tourUiText() {
     demo::heading("UI helpers: fitting text into controls");
-    orvaniutils::win::UniqueDC context(CreateCompatibleDC(nullptr));
-    orvaniutils::win::UniqueGdiObject<HFONT> dejaVu(CreateFontW(16, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                                                DEFAULT_QUALITY, DEFAULT_PITCH, L"DejaVu Sans"));
-    HDC dc = context.get();
-    HFONT font = dejaVu.get();
+    orvaniutils::win::MeasuringContext context;
+    HDC dc = context.dc.get();
+    HFONT font = context.font.get();
     const std::wstring text = L"The weekly planning meeting moves to room 4.12 on the third floor";
     const RECT control{0, 0, 220, 40};
     demo::show("text", orvaniutils::toString(text));
