@@ -12,11 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "win/scopedhandle.h"
+#include "support/testsupport.h"
 
 namespace {
-
-using orvaniutils::win::UniqueHandle;
 
 std::wstring programFolder() {
     wchar_t path[MAX_PATH] = {};
@@ -35,32 +33,11 @@ ProbeRun runProbe(std::vector<std::wstring> const& dlls) {
     std::wstring commandLine = L"\"" + programFolder() + L"loadtime_probe.exe\"";
     for (std::wstring const& dll : dlls) commandLine += L" " + dll;
 
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueHandle readEnd, writeEnd;
     ProbeRun run;
-    if (!CreatePipe(readEnd.receive(), writeEnd.receive(), &inherit, 0)) return run;
-    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, programFolder().c_str(),
-                        &startup, &process))
-        return run;
-    UniqueHandle const processHandle(process.hProcess), threadHandle(process.hThread);
-    writeEnd.reset();
-    std::string output;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-        output.append(buffer, got);
-    WaitForSingleObject(processHandle.get(), INFINITE);
-    DWORD exitCode = 1;
-    GetExitCodeProcess(processHandle.get(), &exitCode);
-    if (exitCode != 0) return run;
+    testsupport::ChildRun probe =
+        testsupport::runChildCapturingOutput(commandLine, 60000, nullptr, programFolder().c_str());
+    if (probe.exitCode != 0) return run;
+    std::string const& output = probe.output;
 
     size_t lineStart = 0;
     bool first = true;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/childprocess.h"
 #include "support/mainlog.h"
 #include "support/testsupport.h"
 #include "support/waiting.h"
@@ -38,13 +39,9 @@ HWND findHiddenWindow() { return FindWindowW(kClassName, nullptr); }
 // Runs the sender and handles this thread's messages until it ends: the sender waits in
 // SendMessage for this thread, which owns the window.
 unsigned long send(std::wstring const& arguments) {
-    std::wstring commandLine = L"copydata_sender.exe " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &started))
-        return testsupport::kChildNotStarted;
-    orvaniutils::win::UniqueHandle process(started.hProcess), thread(started.hThread);
+    testsupport::StartedChild child = testsupport::startChild(L"copydata_sender.exe " + arguments);
+    if (!child) return testsupport::kChildNotStarted;
+    orvaniutils::win::UniqueHandle const& process = child.process;
     const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
     for (;;) {
         const DWORD left = static_cast<DWORD>(deadline > GetTickCount64() ? deadline - GetTickCount64() : 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dmqlogger.h"
+#include "support/childprocess.h"
 #include "support/mainlog.h"
 #include "support/testsupport.h"
 #include "support/waiting.h"
@@ -490,12 +491,7 @@ protected:
         ASSERT_NE(nullptr, unixPath);
         std::wstring commandLine = program + L" \"" + testsupport::utf16(unixPath) + L"\"";
         HeapFree(GetProcessHeap(), 0, unixPath);
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                   &startup, &process));
-        orvaniutils::win::UniqueHandle started(process.hProcess), mainThread(process.hThread);
+        ASSERT_TRUE(testsupport::startChild(commandLine));
     }
 
     void SetUp() override {

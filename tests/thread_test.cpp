@@ -18,6 +18,8 @@
 
 #include "dmq/threadhooks.h"
 #include "dmq/mutex.h"
+#include "support/childprocess.h"
+#include "support/testsupport.h"
 #include "support/threadprobes.h"
 
 namespace {
@@ -308,20 +310,17 @@ struct DebugSession {
 // exceptions on (DBG_EXCEPTION_NOT_HANDLED) does.
 DebugSession debugNamedThreadChild(DWORD namingReply) {
     DebugSession session;
-    std::wstring commandLine = L"thread_child.exe name";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION child{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, DEBUG_ONLY_THIS_PROCESS, nullptr,
-                        nullptr, &startup, &child))
-        return session;
-    Handle process(child.hProcess), mainThread(child.hThread);
-    session.mainThread = child.dwThreadId;
+    testsupport::ChildOptions debugged;
+    debugged.creationFlags = DEBUG_ONLY_THIS_PROCESS;
+    testsupport::StartedChild child = testsupport::startChild(L"thread_child.exe name", debugged);
+    if (!child) return session;
+    Handle const& process = child.process;
+    session.mainThread = child.mainThreadId;
     while (!session.finished) {
         DEBUG_EVENT event{};
         if (!WaitForDebugEvent(&event, kWait)) {
             TerminateProcess(process.get(), 0xFFFFFFFF);
-            DebugActiveProcessStop(child.dwProcessId);
+            DebugActiveProcessStop(child.id);
             break;
         }
         DWORD reply = DBG_CONTINUE;
@@ -378,38 +377,10 @@ INSTANTIATE_TEST_SUITE_P(Replies, ThreadNameUnderDebugger,
                              return reply.param == static_cast<DWORD>(DBG_CONTINUE) ? "Handled" : "PassedOn";
                          });
 
-// Runs thread_child with its standard output in a pipe and returns what it wrote.
-std::string outputOfChild(std::wstring commandLine, DWORD& exitCode) {
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    Handle readEnd, writeEnd;
-    if (!CreatePipe(readEnd.receive(), writeEnd.receive(), &inheritable, 0)) return std::string();
-    SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = writeEnd.get();
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION child{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &child))
-        return std::string();
-    Handle process(child.hProcess), mainThread(child.hThread);
-    writeEnd.reset();
-    std::string output;
-    char buffer[4096];
-    DWORD got = 0;
-    while (ReadFile(readEnd.get(), buffer, sizeof buffer, &got, nullptr) && got > 0)
-        output.append(buffer, got);
-    WaitForSingleObject(process.get(), kWait);
-    GetExitCodeProcess(process.get(), &exitCode);
-    return output;
-}
-
 TEST(ThreadStart, FailedCreationIsPrintedAndReturnedAndTheWorkNeverRuns) {
-    DWORD exitCode = 0xFFFFFFFF;
-    std::string output = outputOfChild(L"thread_child.exe exhaust", exitCode);
-    ASSERT_EQ(0u, exitCode) << output;
+    testsupport::ChildRun run = testsupport::runChildCapturingOutput(L"thread_child.exe exhaust", kWait);
+    std::string const& output = run.output;
+    ASSERT_EQ(0u, run.exitCode) << output;
     int started = -1, joined = -1, ran = -1;
     size_t result = output.find("start=");
     ASSERT_NE(std::string::npos, result) << output;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "support/childprocess.h"
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 
@@ -131,39 +132,50 @@ unsigned long waitForChild(HANDLE childProcess, unsigned long timeoutMs, HANDLE 
 
 }  // namespace
 
-unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
-                       const wchar_t* currentFolder) {
+StartedChild startChild(std::wstring commandLine, ChildOptions const& options) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    if (options.output) {
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdOutput = options.output;
+        startup.hStdError = options.output;
+        SetHandleInformation(options.output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
     PROCESS_INFORMATION process{};
-    if (!CreateProcessW(applicationName, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, currentFolder,
-                        &startup, &process))
-        return kChildNotStarted;
-    UniqueHandle childProcess(process.hProcess), mainThread(process.hThread);
-    return waitForChild(childProcess.get(), timeoutMs, nullptr, nullptr);
+    const BOOL started = CreateProcessW(options.applicationName, &commandLine[0], nullptr, nullptr,
+                                        options.output != nullptr, options.creationFlags, nullptr,
+                                        options.currentFolder, &startup, &process);
+    // Only this child may hold the output: another child started meanwhile must not keep the
+    // pipe open after this one ended.
+    if (options.output) SetHandleInformation(options.output, HANDLE_FLAG_INHERIT, 0);
+    StartedChild child;
+    if (!started) return child;
+    child.started = true;
+    child.process.reset(process.hProcess);
+    child.mainThread.reset(process.hThread);
+    child.id = process.dwProcessId;
+    child.mainThreadId = process.dwThreadId;
+    return child;
+}
+
+unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
+                       const wchar_t* currentFolder) {
+    StartedChild child = startChild(std::move(commandLine), {applicationName, currentFolder});
+    if (!child) return kChildNotStarted;
+    return waitForChild(child.process.get(), timeoutMs, nullptr, nullptr);
 }
 
 ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
                                  const wchar_t* currentFolder) {
     ChildRun run;
-    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
-    HANDLE readEnd = nullptr, writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) return run;
-    UniqueHandle output(readEnd), childsOutput(writeEnd);
-    SetHandleInformation(output.get(), HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = childsOutput.get();
-    startup.hStdError = childsOutput.get();
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(applicationName, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, currentFolder,
-                        &startup, &process))
-        return run;
-    UniqueHandle childProcess(process.hProcess), mainThread(process.hThread);
+    UniqueHandle output, childsOutput;
+    if (!CreatePipe(output.receive(), childsOutput.receive(), nullptr, 0)) return run;
+    StartedChild child =
+        startChild(std::move(commandLine), {applicationName, currentFolder, 0, childsOutput.get()});
+    if (!child) return run;
     childsOutput.reset();  // the child's copy is the only writer left
-    run.exitCode = waitForChild(childProcess.get(), timeoutMs, output.get(), &run.output);
+    run.exitCode = waitForChild(child.process.get(), timeoutMs, output.get(), &run.output);
     return run;
 }
 
