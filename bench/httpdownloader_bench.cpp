@@ -76,8 +76,8 @@ struct Pair {
 };
 
 // Best seconds of each over the rounds, HTTP and TLS alternating; negative when one failed.
-Pair bestPair(int rounds, LoopbackHttpServer const& http, LoopbackHttpServer const& https, std::string const& path,
-              std::string const& file) {
+Pair bestPair(int rounds, LoopbackHttpServer const& http, LoopbackHttpServer const& https,
+              std::string const& path, std::string const& file) {
     Pair fastest{1e9, 1e9};
     for (int i = 0; i < rounds; ++i) {
         double plain = timeDownload(http.url(path), file);
@@ -95,8 +95,8 @@ void reportThroughput(const char* label, int rounds, LoopbackHttpServer const& h
     if (seconds.http < 0)
         std::printf("  %-30s failed\n", label);
     else
-        std::printf("  %-30s %8.1f %8.1f MiB/s %8.2f\n", label, mebibytes / seconds.http, mebibytes / seconds.tls,
-                    seconds.http / seconds.tls);
+        std::printf("  %-30s %8.1f %8.1f MiB/s %8.2f\n", label, mebibytes / seconds.http,
+                    mebibytes / seconds.tls, seconds.http / seconds.tls);
 }
 
 void reportRoundTrip(int rounds, LoopbackHttpServer const& http, LoopbackHttpServer const& https) {

@@ -109,8 +109,9 @@ void runRow(size_t textLength, size_t operations) {
             return plain.length() == textLength;
         },
         [&] { return raw.decrypt(); });
-    std::printf("%6zu B  %12.0f %12.0f %7.2f   %12.0f %12.0f %7.2f\n", textLength, construct.own, construct.raw,
-                construct.own / construct.raw, decrypt.own, decrypt.raw, decrypt.own / decrypt.raw);
+    std::printf("%6zu B  %12.0f %12.0f %7.2f   %12.0f %12.0f %7.2f\n", textLength, construct.own,
+                construct.raw, construct.own / construct.raw, decrypt.own, decrypt.raw,
+                decrypt.own / decrypt.raw);
 }
 
 void parserRow() {
