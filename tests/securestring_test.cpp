@@ -258,6 +258,22 @@ TEST(SecureString, WipedBuffersStartAt0xFFAndWipeMemoryZeroes) {
     for (unsigned char b : SecureStringInspector::bytes(buffer)) EXPECT_EQ(0, b);
 }
 
+// Exactly the bytes asked for, at any alignment: none before or after them.
+TEST(SecureString, WipeMemoryZeroesExactlyTheRangeAtAnyAlignment) {
+    struct Row {
+        size_t offset, length;
+    } const rows[] = {{0, 0}, {1, 1}, {3, 5}, {1, 16}, {7, 33}, {0, 4096}, {5, 4096 + 11}};
+    for (Row const& row : rows) {
+        std::vector<unsigned char> bytes(row.offset + row.length + 8, 0xA5);
+        dmq::wipeMemory(bytes.data() + row.offset, row.length);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bool inside = i >= row.offset && i < row.offset + row.length;
+            ASSERT_EQ(inside ? 0 : 0xA5, bytes[i])
+                << "offset " << row.offset << ", length " << row.length << ", byte " << i;
+        }
+    }
+}
+
 TEST(SecureString, CopiesAreDecryptedFromManyThreadsAtOnce) {
     SecureString shared("read by every thread");
     std::atomic<int> mismatches{0};

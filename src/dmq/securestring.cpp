@@ -13,8 +13,11 @@
 namespace dmq {
 
 void wipeMemory(void* bytes, std::size_t length) noexcept {
-    volatile unsigned char* target = static_cast<volatile unsigned char*>(bytes);
-    for (std::size_t i = 0; i < length; ++i) target[i] = 0;
+    if (length == 0) return;
+    std::memset(bytes, 0, length);
+    // An assembler statement that may read the bytes: the compiler cannot prove the zeros
+    // unused and must keep the fill, which runs at memset's speed instead of a byte a store.
+    __asm__ __volatile__("" : : "r"(bytes) : "memory");
 }
 
 WipedBuffer::WipedBuffer(std::size_t length)
