@@ -123,6 +123,19 @@ TEST(SecureString, PlainBytesComeBackExactlyWhateverTheyAre) {
     }
 }
 
+// Each side of every block boundary: the holder has exactly the plain bytes, then a NUL.
+TEST(SecureString, EveryLengthUpTo300ComesBackWithANulAfterIt) {
+    for (size_t length = 1; length <= 300; ++length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + (i * 7 + length) % 26);
+        UnsecureString holder;
+        SecureString(text).decrypt(holder);
+        ASSERT_EQ(length, holder.length());
+        EXPECT_EQ(0, std::memcmp(text.data(), holder.c_str(), length)) << length << " bytes";
+        EXPECT_EQ('\0', holder.c_str()[length]) << length << " bytes";
+    }
+}
+
 TEST(SecureString, TextIsCutAtAnInnerNulButTheHolderCountsEveryByte) {
     std::string withNul("user\0password", 13);
     SecureString text(withNul);
