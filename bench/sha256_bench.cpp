@@ -5,7 +5,8 @@
 //
 // The first table hashes the same bytes with the library's SHA-extensions compression (where
 // the processor has them), its portable compression and OpenSSL (the legacy SHA256_* calls),
-// best of several rounds, and prints the three throughputs and the library's share of
+// one after the other in each round, best of several rounds, and prints the three throughputs
+// and the library's share of
 // OpenSSL's. "messages" rows hash every piece as a message of its own; "stream" rows hash one
 // long message in pieces, the library leaving the running digest after each.
 //
@@ -98,31 +99,39 @@ double bestSeconds(std::function<bool()> const& run) {
     return best;
 }
 
-// MB/s of one hasher, its last digest in `digest`.
-double rate(Hasher const& hasher, std::vector<unsigned char>& buffer, size_t total, size_t piece,
-            Digest& digest) {
-    double seconds = bestSeconds([&] {
-        digest = hasher(buffer, total, piece);
-        return true;
-    });
-    return static_cast<double>(total) / seconds / 1e6;
-}
+// One of the three contenders of a row: a compression of the library's, or OpenSSL.
+struct Contender {
+    Hasher hasher;
+    bool own;
+    Compression compression;
+    double best = 1e30;
+    Digest digest;
+};
 
-double ownRate(Compression compression, Hasher const& hasher, std::vector<unsigned char>& buffer,
-               size_t total, size_t piece, Digest& digest) {
-    if (!orvaniutils::sha256detail::useCompression(compression)) return 0;
-    return rate(hasher, buffer, total, piece, digest);
-}
-
+// Each round runs every contender once, one after the other, so a busy machine slows all
+// alike; MB/s from the best round of each.
 bool runRow(const char* kind, Hasher const& own, Hasher const& openssl, std::vector<unsigned char>& buffer,
             size_t total, size_t piece) {
-    Digest extensionsDigest, portableDigest, opensslDigest;
-    double extensions = ownRate(Compression::ShaExtensions, own, buffer, total, piece, extensionsDigest);
-    double portable = ownRate(Compression::Portable, own, buffer, total, piece, portableDigest);
-    double reference = rate(openssl, buffer, total, piece, opensslDigest);
-    bool same = portableDigest == opensslDigest && (extensions == 0 || extensionsDigest == opensslDigest);
-    std::printf("%-9s %8zu B %10.1f %10.1f %10.1f %10.2f%s\n", kind, piece, extensions, portable, reference,
-                (extensions > 0 ? extensions : portable) / reference, same ? "" : "  DIGESTS DIFFER");
+    bool extensionsThere = orvaniutils::sha256detail::processorHasShaExtensions();
+    Contender contenders[] = {{own, true, Compression::ShaExtensions, 1e30, {}},
+                              {own, true, Compression::Portable, 1e30, {}},
+                              {openssl, false, Compression::Portable, 1e30, {}}};
+    for (int round = 0; round < kRounds; ++round) {
+        for (Contender& contender : contenders) {
+            if (contender.own && !orvaniutils::sha256detail::useCompression(contender.compression)) continue;
+            Clock::time_point start = Clock::now();
+            contender.digest = contender.hasher(buffer, total, piece);
+            contender.best =
+                std::min(contender.best, std::chrono::duration<double>(Clock::now() - start).count());
+        }
+    }
+    double rates[3];
+    for (int i = 0; i < 3; ++i)
+        rates[i] = contenders[i].digest.empty() ? 0 : static_cast<double>(total) / contenders[i].best / 1e6;
+    Digest const& reference = contenders[2].digest;
+    bool same = contenders[1].digest == reference && (!extensionsThere || contenders[0].digest == reference);
+    std::printf("%-9s %8zu B %10.1f %10.1f %10.1f %10.2f%s\n", kind, piece, rates[0], rates[1], rates[2],
+                (extensionsThere ? rates[0] : rates[1]) / rates[2], same ? "" : "  DIGESTS DIFFER");
     return same;
 }
 
