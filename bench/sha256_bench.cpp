@@ -6,9 +6,9 @@
 // The first table hashes the same bytes with the library's SHA-extensions compression (where
 // the processor has them), its portable compression and OpenSSL (the legacy SHA256_* calls),
 // one after the other in each round, best of several rounds, and prints the three throughputs
-// and the library's share of
-// OpenSSL's. "messages" rows hash every piece as a message of its own; "stream" rows hash one
-// long message in pieces, the library leaving the running digest after each.
+// and the library's share of OpenSSL's. "messages" rows hash every piece as a message of its
+// own; "stream" rows hash one long message in pieces, the library leaving the running digest
+// after each.
 //
 // The second table shows that OpenSSL runs its assembler: SHA-256 over 1 MiB messages and
 // AES-256-CBC over 16 KiB, from the default provider, from the FIPS provider (in a library
