@@ -3,12 +3,14 @@
 //
 //   httpdownloader_bench [rounds, default 5]
 //
-// Prints, best of the rounds:
-//   - MiB/s of a 10 MiB download to text and to a file, over HTTP and over TLS;
-//   - the time from DownloadToString to the completion of a 5-byte download (request
-//     round trip through the transfer thread);
+// Prints, best of the rounds, HTTP and TLS from the same server side by side (each round
+// runs both, so a busy machine slows both alike) with TLS as a share of HTTP:
+//   - MiB/s of 10 MiB and 40 MiB downloads to text, and of 10 MiB to a file over HTTP;
+//   - the time from DownloadToString to the completion of a 5-byte download: the request
+//     round trip through the transfer thread, and for TLS the set-up each transfer pays
+//     (handshake, trust store), which the larger downloads carry too;
 //   - the time FipsUtils::StartCurlAndSSL takes into FIPS mode the first time (the provider's
-//     self-test) and afterwards.
+//     self-test) and afterwards, then the TLS rows again in FIPS mode.
 #include <windows.h>
 
 #include <algorithm>
@@ -68,22 +70,51 @@ double timeDownload(std::string const& url, std::string const& file) {
     return result == ::HttpDownloader::HttpDownloadResultEnum::Success ? seconds : -1;
 }
 
-double best(int rounds, std::string const& url, std::string const& file) {
-    double fastest = 1e9;
+struct Pair {
+    double http = -1;
+    double tls = -1;
+};
+
+// Best seconds of each over the rounds, HTTP and TLS alternating; negative when one failed.
+Pair bestPair(int rounds, LoopbackHttpServer const& http, LoopbackHttpServer const& https,
+              std::string const& path, std::string const& file) {
+    Pair fastest{1e9, 1e9};
     for (int i = 0; i < rounds; ++i) {
-        double seconds = timeDownload(url, file);
-        if (seconds < 0) return -1;
-        fastest = std::min(fastest, seconds);
+        double plain = timeDownload(http.url(path), file);
+        double secure = timeDownload(https.url(path), file);
+        if (plain < 0 || secure < 0) return Pair{};
+        fastest.http = std::min(fastest.http, plain);
+        fastest.tls = std::min(fastest.tls, secure);
     }
     return fastest;
 }
 
-void reportThroughput(const char* label, int rounds, std::string const& url, std::string const& file) {
-    double seconds = best(rounds, url, file);
-    if (seconds < 0)
-        std::printf("  %-34s failed\n", label);
+void reportThroughput(const char* label, int rounds, LoopbackHttpServer const& http,
+                      LoopbackHttpServer const& https, int mebibytes, std::string const& file) {
+    Pair seconds = bestPair(rounds, http, https, "/bytes/" + std::to_string(mebibytes << 20), file);
+    if (seconds.http < 0)
+        std::printf("  %-30s failed\n", label);
     else
-        std::printf("  %-34s %8.1f MiB/s\n", label, 10.0 / seconds);
+        std::printf("  %-30s %8.1f %8.1f MiB/s %8.2f\n", label, mebibytes / seconds.http,
+                    mebibytes / seconds.tls, seconds.http / seconds.tls);
+}
+
+void reportRoundTrip(int rounds, LoopbackHttpServer const& http, LoopbackHttpServer const& https) {
+    Pair seconds = bestPair(rounds, http, https, "/bytes/5", "");
+    if (seconds.http < 0)
+        std::printf("  %-30s failed\n", "5 bytes, request to completion");
+    else
+        std::printf("  %-30s %8.2f %8.2f ms\n", "5 bytes, request to completion", seconds.http * 1000,
+                    seconds.tls * 1000);
+}
+
+void reportTransfers(int rounds, LoopbackHttpServer const& http, LoopbackHttpServer const& https,
+                     std::string const& file) {
+    std::printf("  %-30s %8s %8s %14s\n", "", "HTTP", "TLS", "TLS/HTTP");
+    reportThroughput("10 MiB to text", rounds, http, https, 10, "");
+    reportThroughput("40 MiB to text", rounds, http, https, 40, "");
+    reportThroughput("10 MiB to file", rounds, http, https, 10, file);
+    reportRoundTrip(rounds * 4, http, https);
 }
 
 }  // namespace
@@ -102,11 +133,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(https.certificatePath());
-    reportThroughput("10 MiB to text, HTTP", rounds, http.url(tenMiB), "");
-    reportThroughput("10 MiB to file, HTTP", rounds, http.url(tenMiB), file);
-    reportThroughput("10 MiB to text, TLS", rounds, https.url(tenMiB), "");
-    double roundTrip = best(rounds * 4, http.url("/bytes/5"), "");
-    std::printf("  %-34s %8.2f ms\n", "5 bytes, request to completion", roundTrip * 1000);
+    reportTransfers(rounds, http, https, file);
 
     std::printf("FIPS start-up\n");
     testsupport::writeFile(folder.file(L"bootstrap.properties"), "FIPS_MODE=true\n");
@@ -115,9 +142,10 @@ int main(int argc, char** argv) {
         LARGE_INTEGER start = now();
         bool started = orvaniutils::FipsUtils::StartCurlAndSSL();
         double seconds = secondsSince(start);
-        std::printf("  %-34s %8.2f ms%s\n", label, seconds * 1000, started ? "" : " (failed)");
+        std::printf("  %-30s %8.2f ms%s\n", label, seconds * 1000, started ? "" : " (failed)");
         orvaniutils::FipsUtils::Cleanup();
     }
-    reportThroughput("10 MiB to text, TLS, FIPS mode", rounds, https.url(tenMiB), "");
+    std::printf("Transfers in FIPS mode (%s)\n", orvaniutils::FipsUtils::IsFipsMode() ? "on" : "NOT ON");
+    reportTransfers(rounds, http, https, file);
     return 0;
 }

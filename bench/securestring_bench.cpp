@@ -1,7 +1,9 @@
 // Secure-string construction (encryption) and decryption per second for 16-byte and 4 KiB
 // texts, against the raw EVP calls on the same data (a fresh IV per encryption, one cipher
-// context per operation, as the secure strings do; none of their wiping or copying). Best of
-// several rounds. Also the option parser over a command line of the Windows maximum.
+// context per operation, as the secure strings do; none of their wiping or copying). Each
+// round times the library and the raw calls one after the other, so a busy machine slows both
+// alike; best of several rounds. Also the option parser over a command line of the Windows
+// maximum.
 //   securestring_bench [operations per row, default 20000]
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -21,17 +23,41 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-constexpr int kRounds = 5;
+constexpr int kRounds = 9;
+
+double secondsFor(size_t operations, std::function<bool()> const& operation) {
+    Clock::time_point start = Clock::now();
+    for (size_t i = 0; i < operations; ++i)
+        if (!operation()) return -1;
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
 
 double bestPerSecond(size_t operations, std::function<bool()> const& operation) {
     double best = 1e30;
     for (int round = 0; round < kRounds; ++round) {
-        Clock::time_point start = Clock::now();
-        for (size_t i = 0; i < operations; ++i)
-            if (!operation()) return 0;
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+        double seconds = secondsFor(operations, operation);
+        if (seconds < 0) return 0;
+        best = std::min(best, seconds);
     }
     return static_cast<double>(operations) / best;
+}
+
+struct Rates {
+    double own = 0;
+    double raw = 0;
+};
+
+// Operations per second of both, best of the rounds, each round running one after the other.
+Rates bestPair(size_t operations, std::function<bool()> const& own, std::function<bool()> const& raw) {
+    double bestOwn = 1e30, bestRaw = 1e30;
+    for (int round = 0; round < kRounds; ++round) {
+        double ownSeconds = secondsFor(operations, own);
+        double rawSeconds = secondsFor(operations, raw);
+        if (ownSeconds < 0 || rawSeconds < 0) return Rates{};
+        bestOwn = std::min(bestOwn, ownSeconds);
+        bestRaw = std::min(bestRaw, rawSeconds);
+    }
+    return Rates{static_cast<double>(operations) / bestOwn, static_cast<double>(operations) / bestRaw};
 }
 
 // The same algorithm over plain EVP: the baseline.
@@ -71,18 +97,21 @@ struct RawCipher {
 
 void runRow(size_t textLength, size_t operations) {
     std::string text(textLength, 's');
-    double construct = bestPerSecond(operations, [&] { return !dmq::SecureString(text).isEmpty(); });
-    dmq::SecureString secure(text);
-    double decrypt = bestPerSecond(operations, [&] {
-        dmq::UnsecureString plain;
-        secure.decrypt(plain);
-        return plain.length() == textLength;
-    });
     RawCipher raw(textLength);
-    double rawEncrypt = bestPerSecond(operations, [&] { return raw.encrypt(text); });
-    double rawDecrypt = bestPerSecond(operations, [&] { return raw.decrypt(); });
-    std::printf("%6zu B  %12.0f %12.0f %7.2f   %12.0f %12.0f %7.2f\n", textLength, construct, rawEncrypt,
-                construct / rawEncrypt, decrypt, rawDecrypt, decrypt / rawDecrypt);
+    Rates construct = bestPair(
+        operations, [&] { return !dmq::SecureString(text).isEmpty(); }, [&] { return raw.encrypt(text); });
+    dmq::SecureString secure(text);
+    Rates decrypt = bestPair(
+        operations,
+        [&] {
+            dmq::UnsecureString plain;
+            secure.decrypt(plain);
+            return plain.length() == textLength;
+        },
+        [&] { return raw.decrypt(); });
+    std::printf("%6zu B  %12.0f %12.0f %7.2f   %12.0f %12.0f %7.2f\n", textLength, construct.own,
+                construct.raw, construct.own / construct.raw, decrypt.own, decrypt.raw,
+                decrypt.own / decrypt.raw);
 }
 
 void parserRow() {

@@ -1,12 +1,16 @@
 #include "orvaniutils/sha256.h"
 
+#include <cpuid.h>
+#include <immintrin.h>
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <string>
 
 #include "orvaniutils/textutils.h"
+#include "sha256_internal.h"
 
 namespace {
 
@@ -63,7 +67,7 @@ inline void compressRound(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint3
 }
 
 // Compresses the block in schedule[0..15] into state; the rest of the schedule is work space.
-void compress(uint32_t state[8], uint32_t schedule[64]) {
+void compressPortable(uint32_t state[8], uint32_t schedule[64]) {
     for (int t = 16; t < 64; ++t) {
         uint32_t w15 = schedule[t - 15], w2 = schedule[t - 2];
         uint32_t sigma0 = rotateRight(w15, 7) ^ rotateRight(w15, 18) ^ (w15 >> 3);
@@ -84,6 +88,149 @@ void compress(uint32_t state[8], uint32_t schedule[64]) {
     }
     state[0] += a, state[1] += b, state[2] += c, state[3] += d;
     state[4] += e, state[5] += f, state[6] += g, state[7] += h;
+}
+
+// The same compression on the processor's SHA-256 instructions. They keep the working
+// variables as two vectors, ABEF and CDGH (A in the highest lane), and compute the message
+// schedule four words at a time; the vectors hold the schedule words in ascending lanes, the
+// order of the schedule array.
+#define ORVANI_SHA_TARGET __attribute__((target("sha,ssse3,sse4.1"), always_inline)) inline
+
+ORVANI_SHA_TARGET __m128i loadWords(const uint32_t* words) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(words));
+}
+
+ORVANI_SHA_TARGET void loadState(const uint32_t state[8], __m128i& abef, __m128i& cdgh) {
+    __m128i cdab = _mm_shuffle_epi32(loadWords(state), 0xB1);
+    __m128i efgh = _mm_shuffle_epi32(loadWords(state + 4), 0x1B);
+    abef = _mm_alignr_epi8(cdab, efgh, 8);
+    cdgh = _mm_blend_epi16(efgh, cdab, 0xF0);
+}
+
+ORVANI_SHA_TARGET void storeState(__m128i abef, __m128i cdgh, uint32_t state[8]) {
+    __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
+    __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state), _mm_blend_epi16(feba, dchg, 0xF0));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(state + 4), _mm_alignr_epi8(dchg, feba, 8));
+}
+
+// One block from its first sixteen schedule words; kRecordSchedule also writes words 16 to 63
+// into `schedule`, as the portable compression leaves them.
+template <bool kRecordSchedule>
+ORVANI_SHA_TARGET void compressBlockWithShaExtensions(__m128i& abef, __m128i& cdgh, __m128i words[4],
+                                                      uint32_t* schedule) {
+    const __m128i abefBefore = abef, cdghBefore = cdgh;
+#pragma GCC unroll 16
+    for (int group = 0; group < 16; ++group) {
+        // words[group % 4] holds the schedule words four groups back until it is replaced.
+        __m128i& current = words[group & 3];
+        if (group >= 4) {
+            __m128i const& back3 = words[(group + 1) & 3];
+            __m128i const& back2 = words[(group + 2) & 3];
+            __m128i const& back1 = words[(group + 3) & 3];
+            __m128i partial =
+                _mm_add_epi32(_mm_sha256msg1_epu32(current, back3), _mm_alignr_epi8(back1, back2, 4));
+            current = _mm_sha256msg2_epu32(partial, back1);
+            if (kRecordSchedule) _mm_storeu_si128(reinterpret_cast<__m128i*>(schedule + 4 * group), current);
+        }
+        __m128i sum = _mm_add_epi32(current, loadWords(kRoundConstants + 4 * group));
+        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sum);
+        abef = _mm_sha256rnds2_epu32(abef, cdgh, _mm_shuffle_epi32(sum, 0x0E));
+    }
+    abef = _mm_add_epi32(abef, abefBefore);
+    cdgh = _mm_add_epi32(cdgh, cdghBefore);
+}
+
+#undef ORVANI_SHA_TARGET
+// The entry points realign the stack: a 32-bit Windows caller guarantees only 4 bytes, and
+// spilled vectors need 16.
+#define ORVANI_SHA_ENTRY __attribute__((target("sha,ssse3,sse4.1"), force_align_arg_pointer))
+
+ORVANI_SHA_ENTRY void compressBytesWithShaExtensions(uint32_t state[8], const unsigned char* data,
+                                                     size_t blocks) {
+    const __m128i bigEndianWords = _mm_set_epi64x(0x0C0D0E0F08090A0BLL, 0x0405060700010203LL);
+    __m128i abef, cdgh;
+    loadState(state, abef, cdgh);
+    for (; blocks > 0; --blocks, data += kBlockSize) {
+        __m128i words[4];
+        for (int i = 0; i < 4; ++i)
+            words[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + 16 * i)),
+                                        bigEndianWords);
+        compressBlockWithShaExtensions<false>(abef, cdgh, words, nullptr);
+    }
+    storeState(abef, cdgh, state);
+}
+
+ORVANI_SHA_ENTRY void compressScheduleWithShaExtensions(uint32_t state[8], uint32_t schedule[64]) {
+    __m128i abef, cdgh;
+    loadState(state, abef, cdgh);
+    __m128i words[4] = {loadWords(schedule), loadWords(schedule + 4), loadWords(schedule + 8),
+                        loadWords(schedule + 12)};
+    compressBlockWithShaExtensions<true>(abef, cdgh, words, schedule);
+    storeState(abef, cdgh, state);
+}
+
+#undef ORVANI_SHA_ENTRY
+
+}  // namespace
+
+namespace orvaniutils {
+namespace sha256detail {
+
+bool processorHasShaExtensions() {
+    unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
+    bool ssse3 = (ecx & bit_SSSE3) != 0, sse41 = (ecx & bit_SSE4_1) != 0;
+    if (!__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
+    return ssse3 && sse41 && (ebx & bit_SHA) != 0;
+}
+
+namespace {
+
+std::atomic<Compression>& selectedCompression() {
+    static std::atomic<Compression> selected{processorHasShaExtensions() ? Compression::ShaExtensions
+                                                                         : Compression::Portable};
+    return selected;
+}
+
+}  // namespace
+
+Compression compression() { return selectedCompression().load(std::memory_order_relaxed); }
+
+bool useCompression(Compression chosen) {
+    if (chosen == Compression::ShaExtensions && !processorHasShaExtensions()) return false;
+    selectedCompression().store(chosen, std::memory_order_relaxed);
+    return true;
+}
+
+}  // namespace sha256detail
+}  // namespace orvaniutils
+
+namespace {
+
+using orvaniutils::sha256detail::Compression;
+
+bool usesShaExtensions() { return orvaniutils::sha256detail::compression() == Compression::ShaExtensions; }
+
+// Compresses the block in schedule[0..15] into state and leaves words 16 to 63 of its message
+// schedule behind, whichever compression runs.
+void compressSchedule(uint32_t state[8], uint32_t schedule[64]) {
+    if (usesShaExtensions())
+        compressScheduleWithShaExtensions(state, schedule);
+    else
+        compressPortable(state, schedule);
+}
+
+// Compresses whole blocks of bytes; the schedule is work space.
+void compressBytes(uint32_t state[8], const unsigned char* data, size_t blocks, uint32_t schedule[64]) {
+    if (usesShaExtensions()) {
+        compressBytesWithShaExtensions(state, data, blocks);
+        return;
+    }
+    for (; blocks > 0; --blocks, data += kBlockSize) {
+        for (size_t i = 0; i < kBlockWords; ++i) schedule[i] = loadBigEndian(data + 4 * i);
+        compressPortable(state, schedule);
+    }
 }
 
 uint64_t totalLength(_Sha256Hash const& context) {
@@ -112,13 +259,12 @@ void absorb(_Sha256Hash& context, const unsigned char* data, size_t length) {
             return;
         }
         std::copy_n(context.pendingBlock, kBlockWords, context.schedule);
-        compress(context.state, context.schedule);
+        compressSchedule(context.state, context.schedule);
         std::fill_n(context.pendingBlock, kBlockWords, 0u);
     }
-    for (; length >= kBlockSize; data += kBlockSize, length -= kBlockSize) {
-        for (size_t i = 0; i < kBlockWords; ++i) context.schedule[i] = loadBigEndian(data + 4 * i);
-        compress(context.state, context.schedule);
-    }
+    size_t blocks = length / kBlockSize;
+    compressBytes(context.state, data, blocks, context.schedule);
+    data += blocks * kBlockSize, length -= blocks * kBlockSize;
     appendToPending(context.pendingBlock, 0, data, length);
     context.blockFill = static_cast<std::int32_t>(length);
 }
@@ -132,13 +278,13 @@ void writeDigest(_Sha256Hash& context) {
     size_t fill = static_cast<size_t>(context.blockFill);
     block[fill / 4] |= uint32_t(0x80) << (24 - 8 * (fill % 4));
     if (fill >= kBlockSize - 8) {  // no room left for the 64-bit length in this block
-        compress(working, block);
+        compressSchedule(working, block);
         std::fill_n(block, kBlockWords, 0u);
     }
     uint64_t bits = totalLength(context) * 8;
     block[14] = static_cast<uint32_t>(bits >> 32);
     block[15] = static_cast<uint32_t>(bits);
-    compress(working, block);
+    compressSchedule(working, block);
     for (int i = 0; i < 8; ++i) storeBigEndian(working[i], context.digest + 4 * i);
 }
 

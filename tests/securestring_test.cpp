@@ -123,6 +123,19 @@ TEST(SecureString, PlainBytesComeBackExactlyWhateverTheyAre) {
     }
 }
 
+// Each side of every block boundary: the holder has exactly the plain bytes, then a NUL.
+TEST(SecureString, EveryLengthUpTo300ComesBackWithANulAfterIt) {
+    for (size_t length = 1; length <= 300; ++length) {
+        std::string text;
+        for (size_t i = 0; i < length; ++i) text += static_cast<char>('A' + (i * 7 + length) % 26);
+        UnsecureString holder;
+        SecureString(text).decrypt(holder);
+        ASSERT_EQ(length, holder.length());
+        EXPECT_EQ(0, std::memcmp(text.data(), holder.c_str(), length)) << length << " bytes";
+        EXPECT_EQ('\0', holder.c_str()[length]) << length << " bytes";
+    }
+}
+
 TEST(SecureString, TextIsCutAtAnInnerNulButTheHolderCountsEveryByte) {
     std::string withNul("user\0password", 13);
     SecureString text(withNul);
@@ -256,6 +269,22 @@ TEST(SecureString, WipedBuffersStartAt0xFFAndWipeMemoryZeroes) {
     for (unsigned char b : SecureStringInspector::bytes(buffer)) EXPECT_EQ(0xFF, b);
     dmq::wipeMemory(buffer.data(), buffer.size());
     for (unsigned char b : SecureStringInspector::bytes(buffer)) EXPECT_EQ(0, b);
+}
+
+// Exactly the bytes asked for, at any alignment: none before or after them.
+TEST(SecureString, WipeMemoryZeroesExactlyTheRangeAtAnyAlignment) {
+    struct Row {
+        size_t offset, length;
+    } const rows[] = {{0, 0}, {1, 1}, {3, 5}, {1, 16}, {7, 33}, {0, 4096}, {5, 4096 + 11}};
+    for (Row const& row : rows) {
+        std::vector<unsigned char> bytes(row.offset + row.length + 8, 0xA5);
+        dmq::wipeMemory(bytes.data() + row.offset, row.length);
+        for (size_t i = 0; i < bytes.size(); ++i) {
+            bool inside = i >= row.offset && i < row.offset + row.length;
+            ASSERT_EQ(inside ? 0 : 0xA5, bytes[i])
+                << "offset " << row.offset << ", length " << row.length << ", byte " << i;
+        }
+    }
 }
 
 TEST(SecureString, CopiesAreDecryptedFromManyThreadsAtOnce) {

@@ -1,6 +1,8 @@
 // SHA-256 as FIPS 180-4 defines it, over a context record that the caller owns. Every update
 // also leaves in the record the digest of all bytes hashed so far, and the hash goes on from
 // there with the next update. Plain functions outside the namespace, as the client calls them.
+// Blocks are compressed with the processor's SHA-256 instructions where CPUID reports them and
+// in portable code elsewhere; both leave the same record after every call.
 #pragma once
 
 #include <cstdint>

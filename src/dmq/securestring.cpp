@@ -12,14 +12,22 @@
 
 namespace dmq {
 
-void wipeMemory(void* bytes, std::size_t length) noexcept {
-    volatile unsigned char* target = static_cast<volatile unsigned char*>(bytes);
-    for (std::size_t i = 0; i < length; ++i) target[i] = 0;
+namespace {
+
+// One string store (rep stosb) that the compiler can neither drop nor turn into a call: on a
+// secret's last use the zeros look dead to it, and a C runtime's memset may be far slower
+// (Wine's takes four times as long on 4 KiB).
+void fillBytes(void* bytes, unsigned char value, std::size_t length) noexcept {
+    __asm__ __volatile__("rep stosb" : "+D"(bytes), "+c"(length) : "a"(value) : "memory");
 }
+
+}  // namespace
+
+void wipeMemory(void* bytes, std::size_t length) noexcept { fillBytes(bytes, 0, length); }
 
 WipedBuffer::WipedBuffer(std::size_t length)
     : bytes_(new unsigned char[length]), length_(length), capacity_(length) {
-    std::memset(bytes_, 0xFF, length);
+    fillBytes(bytes_, 0xFF, length);
 }
 
 WipedBuffer& WipedBuffer::operator=(WipedBuffer&& other) noexcept {
@@ -53,18 +61,21 @@ constexpr std::size_t kBlockLength = 16;
 constexpr std::size_t kCipherSlack = 2 * kBlockLength;
 
 // The key is computed into a fresh buffer for each operation and never stands whole in the
-// module's data.
+// module's data. The buffer lives on the operation's stack and is wiped like the heap ones:
+// a heap block of its own was a tenth of the time of a short text's decryption.
 class SecureStringKey {
 public:
-    SecureStringKey() : key_(kKeyLength) {
+    SecureStringKey() noexcept {
         for (std::size_t i = 0; i < kKeyLength; ++i)
-            key_.data()[i] =
-                static_cast<unsigned char>(kSecureStringKeyLists[0][i] ^ kSecureStringKeyLists[1][i]);
+            key_[i] = static_cast<unsigned char>(kSecureStringKeyLists[0][i] ^ kSecureStringKeyLists[1][i]);
     }
-    unsigned char const* bytes() const noexcept { return key_.data(); }
+    ~SecureStringKey() { wipeMemory(key_, sizeof key_); }
+    SecureStringKey(SecureStringKey const&) = delete;
+    SecureStringKey& operator=(SecureStringKey const&) = delete;
+    unsigned char const* bytes() const noexcept { return key_; }
 
 private:
-    WipedBuffer key_;
+    unsigned char key_[kKeyLength];
 };
 
 struct CipherContextDeleter {
@@ -125,7 +136,7 @@ UnsecureString& UnsecureString::operator=(UnsecureString&& other) noexcept {
 void UnsecureString::clear() noexcept {
     if (bytes_) {
         wipeMemory(bytes_, length_ + 1);
-        delete[] bytes_;
+        delete[] reinterpret_cast<unsigned char*>(bytes_);
     }
     bytes_ = nullptr;
     length_ = 0;
@@ -159,7 +170,8 @@ void SecureString::decrypt(UnsecureString& holder) const {
     CipherContext context = newCipherContext();
     if (!context) return;
     // Padded decryption may write up to one block more than it is given before the final
-    // step takes the padding off again.
+    // step takes the padding off again. The holder takes this very buffer, so the plain text
+    // is never copied.
     WipedBuffer plain(data_->cipherText.size() + kBlockLength);
     int updateLength = 0;
     int finalLength = 0;
@@ -171,10 +183,10 @@ void SecureString::decrypt(UnsecureString& holder) const {
     if (!decrypted) return;
     std::size_t length = static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength);
     if (length == 0) return;
-    char* bytes = new char[length + 1];
-    std::memcpy(bytes, plain.data(), length);
-    bytes[length] = '\0';
-    holder.adopt(bytes, length);
+    plain.data()[length] = 0;
+    // The holder wipes its length and the NUL; the rest of the buffer goes blank now.
+    wipeMemory(plain.data() + length + 1, plain.size() - length - 1);
+    holder.adopt(reinterpret_cast<char*>(plain.release()), length);
 }
 
 }  // namespace dmq

@@ -34,6 +34,13 @@ public:
         if (length < length_) length_ = length;
     }
     void reset() noexcept;
+    // Hands the allocation (new[]) to the caller, who wipes and frees it from now on.
+    unsigned char* release() noexcept {
+        unsigned char* bytes = bytes_;
+        bytes_ = nullptr;
+        length_ = capacity_ = 0;
+        return bytes;
+    }
 
 private:
     unsigned char* bytes_ = nullptr;

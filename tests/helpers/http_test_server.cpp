@@ -45,6 +45,8 @@ using orvaniutils::win::UniqueSocket;
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 constexpr size_t kMaxBodyBytes = size_t(64) << 20;
 constexpr size_t kDripBytes = 1024;
+// Holds the records of one 64 KiB write with their headers and tags.
+constexpr long kTlsWriteBufferBytes = 80 * 1024;
 
 std::wstring folder;
 SSL_CTX* tlsContext = nullptr;
@@ -57,10 +59,23 @@ class Connection {
 public:
     explicit Connection(UniqueSocket socket) : socket_(std::move(socket)) {}
 
+    // Records reach the socket through a write buffer, so the records of one write leave in
+    // one send as from a server with buffered output; one send per 16 KiB record would make
+    // the server, not the client, the limit of a TLS transfer under Wine.
     bool startTls() {
         ssl_.reset(SSL_new(tlsContext));
-        return ssl_ && SSL_set_fd(ssl_.get(), static_cast<int>(socket_.get())) == 1 &&
-               SSL_accept(ssl_.get()) == 1;
+        if (!ssl_) return false;
+        BIO* socketBio = BIO_new_socket(static_cast<int>(socket_.get()), BIO_NOCLOSE);
+        BIO* buffered = BIO_new(BIO_f_buffer());
+        if (!socketBio || !buffered || BIO_set_write_buffer_size(buffered, kTlsWriteBufferBytes) != 1) {
+            BIO_free(socketBio);
+            BIO_free(buffered);
+            return false;
+        }
+        // The socket BIO ends the write chain and is the read side too: one reference each.
+        BIO_up_ref(socketBio);
+        SSL_set_bio(ssl_.get(), socketBio, BIO_push(buffered, socketBio));
+        return SSL_accept(ssl_.get()) == 1;
     }
 
     int read(char* buffer, int size) {
@@ -77,7 +92,7 @@ public:
             if (n <= 0) return false;
             sent += static_cast<size_t>(n);
         }
-        return true;
+        return !ssl_ || BIO_flush(SSL_get_wbio(ssl_.get())) == 1;
     }
 
     // Holds the connection open without answering until the client gives up.
@@ -88,7 +103,10 @@ public:
     }
 
     void close() {
-        if (ssl_) SSL_shutdown(ssl_.get());
+        if (ssl_) {
+            SSL_shutdown(ssl_.get());
+            BIO_flush(SSL_get_wbio(ssl_.get()));
+        }
         shutdown(socket_.get(), SD_SEND);
     }
 

@@ -39,7 +39,8 @@ public:
 
 private:
     friend class SecureString;
-    // Takes ownership of a buffer of length + 1 bytes whose last byte is NUL.
+    // Takes ownership of a new unsigned char[] buffer of at least length + 1 bytes whose byte
+    // at length is NUL and whose bytes after it are already wiped.
     void adopt(char* bytes, std::size_t length) noexcept;
 
     char* bytes_ = nullptr;
