@@ -5,6 +5,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "win/scopedhandle.h"
@@ -92,6 +93,28 @@ bool fileExists(std::wstring const& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+namespace {
+
+// The child's exit code, or kChildTimedOut once it has been ended after the wait.
+unsigned long waitForChild(HANDLE child, unsigned long timeoutMs) {
+    DWORD code = kChildTimedOut;
+    if (WaitForSingleObject(child, timeoutMs) == WAIT_OBJECT_0)
+        GetExitCodeProcess(child, &code);
+    else if (TerminateProcess(child, kChildTimedOut))
+        // Ending is asynchronous: the child's windows and files are gone only once it has ended,
+        // and the next test may look for them.
+        WaitForSingleObject(child, timeoutMs);
+    return code;
+}
+
+void readAll(HANDLE pipe, std::string& into) {
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(pipe, buffer, sizeof buffer, &got, nullptr) && got > 0) into.append(buffer, got);
+}
+
+}  // namespace
+
 unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
                        const wchar_t* currentFolder) {
     STARTUPINFOW startup{};
@@ -101,14 +124,42 @@ unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const 
                         &startup, &process))
         return kChildNotStarted;
     UniqueHandle childProcess(process.hProcess), mainThread(process.hThread);
-    DWORD code = kChildTimedOut;
-    if (WaitForSingleObject(childProcess.get(), timeoutMs) == WAIT_OBJECT_0)
-        GetExitCodeProcess(childProcess.get(), &code);
-    else if (TerminateProcess(childProcess.get(), kChildTimedOut))
-        // Ending is asynchronous: the child's windows and files are gone only once it has ended,
-        // and the next test may look for them.
-        WaitForSingleObject(childProcess.get(), timeoutMs);
-    return code;
+    return waitForChild(childProcess.get(), timeoutMs);
+}
+
+ChildOutput runChildCapturing(std::wstring commandLine, unsigned long timeoutMs,
+                              const wchar_t* currentFolder) {
+    ChildOutput result;
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    UniqueHandle outputRead, outputWrite, errorsRead, errorsWrite;
+    if (!CreatePipe(outputRead.receive(), outputWrite.receive(), &inherit, 0) ||
+        !CreatePipe(errorsRead.receive(), errorsWrite.receive(), &inherit, 0))
+        return result;
+    SetHandleInformation(outputRead.get(), HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(errorsRead.get(), HANDLE_FLAG_INHERIT, 0);
+    UniqueHandle input(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                   OPEN_EXISTING, 0, nullptr));
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = outputWrite.get();
+    startup.hStdError = errorsWrite.get();
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, currentFolder, &startup,
+                        &process))
+        return result;
+    UniqueHandle childProcess(process.hProcess), mainThread(process.hThread);
+    // Only the child may hold the write ends now, so the reads end when it does.
+    outputWrite.reset();
+    errorsWrite.reset();
+    // Both pipes are read at once: a child blocked on a full one would never end.
+    std::thread errorsReader([&] { readAll(errorsRead.get(), result.errors); });
+    std::thread outputReader([&] { readAll(outputRead.get(), result.output); });
+    result.exitCode = waitForChild(childProcess.get(), timeoutMs);
+    outputReader.join();
+    errorsReader.join();
+    return result;
 }
 
 }  // namespace testsupport

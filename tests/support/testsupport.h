@@ -67,6 +67,15 @@ constexpr unsigned long kChildTimedOut = 0xFFFFFFFE;
 unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs,
                        const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr);
 
+// runChild with the child's standard output and standard error captured; its input is empty.
+struct ChildOutput {
+    unsigned long exitCode = kChildNotStarted;
+    std::string output;
+    std::string errors;
+};
+ChildOutput runChildCapturing(std::wstring commandLine, unsigned long timeoutMs,
+                              const wchar_t* currentFolder = nullptr);
+
 std::string utf8(std::wstring const& text);
 std::wstring utf16(std::string const& text);
 
