@@ -28,7 +28,6 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <vector>
 
 namespace tool {
 
@@ -50,8 +49,6 @@ class Registration {
 public:
     Registration(std::initializer_list<Command> commands);
 };
-
-std::vector<Command> const& commands();
 
 // A required text positional of the command; the parser fills it.
 std::shared_ptr<std::string> addText(CLI::App& command, std::string const& name, std::string const& help);

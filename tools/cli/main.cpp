@@ -150,8 +150,6 @@ Registration::Registration(std::initializer_list<Command> added) {
               [](Command const& a, Command const& b) { return std::string(a.name) < b.name; });
 }
 
-std::vector<Command> const& commands() { return registry(); }
-
 std::shared_ptr<std::string> addText(CLI::App& command, std::string const& name, std::string const& help) {
     auto text = std::make_shared<std::string>();
     command.add_option(name, *text, help)->required();

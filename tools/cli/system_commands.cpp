@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "orvaniutils/orvaniutils.h"
