@@ -370,8 +370,12 @@ TEST(ToolJson, EveryCommandAnswersOneObjectWithItsNamedResults) {
     ASSERT_NE(0, silent.port());
     OwnKey key;
     testsupport::TempDir config;
+    // An old store of both kinds: the settings of the second win, the password stays hidden.
     testsupport::writeFile(config.file(L"userData.properties"),
-                           "ServerAddress : cucm.example.test\nConnectionPassword : not-for-the-screen\n");
+                           "# settings of an older release\nServerAddress : cucm.example.test\n"
+                           "ConnectionPassword : not-for-the-screen\nShowContactPictures : TRUE\n");
+    testsupport::writeFile(config.file(L"configData.properties"),
+                           "ServerAddress : string : cucm2.example.test\nPresenceServer : string : KSP\n");
 
     const JsonCase cases[] = {
         {{L"automation-send", std::to_wstring(answering.port()), L"hello", L"500"},
@@ -492,9 +496,19 @@ TEST(ToolJson, EveryCommandAnswersOneObjectWithItsNamedResults) {
         {{L"migrate-config", config.path()},
          0,
          [&config](Json const& fields, Json const& answer) {
-             EXPECT_EQ(config.pathUtf8() + "\\orvaniLocalConfig.xml", fields["store"]);
+             std::string store = config.pathUtf8() + "\\orvaniLocalConfig.xml";
+             EXPECT_EQ(Json({{"store", store}}), fields);
+             EXPECT_EQ(
+                 Json::array({"migrated into " + store, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>",
+                              "<Orvani>", " <userConfig name=\"ConnectionPassword\" value=\"*******\"/>",
+                              " <userConfig name=\"PresenceServer\" value=\"KSP\"/>",
+                              " <userConfig name=\"ServerAddress\" value=\"cucm2.example.test\"/>",
+                              " <userConfig name=\"ShowContactPictures\" value=\"TRUE\"/>", "</Orvani>"}),
+                 answer["output"]);
              EXPECT_EQ(std::string::npos, answer.dump().find("not-for-the-screen"));
          }},
+        // Once migrated, the store is current: nothing more to do.
+        {{L"migrate-config", config.path()}, 1, fieldsAre(Json::object())},
         {{L"parse-options", L"app.exe /b:2 /a \"x y\" /b:3"},
          0,
          fieldsAre({{"options", {{"/a", "x y"}, {"/b", "2"}}}})},

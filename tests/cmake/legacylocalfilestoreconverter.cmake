@@ -2,19 +2,8 @@
 orvani_add_test(legacylocalfilestoreconverter_test SOURCES legacylocalfilestoreconverter_test.cpp
   LIBS LibXml2::LibXml2)
 
-# The tool migrates a copy of a sample old store, afresh at every run.
-set(legacy_config_sample ${CMAKE_CURRENT_BINARY_DIR}/legacy-config-sample)
-add_test(NAME orvani_tool.migrate_config_sample_setup
-  COMMAND ${CMAKE_COMMAND} -E copy_directory ${CMAKE_CURRENT_SOURCE_DIR}/data/legacy-config ${legacy_config_sample})
-add_test(NAME orvani_tool.migrate_config_sample_cleanup COMMAND ${CMAKE_COMMAND} -E rm -rf ${legacy_config_sample})
-set_tests_properties(orvani_tool.migrate_config_sample_setup PROPERTIES FIXTURES_SETUP legacy_config_sample)
-set_tests_properties(orvani_tool.migrate_config_sample_cleanup PROPERTIES FIXTURES_CLEANUP legacy_config_sample)
-add_test(NAME orvani_tool.migrate_config COMMAND orvani-tool migrate-config .)
-set_tests_properties(orvani_tool.migrate_config PROPERTIES
-  WORKING_DIRECTORY ${legacy_config_sample}
-  FIXTURES_REQUIRED legacy_config_sample
-  PASS_REGULAR_EXPRESSION "<Orvani>\n <userConfig name=\"ConnectionPassword\" value=\"\\*\\*\\*\\*\\*\\*\\*\"/>\n <userConfig name=\"PresenceServer\" value=\"KSP\"/>\n <userConfig name=\"ServerAddress\" value=\"cucm2.example.test\"/>\n <userConfig name=\"ShowContactPictures\" value=\"TRUE\"/>\n</Orvani>"
-  FAIL_REGULAR_EXPRESSION "not-for-the-screen")
+# The tool where there is no old store (its migration of one is in tool_test, in a folder of
+# the test's own at every run).
 add_test(NAME orvani_tool.migrate_config_nothing COMMAND orvani-tool migrate-config .)
 set_tests_properties(orvani_tool.migrate_config_nothing PROPERTIES
   WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/data WILL_FAIL TRUE)
