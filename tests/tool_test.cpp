@@ -369,7 +369,7 @@ TEST(ToolJson, EveryCommandAnswersOneObjectWithItsNamedResults) {
     ASSERT_NE(0, answering.port());
     ASSERT_NE(0, silent.port());
     OwnKey key;
-    testsupport::TempDir config;
+    testsupport::TempDir config, noOldStore;
     // An old store of both kinds: the settings of the second win, the password stays hidden.
     testsupport::writeFile(config.file(L"userData.properties"),
                            "# settings of an older release\nServerAddress : cucm.example.test\n"
@@ -507,6 +507,7 @@ TEST(ToolJson, EveryCommandAnswersOneObjectWithItsNamedResults) {
                  answer["output"]);
              EXPECT_EQ(std::string::npos, answer.dump().find("not-for-the-screen"));
          }},
+        {{L"migrate-config", noOldStore.path()}, 1, fieldsAre(Json::object())},
         // Once migrated, the store is current: nothing more to do.
         {{L"migrate-config", config.path()}, 1, fieldsAre(Json::object())},
         {{L"parse-options", L"app.exe /b:2 /a \"x y\" /b:3"},
