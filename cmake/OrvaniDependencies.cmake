@@ -70,3 +70,15 @@ file(MAKE_DIRECTORY ${ORVANI_CLI11_INCLUDE_DIR})
 file(CREATE_LINK ${ORVANI_CLI11_HEADERS}/CLI ${ORVANI_CLI11_INCLUDE_DIR}/CLI SYMBOLIC)
 add_library(orvani_cli11 INTERFACE)
 target_include_directories(orvani_cli11 SYSTEM INTERFACE ${ORVANI_CLI11_INCLUDE_DIR})
+
+# nlohmann-json, the JSON writer of orvani-tool and the reader of its tests: header-only, from
+# the build machine's nlohmann-json3-dev, its folder alone on the include path as for CLI11.
+find_path(ORVANI_NLOHMANN_JSON_HEADERS nlohmann/json.hpp PATHS /usr/include NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+if(NOT ORVANI_NLOHMANN_JSON_HEADERS)
+  message(FATAL_ERROR "nlohmann-json not found: run scripts/install-packages.sh (nlohmann-json3-dev)")
+endif()
+set(ORVANI_NLOHMANN_JSON_INCLUDE_DIR ${CMAKE_BINARY_DIR}/nlohmann-json-include)
+file(MAKE_DIRECTORY ${ORVANI_NLOHMANN_JSON_INCLUDE_DIR})
+file(CREATE_LINK ${ORVANI_NLOHMANN_JSON_HEADERS}/nlohmann ${ORVANI_NLOHMANN_JSON_INCLUDE_DIR}/nlohmann SYMBOLIC)
+add_library(orvani_nlohmann_json INTERFACE)
+target_include_directories(orvani_nlohmann_json SYSTEM INTERFACE ${ORVANI_NLOHMANN_JSON_INCLUDE_DIR})

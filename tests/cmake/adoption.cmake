@@ -45,32 +45,6 @@ add_test(NAME adoption.consumer_project
           ${CMAKE_TOOLCHAIN_FILE} ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(adoption.consumer_project PROPERTIES TIMEOUT 300)
 
-# orvani-tool's parser: help for the tool and for each command, exit codes, JSON answers.
-set(expect_exit ${CMAKE_CURRENT_SOURCE_DIR}/tool/expect_exit.sh)
-set(tool_command ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:orvani-tool>)
-add_test(NAME orvani_tool.help COMMAND orvani-tool --help)
-set_tests_properties(orvani_tool.help PROPERTIES PASS_REGULAR_EXPRESSION "Subcommands:.*escape-jid.*sha256")
-add_test(NAME orvani_tool.command_help COMMAND orvani-tool escape-jid --help)
-set_tests_properties(orvani_tool.command_help PROPERTIES
-  PASS_REGULAR_EXPRESSION "escape the node of an XMPP address.*Arguments: <text>")
-add_test(NAME orvani_tool.json COMMAND orvani-tool --json escape-jid "a b@example.com")
-set_tests_properties(orvani_tool.json PROPERTIES PASS_REGULAR_EXPRESSION
-  "^{\"command\": \"escape-jid\", \"exitCode\": 0, \"output\": \\[\"a\\\\\\\\20b@example.com\"\\], \"fields\": {}, \"errors\": \\[\\]}")
-add_test(NAME orvani_tool.json_after_command COMMAND orvani-tool check-email --json someone@example.com)
-set_tests_properties(orvani_tool.json_after_command PROPERTIES PASS_REGULAR_EXPRESSION
-  "\"command\": \"check-email\", \"exitCode\": 0, \"output\": \\[\"valid\"\\]")
-add_test(NAME orvani_tool.exit_unknown_command COMMAND ${expect_exit} 2 ${tool_command} no-such-command)
-set_tests_properties(orvani_tool.exit_unknown_command PROPERTIES PASS_REGULAR_EXPRESSION "unknown command: no-such-command")
-add_test(NAME orvani_tool.exit_no_command COMMAND ${expect_exit} 2 ${tool_command})
-add_test(NAME orvani_tool.exit_wrong_arguments COMMAND ${expect_exit} 2 ${tool_command} --json escape-jid)
-set_tests_properties(orvani_tool.exit_wrong_arguments PROPERTIES
-  PASS_REGULAR_EXPRESSION "\"exitCode\": 2.*\"errors\": \\[\"expected exactly one text\"\\]")
-add_test(NAME orvani_tool.exit_help COMMAND ${expect_exit} 0 ${tool_command} sha256 --help)
-# Words that look like options belong to the command once its name is given.
-add_test(NAME orvani_tool.option_like_argument COMMAND orvani-tool sha256 -restart)
-set_tests_properties(orvani_tool.option_like_argument PROPERTIES
-  PASS_REGULAR_EXPRESSION "^A37840AC28DBB00D52746854676A20307B6D59038BBCA49281E7547E45574768")
-
 # The hostile-input sweep: every text-taking function in a child process per hostile input.
 add_library(orvani_text_cases STATIC sweep/textcases.cpp)
 target_include_directories(orvani_text_cases PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})

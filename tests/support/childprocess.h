@@ -16,9 +16,10 @@ struct ChildOptions {
     const wchar_t* applicationName = nullptr;  // to CreateProcessW as it is
     const wchar_t* currentFolder = nullptr;
     DWORD creationFlags = 0;
-    // When given: the child's standard output and error, made inheritable for it alone; its
-    // standard input stays this process's.
+    // When given: the child's standard output and error (errors, when given, the error
+    // alone), made inheritable for it alone; its standard input is then empty.
     HANDLE output = nullptr;
+    HANDLE errors = nullptr;
 };
 
 struct StartedChild {

@@ -95,30 +95,41 @@ bool fileExists(std::wstring const& path) {
 
 namespace {
 
-// Waits for a started child at most timeoutMs, taking what it writes into the pipe whose read
-// end is given (or nothing), and ends it when the time is up.
-unsigned long waitForChild(HANDLE childProcess, unsigned long timeoutMs, HANDLE output, std::string* captured) {
+// A pipe that a child writes into and what was read from it so far.
+struct Capture {
+    HANDLE pipe;
+    std::string* into;
+};
+
+// Waits for a started child at most timeoutMs, taking what it writes into the captured pipes,
+// and ends it when the time is up.
+unsigned long waitForChild(HANDLE childProcess, unsigned long timeoutMs, std::vector<Capture> const& captures) {
     auto takeWhatIsThere = [&] {
-        DWORD available = 0;
-        while (output && PeekNamedPipe(output, nullptr, 0, nullptr, &available, nullptr) && available) {
-            char buffer[4096];
-            DWORD read = 0;
-            if (!ReadFile(output, buffer, sizeof buffer < available ? sizeof buffer : available, &read, nullptr) ||
-                !read)
-                break;
-            captured->append(buffer, read);
+        for (Capture const& capture : captures) {
+            DWORD available = 0;
+            while (PeekNamedPipe(capture.pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
+                char buffer[65536];
+                DWORD read = 0;
+                if (!ReadFile(capture.pipe, buffer, sizeof buffer < available ? sizeof buffer : available, &read,
+                              nullptr) ||
+                    !read)
+                    break;
+                capture.into->append(buffer, read);
+            }
         }
     };
-    // Polled rather than read to its end: a grandchild may hold the pipe open for longer.
+    // Polled rather than read to their ends: a grandchild may hold a pipe open for longer, and a
+    // child blocked on one full pipe would never end.
+    const bool capturing = !captures.empty();
     const ULONGLONG deadline = GetTickCount64() + timeoutMs;
     DWORD code = kChildTimedOut;
     for (;;) {
         takeWhatIsThere();
-        if (WaitForSingleObject(childProcess, output ? 10 : timeoutMs) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(childProcess, capturing ? 10 : timeoutMs) == WAIT_OBJECT_0) {
             GetExitCodeProcess(childProcess, &code);
             break;
         }
-        if (!output || GetTickCount64() >= deadline) {
+        if (!capturing || GetTickCount64() >= deadline) {
             if (TerminateProcess(childProcess, kChildTimedOut))
                 // Ending is asynchronous: the child's windows and files are gone only once it has
                 // ended, and the next test may look for them.
@@ -130,25 +141,45 @@ unsigned long waitForChild(HANDLE childProcess, unsigned long timeoutMs, HANDLE 
     return code;
 }
 
+// Makes a handle inheritable for the time of one CreateProcessW, so that no other child
+// started meanwhile keeps it.
+class InheritedFor {
+public:
+    explicit InheritedFor(HANDLE handle) : handle_(handle) {
+        if (handle_) SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+    ~InheritedFor() {
+        if (handle_) SetHandleInformation(handle_, HANDLE_FLAG_INHERIT, 0);
+    }
+    InheritedFor(InheritedFor const&) = delete;
+    InheritedFor& operator=(InheritedFor const&) = delete;
+
+private:
+    HANDLE handle_;
+};
+
 }  // namespace
 
 StartedChild startChild(std::wstring commandLine, ChildOptions const& options) {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
+    UniqueHandle emptyInput;
     if (options.output) {
+        emptyInput.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                     OPEN_EXISTING, 0, nullptr));
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+        startup.hStdInput = emptyInput.get();
         startup.hStdOutput = options.output;
-        startup.hStdError = options.output;
-        SetHandleInformation(options.output, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        startup.hStdError = options.errors ? options.errors : options.output;
     }
     PROCESS_INFORMATION process{};
-    const BOOL started = CreateProcessW(options.applicationName, &commandLine[0], nullptr, nullptr,
-                                        options.output != nullptr, options.creationFlags, nullptr,
-                                        options.currentFolder, &startup, &process);
-    // Only this child may hold the output: another child started meanwhile must not keep the
-    // pipe open after this one ended.
-    if (options.output) SetHandleInformation(options.output, HANDLE_FLAG_INHERIT, 0);
+    BOOL started = FALSE;
+    {
+        InheritedFor input(emptyInput.get()), output(options.output), errors(options.errors);
+        started = CreateProcessW(options.applicationName, &commandLine[0], nullptr, nullptr,
+                                 options.output != nullptr, options.creationFlags, nullptr, options.currentFolder,
+                                 &startup, &process);
+    }
     StartedChild child;
     if (!started) return child;
     child.started = true;
@@ -163,19 +194,24 @@ unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const 
                        const wchar_t* currentFolder) {
     StartedChild child = startChild(std::move(commandLine), {applicationName, currentFolder});
     if (!child) return kChildNotStarted;
-    return waitForChild(child.process.get(), timeoutMs, nullptr, nullptr);
+    return waitForChild(child.process.get(), timeoutMs, {});
 }
 
 ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
-                                 const wchar_t* currentFolder) {
+                                 const wchar_t* currentFolder, Streams streams) {
     ChildRun run;
-    UniqueHandle output, childsOutput;
+    UniqueHandle output, childsOutput, errors, childsErrors;
     if (!CreatePipe(output.receive(), childsOutput.receive(), nullptr, 0)) return run;
-    StartedChild child =
-        startChild(std::move(commandLine), {applicationName, currentFolder, 0, childsOutput.get()});
+    if (streams == Streams::Apart && !CreatePipe(errors.receive(), childsErrors.receive(), nullptr, 0)) return run;
+    StartedChild child = startChild(std::move(commandLine),
+                                    {applicationName, currentFolder, 0, childsOutput.get(), childsErrors.get()});
     if (!child) return run;
-    childsOutput.reset();  // the child's copy is the only writer left
-    run.exitCode = waitForChild(child.process.get(), timeoutMs, output.get(), &run.output);
+    // The child's copies are the only writers left.
+    childsOutput.reset();
+    childsErrors.reset();
+    std::vector<Capture> captures{{output.get(), &run.output}};
+    if (errors) captures.push_back({errors.get(), &run.errors});
+    run.exitCode = waitForChild(child.process.get(), timeoutMs, captures);
     return run;
 }
 

@@ -67,13 +67,17 @@ constexpr unsigned long kChildTimedOut = 0xFFFFFFFE;
 unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs,
                        const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr);
 
-// The same, with what the child wrote to its standard output and standard error.
+// The same, with what the child wrote to its standard output and standard error, together in
+// output or, with Streams::Apart, in output and errors; its standard input is empty.
 struct ChildRun {
     unsigned long exitCode = kChildNotStarted;
     std::string output;
+    std::string errors;
 };
+enum class Streams { Together, Apart };
 ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeoutMs,
-                                 const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr);
+                                 const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr,
+                                 Streams streams = Streams::Together);
 
 // The last line a helper program prints once it has reached its final step, for the helpers
 // that leave threads alive at exit on purpose: Wine now and then faults while it ends such a

@@ -11,26 +11,35 @@
 namespace {
 
 using orvaniutils::toString;
+using orvaniutils::toWideString;
 
-int locale(tool::Arguments const& arguments) {
-    if (arguments.size() != 1) {
-        tool::printError("expected one language identifier, for example 0x0809 or 2057");
-        return tool::kUsage;
-    }
-    unsigned long value = orvaniutils::toUnsignedLong(arguments[0]);
-    if (value > 0xFFFF) {
-        tool::printError("a language identifier has 16 bits");
-        return tool::kUsage;
-    }
-    auto langId = static_cast<unsigned short>(value);
-    namespace SpellCheck = orvaniutils::SpellCheck;
-    tool::print("locale              " + toString(orvaniutils::langIdToLocale(langId)));
-    tool::print("language file       " + toString(orvaniutils::getLanguageFileName(langId, L"Strings")));
-    tool::print("cloud format locale " + toString(orvaniutils::getCloudFormatLocale(langId)));
-    tool::print("windows locale      " + toString(SpellCheck::langIdToLocale(langId)));
-    tool::print("native name         " + toString(SpellCheck::langIdToNativeLanguageName(langId)));
-    tool::print(std::string("right to left       ") + (SpellCheck::isRtlLanguage(langId) ? "yes" : "no"));
-    return tool::kSuccess;
+tool::Run locale(CLI::App& command) {
+    auto langId = tool::addNumber<unsigned short>(
+        command, "langid", "the language identifier, decimal or 0x hexadecimal, for example 0x0809 or 2057",
+        0, 0xFFFF);
+    return [langId] {
+        namespace SpellCheck = orvaniutils::SpellCheck;
+        std::string locale = toString(orvaniutils::langIdToLocale(*langId));
+        std::string languageFile = toString(orvaniutils::getLanguageFileName(*langId, L"Strings"));
+        std::string cloudFormatLocale = toString(orvaniutils::getCloudFormatLocale(*langId));
+        std::string windowsLocale = toString(SpellCheck::langIdToLocale(*langId));
+        std::string nativeName = toString(SpellCheck::langIdToNativeLanguageName(*langId));
+        bool rightToLeft = SpellCheck::isRtlLanguage(*langId);
+        tool::print("locale              " + locale);
+        tool::print("language file       " + languageFile);
+        tool::print("cloud format locale " + cloudFormatLocale);
+        tool::print("windows locale      " + windowsLocale);
+        tool::print("native name         " + nativeName);
+        tool::print(std::string("right to left       ") + (rightToLeft ? "yes" : "no"));
+        tool::field("langId", *langId);
+        tool::field("locale", locale);
+        tool::field("languageFile", languageFile);
+        tool::field("cloudFormatLocale", cloudFormatLocale);
+        tool::field("windowsLocale", windowsLocale);
+        tool::field("nativeName", nativeName);
+        tool::field("rightToLeft", rightToLeft);
+        return tool::kSuccess;
+    };
 }
 
 // A line of the written store as it may be shown: the connection password masked.
@@ -48,37 +57,38 @@ std::string shownLine(std::string const& line) {
 }
 
 // Migrates the old store of the folder, as the client does with its configuration folder.
-int migrateConfig(tool::Arguments const& arguments) {
-    if (arguments.size() != 1) {
-        tool::printError("expected the folder that holds userData.properties or configData.properties");
-        return tool::kUsage;
-    }
-    wchar_t folder[MAX_PATH];
-    DWORD length = GetFullPathNameW(arguments[0].c_str(), MAX_PATH, folder, nullptr);
-    if (length == 0 || length >= MAX_PATH) {
-        tool::printError("not a usable folder: " + toString(arguments[0]));
-        return tool::kUsage;
-    }
-    // The core-utility service takes its configuration folder from here.
-    SetEnvironmentVariableW(L"ORVANI_CONFIG_DIR", folder);
-    if (!orvaniutils::LegacyLocalFileStoreConverter::convertLegacyLocalFileStore()) {
-        tool::printError(
-            "nothing migrated: a current store exists, no old setting was found, or the store "
-            "could not be written");
-        return tool::kFailure;
-    }
-    std::wstring store = std::wstring(folder) + L"\\orvaniLocalConfig.xml";
-    tool::print("migrated into " + toString(store));
-    std::ifstream written(store.c_str(), std::ios::binary);
-    std::string line;
-    while (std::getline(written, line)) tool::print(shownLine(line));
-    orvaniutils::secureEraseString(line);
-    return tool::kSuccess;
+tool::Run migrateConfig(CLI::App& command) {
+    auto folderName = tool::addText(command, "folder",
+                                    "the folder that holds userData.properties or configData.properties");
+    return [folderName] {
+        wchar_t folder[MAX_PATH];
+        DWORD length = GetFullPathNameW(toWideString(*folderName).c_str(), MAX_PATH, folder, nullptr);
+        if (length == 0 || length >= MAX_PATH) {
+            tool::printError("not a usable folder: " + *folderName);
+            return tool::kUsage;
+        }
+        // The core-utility service takes its configuration folder from here.
+        SetEnvironmentVariableW(L"ORVANI_CONFIG_DIR", folder);
+        if (!orvaniutils::LegacyLocalFileStoreConverter::convertLegacyLocalFileStore()) {
+            tool::printError(
+                "nothing migrated: a current store exists, no old setting was found, or the store "
+                "could not be written");
+            return tool::kFailure;
+        }
+        std::wstring store = std::wstring(folder) + L"\\orvaniLocalConfig.xml";
+        tool::print("migrated into " + toString(store));
+        tool::field("store", toString(store));
+        std::ifstream written(store.c_str(), std::ios::binary);
+        std::string line;
+        while (std::getline(written, line)) tool::print(shownLine(line));
+        orvaniutils::secureEraseString(line);
+        return tool::kSuccess;
+    };
 }
 
 const tool::Registration registration({
-    {"locale", "<langid>", "the locale texts of a Windows language identifier", locale},
-    {"migrate-config", "<folder>", "migrate the old configuration store in a folder", migrateConfig},
+    {"locale", "the locale texts of a Windows language identifier", locale},
+    {"migrate-config", "migrate the old configuration store in a folder", migrateConfig},
 });
 
 }  // namespace

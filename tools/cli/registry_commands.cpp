@@ -1,6 +1,7 @@
 // Registry commands for support staff: register or unregister this program as a URL scheme's
 // handler, and dump a key tree of the current user (passwords masked) to see what the client
 // wrote.
+#include <memory>
 #include <string>
 
 #include "command.h"
@@ -10,6 +11,7 @@ namespace {
 
 using orvaniutils::RegistryUtils;
 using orvaniutils::toString;
+using orvaniutils::toWideString;
 
 const wchar_t kClasses[] = L"Software\\Classes\\";
 const wchar_t kCommand[] = L"\\shell\\open\\command\\";
@@ -19,47 +21,55 @@ std::wstring registeredCommand(std::wstring const& scheme) {
                                                      KEY_READ);
 }
 
-int registerProtocol(tool::Arguments const& arguments) {
-    if (arguments.size() != 2) {
-        tool::printError("expected a scheme and its description");
-        return tool::kUsage;
-    }
-    RegistryUtils::RegisterProtocolHandler(arguments[0], arguments[1]);
-    if (registeredCommand(arguments[0]).empty()) {
-        tool::printError("not registered: a scheme is a letter, then letters, digits, '+', '-' or '.'");
-        return tool::kFailure;
-    }
-    tool::print(toString(RegistryUtils::queryKeyforSubKeysAndValues(kClasses + arguments[0])));
-    return tool::kSuccess;
+std::shared_ptr<std::string> addScheme(CLI::App& command) {
+    return tool::addText(command, "scheme", "the URL scheme, for example tel");
 }
 
-int unregisterProtocol(tool::Arguments const& arguments) {
-    if (arguments.size() != 1) {
-        tool::printError("expected a scheme");
-        return tool::kUsage;
-    }
-    RegistryUtils::UnRegisterProtocolHandler(arguments[0], std::wstring());
-    std::wstring left = registeredCommand(arguments[0]);
-    tool::print(left.empty() ? std::string("removed")
-                             : "left in place, registered for another program: " + toString(left));
-    return tool::kSuccess;
+tool::Run registerProtocol(CLI::App& command) {
+    auto scheme = addScheme(command);
+    auto description =
+        tool::addText(command, "description", "what the scheme's links are, for example URL:Call");
+    return [scheme, description] {
+        std::wstring wideScheme = toWideString(*scheme);
+        RegistryUtils::RegisterProtocolHandler(wideScheme, toWideString(*description));
+        std::wstring registered = registeredCommand(wideScheme);
+        if (registered.empty()) {
+            tool::printError("not registered: a scheme is a letter, then letters, digits, '+', '-' or '.'");
+            return tool::kFailure;
+        }
+        tool::print(toString(RegistryUtils::queryKeyforSubKeysAndValues(kClasses + wideScheme)));
+        tool::field("command", toString(registered));
+        return tool::kSuccess;
+    };
 }
 
-int dumpRegistry(tool::Arguments const& arguments) {
-    if (arguments.size() != 1) {
-        tool::printError("expected a key path under HKEY_CURRENT_USER");
-        return tool::kUsage;
-    }
-    tool::print(toString(RegistryUtils::queryKeyforSubKeysAndValues(arguments[0])));
-    return tool::kSuccess;
+tool::Run unregisterProtocol(CLI::App& command) {
+    auto scheme = addScheme(command);
+    return [scheme] {
+        std::wstring wideScheme = toWideString(*scheme);
+        RegistryUtils::UnRegisterProtocolHandler(wideScheme, std::wstring());
+        std::wstring left = registeredCommand(wideScheme);
+        tool::print(left.empty() ? std::string("removed")
+                                 : "left in place, registered for another program: " + toString(left));
+        tool::field("removed", left.empty());
+        if (!left.empty()) tool::field("command", toString(left));
+        return tool::kSuccess;
+    };
+}
+
+tool::Run dumpRegistry(CLI::App& command) {
+    auto path = tool::addText(command, "key-path", "the key's path under HKEY_CURRENT_USER");
+    return [path] {
+        std::string tree = toString(RegistryUtils::queryKeyforSubKeysAndValues(toWideString(*path)));
+        tool::printField("tree", tree);
+        return tool::kSuccess;
+    };
 }
 
 const tool::Registration registration({
-    {"register-protocol", "<scheme> <description>",
-     "register this program for URLs of the scheme (current user)", registerProtocol},
-    {"unregister-protocol", "<scheme>", "remove this program's registration for the scheme",
-     unregisterProtocol},
-    {"dump-registry", "<key path>", "the key tree under HKEY_CURRENT_USER, passwords masked", dumpRegistry},
+    {"register-protocol", "register this program for URLs of the scheme (current user)", registerProtocol},
+    {"unregister-protocol", "remove this program's registration for the scheme", unregisterProtocol},
+    {"dump-registry", "the key tree under HKEY_CURRENT_USER, passwords masked", dumpRegistry},
 });
 
 }  // namespace

@@ -11,25 +11,27 @@ using orvaniutils::FipsUtils;
 
 const char* yesNo(bool value) { return value ? "yes" : "no"; }
 
-int fipsModeCommand(tool::Arguments const& arguments) {
-    if (!arguments.empty()) {
-        tool::printError("expected no arguments");
-        return tool::kUsage;
-    }
-    tool::print(std::string("demanded fips=") + yesNo(FipsUtils::FipsEnabled()) +
-                " cc=" + yesNo(FipsUtils::CCEnabled()));
-    if (!FipsUtils::StartCurlAndSSL()) {
-        tool::printError("start-up failed");
-        return tool::kFailure;
-    }
-    tool::print(std::string("in force fips=") + yesNo(FipsUtils::IsFipsMode()) +
-                " cc=" + yesNo(FipsUtils::IsCCMode()));
-    FipsUtils::Cleanup();
-    return tool::kSuccess;
+tool::Json modes(bool fips, bool commonCriteria) { return {{"fips", fips}, {"cc", commonCriteria}}; }
+
+tool::Run fipsModeCommand(CLI::App&) {
+    return [] {
+        bool demandedFips = FipsUtils::FipsEnabled(), demandedCc = FipsUtils::CCEnabled();
+        tool::print(std::string("demanded fips=") + yesNo(demandedFips) + " cc=" + yesNo(demandedCc));
+        tool::field("demanded", modes(demandedFips, demandedCc));
+        if (!FipsUtils::StartCurlAndSSL()) {
+            tool::printError("start-up failed");
+            return tool::kFailure;
+        }
+        bool fips = FipsUtils::IsFipsMode(), commonCriteria = FipsUtils::IsCCMode();
+        tool::print(std::string("in force fips=") + yesNo(fips) + " cc=" + yesNo(commonCriteria));
+        tool::field("inForce", modes(fips, commonCriteria));
+        FipsUtils::Cleanup();
+        return tool::kSuccess;
+    };
 }
 
 const tool::Registration registration({
-    {"fips-mode", "", "show the demanded FIPS and Common Criteria modes and start in them", fipsModeCommand},
+    {"fips-mode", "show the demanded FIPS and Common Criteria modes and start in them", fipsModeCommand},
 });
 
 }  // namespace

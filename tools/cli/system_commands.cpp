@@ -2,7 +2,9 @@
 // runner.
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "command.h"
 #include "orvaniutils/orvaniutils.h"
@@ -15,54 +17,88 @@ using orvaniutils::toString;
 const char* const kVersionNames[] = {"undefined", "Win32s", "NT 4", "95",    "98", "ME",
                                      "2000",      "XP",     "2003", "Vista", "7",  "8 or later"};
 
-int systemInfo(tool::Arguments const& arguments) {
-    if (!arguments.empty()) {
-        tool::printError("expected no arguments");
-        return tool::kUsage;
-    }
-    std::wstring workingSet, privateBytes;
-    SystemUtils::getMemoryUsage(workingSet, privateBytes);
-    orvaniutils::OrvaniVersion version = SystemUtils::getOrvaniVersion();
-    tool::print(std::string("windows: ") + kVersionNames[SystemUtils::GetOSVersion()]);
-    tool::print("memory: working set " + toString(workingSet) + " KB, private " + toString(privateBytes) +
-                " KB");
-    tool::print("executable: " + toString(SystemUtils::getProcessNameByPID(GetCurrentProcessId())));
-    tool::print("version: " + std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                std::to_string(version.maintenance) + "." + std::to_string(version.build));
-    tool::print(std::string("test machine: ") + (SystemUtils::isTestMachine() ? "yes" : "no"));
-    tool::print(std::string("network: ") +
-                (SystemUtils::isNetworkConnectionAvailable() ? "available" : "none"));
-    tool::print("language: " + std::to_string(SystemUtils::getLanguageId()));
-    tool::print("browser engine: " + SystemUtils::getInternetExplorerVersion());
-    return tool::kSuccess;
+// The library gives memory use as decimal text; a script gets a number, or null when the
+// system did not tell.
+tool::Json kilobytes(std::wstring const& text) {
+    bool number = !text.empty() && text.size() < 10 &&
+                  std::all_of(text.begin(), text.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    return number ? tool::Json(std::stoul(text)) : tool::Json();
 }
 
-int deviceCommand(tool::Arguments const& arguments) {
-    if (arguments.size() != 1) {
-        tool::printError("expected exactly one command line");
-        return tool::kUsage;
-    }
-    std::string value;
-    int result = SystemUtils::executeDeviceCMD(toString(arguments[0]), value);
-    tool::print("result " + std::to_string(result) + (result == 0 ? ": " + value : std::string()));
-    return result == 0 ? tool::kSuccess : tool::kFailure;
+tool::Run systemInfo(CLI::App&) {
+    return [] {
+        std::wstring workingSet, privateBytes;
+        SystemUtils::getMemoryUsage(workingSet, privateBytes);
+        orvaniutils::OrvaniVersion version = SystemUtils::getOrvaniVersion();
+        const char* windows = kVersionNames[SystemUtils::GetOSVersion()];
+        std::string executable = toString(SystemUtils::getProcessNameByPID(GetCurrentProcessId()));
+        std::string versionText = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
+                                  std::to_string(version.maintenance) + "." + std::to_string(version.build);
+        bool testMachine = SystemUtils::isTestMachine();
+        bool network = SystemUtils::isNetworkConnectionAvailable();
+        unsigned short language = SystemUtils::getLanguageId();
+        std::string browserEngine = SystemUtils::getInternetExplorerVersion();
+
+        tool::print(std::string("windows: ") + windows);
+        tool::print("memory: working set " + toString(workingSet) + " KB, private " + toString(privateBytes) +
+                    " KB");
+        tool::print("executable: " + executable);
+        tool::print("version: " + versionText);
+        tool::print(std::string("test machine: ") + (testMachine ? "yes" : "no"));
+        tool::print(std::string("network: ") + (network ? "available" : "none"));
+        tool::print("language: " + std::to_string(language));
+        tool::print("browser engine: " + browserEngine);
+
+        tool::field("windows", windows);
+        tool::field("workingSetKB", kilobytes(workingSet));
+        tool::field("privateKB", kilobytes(privateBytes));
+        tool::field("executable", executable);
+        tool::field("version", versionText);
+        tool::field("testMachine", testMachine);
+        tool::field("network", network);
+        tool::field("language", language);
+        tool::field("browserEngine", browserEngine);
+        return tool::kSuccess;
+    };
 }
 
-int processIds(tool::Arguments const& arguments) {
-    if (arguments.size() != 1) {
-        tool::printError("expected exactly one executable file name");
-        return tool::kUsage;
-    }
-    std::vector<unsigned long> found = SystemUtils::getProcessIDByName(arguments[0], false);
-    for (unsigned long id : found)
-        tool::print(std::to_string(id) + " " + toString(SystemUtils::getProcessNameByPID(id)));
-    return found.empty() ? tool::kFailure : tool::kSuccess;
+tool::Run deviceCommand(CLI::App& command) {
+    auto commandLine = tool::addText(command, "command-line", "the command line to run");
+    return [commandLine] {
+        std::string value;
+        int result = SystemUtils::executeDeviceCMD(*commandLine, value);
+        tool::print("result " + std::to_string(result) + (result == 0 ? ": " + value : std::string()));
+        tool::field("result", result);
+        if (result != 0) {
+            tool::printError("the device command failed with result " + std::to_string(result));
+            return tool::kFailure;
+        }
+        tool::field("line", value);
+        return tool::kSuccess;
+    };
+}
+
+tool::Run processIds(CLI::App& command) {
+    auto name = tool::addText(command, "name", "the executable's file name, for example orvani-tool.exe");
+    return [name] {
+        std::vector<unsigned long> found =
+            SystemUtils::getProcessIDByName(orvaniutils::toWideString(*name), false);
+        tool::Json processes = tool::Json::array();
+        for (unsigned long id : found) {
+            std::string path = toString(SystemUtils::getProcessNameByPID(id));
+            tool::print(std::to_string(id) + " " + path);
+            processes.push_back({{"id", id}, {"executable", path}});
+        }
+        tool::field("processes", processes);
+        if (found.empty()) tool::printError("no process runs " + *name);
+        return found.empty() ? tool::kFailure : tool::kSuccess;
+    };
 }
 
 const tool::Registration registration({
-    {"system-info", "", "Windows version, memory use, network and language of this process", systemInfo},
-    {"device-cmd", "<command line>", "run a command and keep the second line of its output", deviceCommand},
-    {"process-ids", "<name.exe>", "the processes running that executable", processIds},
+    {"system-info", "Windows version, memory use, network and language of this process", systemInfo},
+    {"device-cmd", "run a command and keep the second line of its output", deviceCommand},
+    {"process-ids", "the processes running that executable", processIds},
 });
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Text, identifier, URL, time and hashing commands: each takes one text.
-#include <functional>
+// Text, identifier, URL, time and hashing commands: each but time-now takes one text.
+#include <cstdint>
 #include <string>
 
 #include "command.h"
@@ -8,69 +8,117 @@
 namespace {
 
 using orvaniutils::toString;
+using orvaniutils::toWideString;
 
-std::string validity(bool value) { return value ? "valid" : "invalid"; }
+using Transform = std::string (*)(std::string const& text);
+using Check = bool (*)(std::string const& text);
 
-// Runs a function of one text and prints its answer.
-template <std::string (*Function)(std::wstring const&)>
-int oneText(tool::Arguments const& arguments) {
-    if (arguments.size() != 1) {
-        tool::printError("expected exactly one text");
-        return tool::kUsage;
-    }
-    tool::print(Function(arguments[0]));
-    return tool::kSuccess;
+// A command of one text whose answer is a text: the line and the field of that name.
+tool::Command transform(const char* name, const char* help, const char* argument, const char* argumentHelp,
+                        const char* fieldName, Transform function) {
+    return {name, help, [=](CLI::App& command) -> tool::Run {
+                auto text = tool::addText(command, argument, argumentHelp);
+                return [=] {
+                    tool::printField(fieldName, function(*text));
+                    return tool::kSuccess;
+                };
+            }};
 }
 
-std::string escapeJid(std::wstring const& text) { return toString(orvaniutils::escapeJid(text)); }
-std::string unescapeJid(std::wstring const& text) { return toString(orvaniutils::unescapeJid(text)); }
-std::string jidNode(std::wstring const& text) { return orvaniutils::getJidNode(toString(text)); }
-std::string checkJid(std::wstring const& text) { return validity(orvaniutils::isValidJid(text)); }
-std::string checkEmail(std::wstring const& text) { return validity(orvaniutils::isValidEmail(toString(text))); }
-std::string checkPhone(std::wstring const& text) { return validity(orvaniutils::isValidPhoneNumber(toString(text))); }
-std::string checkSip(std::wstring const& text) { return validity(orvaniutils::isValidSipUri(toString(text))); }
-std::string checkSipDtmf(std::wstring const& text) {
-    return validity(orvaniutils::isValidSipUriWithDTMF(toString(text)));
+// A command that checks one text: "valid" or "invalid", and the field "valid".
+tool::Command check(const char* name, const char* help, const char* argumentHelp, Check function) {
+    return {name, help, [=](CLI::App& command) -> tool::Run {
+                auto text = tool::addText(command, "text", argumentHelp);
+                return [=] {
+                    bool valid = function(*text);
+                    tool::print(valid ? "valid" : "invalid");
+                    tool::field("valid", valid);
+                    return tool::kSuccess;
+                };
+            }};
 }
-std::string mask(std::wstring const& text) { return orvaniutils::maskString(toString(text)); }
-std::string escapeXml(std::wstring const& text) { return toString(orvaniutils::escapeXMLCharacters(text)); }
-std::string encodeUrl(std::wstring const& text) { return orvaniutils::encodeURL(toString(text)); }
-std::string decodeUrl(std::wstring const& text) { return orvaniutils::decodeURL(toString(text)); }
-std::string fileUriToPath(std::wstring const& text) { return orvaniutils::encodeFileUriAsPath(toString(text)); }
-std::string hostname(std::wstring const& text) {
+
+std::string escapeJid(std::string const& text) {
+    return toString(orvaniutils::escapeJid(toWideString(text)));
+}
+std::string unescapeJid(std::string const& text) {
+    return toString(orvaniutils::unescapeJid(toWideString(text)));
+}
+std::string jidNode(std::string const& text) { return orvaniutils::getJidNode(text); }
+std::string mask(std::string const& text) { return orvaniutils::maskString(text); }
+std::string escapeXml(std::string const& text) {
+    return toString(orvaniutils::escapeXMLCharacters(toWideString(text)));
+}
+std::string encodeUrl(std::string const& text) { return orvaniutils::encodeURL(text); }
+std::string decodeUrl(std::string const& text) { return orvaniutils::decodeURL(text); }
+std::string fileUriToPath(std::string const& text) { return orvaniutils::encodeFileUriAsPath(text); }
+std::string hostname(std::string const& text) {
     std::wstring host;
-    orvaniutils::getHostnameFromUrl(text, host);
+    orvaniutils::getHostnameFromUrl(toWideString(text), host);
     return toString(host);
 }
-std::string canonizeUrl(std::wstring const& text) {
-    std::wstring canonical;
-    return orvaniutils::URLUtils::CanonizeUrl(text, &canonical) ? toString(canonical) : std::string("invalid");
+std::string sha256(std::string const& text) {
+    return toString(Sha256String(toWideString(text).c_str()).GetString());
 }
-std::string errorText(std::wstring const& text) {
-    return toString(orvaniutils::errorCodeAsString(orvaniutils::toUnsignedLong(text)));
+
+bool checkJid(std::string const& text) { return orvaniutils::isValidJid(toWideString(text)); }
+bool checkEmail(std::string const& text) { return orvaniutils::isValidEmail(text); }
+bool checkPhone(std::string const& text) { return orvaniutils::isValidPhoneNumber(text); }
+bool checkSip(std::string const& text) { return orvaniutils::isValidSipUri(text); }
+bool checkSipDtmf(std::string const& text) { return orvaniutils::isValidSipUriWithDTMF(text); }
+
+tool::Run canonizeUrl(CLI::App& command) {
+    auto url = tool::addText(command, "url", "the URL");
+    return [url] {
+        std::wstring canonical;
+        if (!orvaniutils::URLUtils::CanonizeUrl(toWideString(*url), &canonical)) {
+            tool::printError("not a URL the system can put in canonical form: " + *url);
+            return tool::kFailure;
+        }
+        tool::printField("canonical", toString(canonical));
+        return tool::kSuccess;
+    };
 }
-std::string timeNow(std::wstring const&) { return toString(orvaniutils::TimeUtils::UTCNowInIso8601()); }
-std::string sha256(std::wstring const& text) { return toString(Sha256String(text.c_str()).GetString()); }
+
+tool::Run errorText(CLI::App& command) {
+    auto code = tool::addNumber<std::uint32_t>(command, "code", "the error code, decimal or 0x hexadecimal",
+                                               0, 0xFFFFFFFF);
+    return [code] {
+        tool::printField("message", toString(orvaniutils::errorCodeAsString(*code)));
+        tool::field("code", *code);
+        return tool::kSuccess;
+    };
+}
+
+tool::Run timeNow(CLI::App&) {
+    return [] {
+        tool::printField("time", toString(orvaniutils::TimeUtils::UTCNowInIso8601()));
+        return tool::kSuccess;
+    };
+}
 
 const tool::Registration registration({
-    {"escape-jid", "<text>", "escape the node of an XMPP address", oneText<escapeJid>},
-    {"unescape-jid", "<text>", "undo escape-jid", oneText<unescapeJid>},
-    {"jid-node", "<text>", "the node of an XMPP address", oneText<jidNode>},
-    {"check-jid", "<text>", "check an XMPP address", oneText<checkJid>},
-    {"check-email", "<text>", "check an e-mail address", oneText<checkEmail>},
-    {"check-phone", "<text>", "check a telephone number", oneText<checkPhone>},
-    {"check-sip", "<text>", "check a SIP address", oneText<checkSip>},
-    {"check-sip-dtmf", "<text>", "check an address with a dial suffix", oneText<checkSipDtmf>},
-    {"mask", "<text>", "mask the middle of a text", oneText<mask>},
-    {"escape-xml", "<text>", "escape XML special characters", oneText<escapeXml>},
-    {"encode-url", "<text>", "percent-escape the characters a URL may not carry", oneText<encodeUrl>},
-    {"decode-url", "<text>", "undo percent escapes", oneText<decodeUrl>},
-    {"file-uri-to-path", "<text>", "the Windows path of a file URI", oneText<fileUriToPath>},
-    {"hostname", "<url>", "the host part of a URL", oneText<hostname>},
-    {"canonize-url", "<url>", "the canonical form of a URL", oneText<canonizeUrl>},
-    {"error-text", "<code>", "the system's message for a Windows error code", oneText<errorText>},
-    {"time-now", "<ignored>", "the current UTC time in ISO 8601", oneText<timeNow>},
-    {"sha256", "<text>", "SHA-256 of the text's UTF-8 form", oneText<sha256>},
+    transform("escape-jid", "escape the node of an XMPP address", "text", "the address", "escaped",
+              escapeJid),
+    transform("unescape-jid", "undo escape-jid", "text", "the escaped address", "unescaped", unescapeJid),
+    transform("jid-node", "the node of an XMPP address", "text", "the address", "node", jidNode),
+    check("check-jid", "check an XMPP address", "the address", checkJid),
+    check("check-email", "check an e-mail address", "the address", checkEmail),
+    check("check-phone", "check a telephone number", "the number", checkPhone),
+    check("check-sip", "check a SIP address", "the address", checkSip),
+    check("check-sip-dtmf", "check an address with a dial suffix", "the address", checkSipDtmf),
+    transform("mask", "mask the middle of a text", "text", "the text", "masked", mask),
+    transform("escape-xml", "escape XML special characters", "text", "the text", "escaped", escapeXml),
+    transform("encode-url", "percent-escape the characters a URL may not carry", "text", "the URL", "encoded",
+              encodeUrl),
+    transform("decode-url", "undo percent escapes", "text", "the URL", "decoded", decodeUrl),
+    transform("file-uri-to-path", "the Windows path of a file URI", "text", "the file URI", "path",
+              fileUriToPath),
+    transform("hostname", "the host part of a URL", "url", "the URL", "hostname", hostname),
+    {"canonize-url", "the canonical form of a URL", canonizeUrl},
+    {"error-text", "the system's message for a Windows error code", errorText},
+    {"time-now", "the current UTC time in ISO 8601", timeNow},
+    transform("sha256", "SHA-256 of the text's UTF-8 form", "text", "the text", "sha256", sha256),
 });
 
 }  // namespace

@@ -9,29 +9,44 @@
 
 namespace {
 
-int fitText(tool::Arguments const& arguments) {
-    if (arguments.size() != 2 && arguments.size() != 3) {
-        tool::printError("expected <width in pixels> <text> [font size]");
-        return tool::kUsage;
-    }
-    const long width = static_cast<long>(orvaniutils::toUnsignedLong(arguments[0]));
-    const int size = arguments.size() == 3 ? static_cast<int>(orvaniutils::toUnsignedLong(arguments[2])) : 16;
-    orvaniutils::win::UniqueDC context(CreateCompatibleDC(nullptr));
-    orvaniutils::win::UniqueGdiObject<HFONT> dejaVu(CreateFontW(size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE,
-                                                                DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                                                                DEFAULT_QUALITY, DEFAULT_PITCH, L"DejaVu Sans"));
-    HDC dc = context.get();
-    HFONT font = dejaVu.get();
-    const RECT control{0, 0, width, 0};
-    std::wstring const& text = arguments[1];
-    tool::print("width: " + std::to_string(orvaniutils::getYRDControlTextWidthInPixels(text, dc, font)));
-    tool::print("ellipsis: " + orvaniutils::toString(orvaniutils::getYRDControlTextWithElipsis(text, dc, font, control, 0)));
-    tool::print("lines:\n" + orvaniutils::toString(orvaniutils::getYRDControlTextInMultilines(text, dc, font, control, 0)));
-    return tool::kSuccess;
+using orvaniutils::toString;
+
+tool::Run fitText(CLI::App& command) {
+    auto width = tool::addNumber<long>(command, "width", "the control's width in pixels", 1, 32767);
+    auto text = tool::addText(command, "text", "the text to fit");
+    auto size = tool::addNumber<int>(command, "size", "the font's height in pixels", 1, 1000, 16);
+    return [width, text, size] {
+        orvaniutils::win::UniqueDC context(CreateCompatibleDC(nullptr));
+        orvaniutils::win::UniqueGdiObject<HFONT> dejaVu(
+            CreateFontW(*size, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                        CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"DejaVu Sans"));
+        HDC dc = context.get();
+        HFONT font = dejaVu.get();
+        const RECT control{0, 0, *width, 0};
+        std::wstring wide = orvaniutils::toWideString(*text);
+        long textWidth = orvaniutils::getYRDControlTextWidthInPixels(wide, dc, font);
+        std::string ellipsis =
+            toString(orvaniutils::getYRDControlTextWithElipsis(wide, dc, font, control, 0));
+        std::string lines = toString(orvaniutils::getYRDControlTextInMultilines(wide, dc, font, control, 0));
+        tool::print("width: " + std::to_string(textWidth));
+        tool::print("ellipsis: " + ellipsis);
+        tool::print("lines:\n" + lines);
+        tool::field("width", textWidth);
+        tool::field("ellipsis", ellipsis);
+        tool::Json lineList = tool::Json::array();
+        for (size_t start = 0; start <= lines.size();) {
+            size_t end = lines.find('\n', start);
+            if (end == std::string::npos) end = lines.size();
+            lineList.push_back(lines.substr(start, end - start));
+            start = end + 1;
+        }
+        tool::field("lines", lineList);
+        return tool::kSuccess;
+    };
 }
 
 const tool::Registration registration({
-    {"fit-text", "<width> <text> [size]", "cut and wrap a text to a control's width (DejaVu Sans)", fitText},
+    {"fit-text", "cut and wrap a text to a control's width (DejaVu Sans)", fitText},
 });
 
 }  // namespace

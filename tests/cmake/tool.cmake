@@ -1,0 +1,4 @@
+# orvani-tool as scripts run it: every command's help, wrong usage and exit codes, and its JSON
+# answers read by a JSON parser. Registering a scheme touches the client's shared keys.
+orvani_add_test(tool_test SOURCES tool_test.cpp LIBS orvani_nlohmann_json ws2_32 LOCK orvani_registry_client_keys)
+add_dependencies(tool_test orvani-tool device_cmd_child)
