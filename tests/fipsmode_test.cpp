@@ -5,7 +5,10 @@
 #include <openssl/evp.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "HttpDownloader.h"
 #include "ZenloFips.h"
@@ -90,6 +93,38 @@ TEST(FipsModeOfTheProcess, OnlyApprovedAlgorithmsAreFetchedInFipsModeAndAllOutsi
         EXPECT_EQ("a password, kept encrypted", plain);
         orvaniutils::secureEraseString(plain);
     }
+}
+
+// IsFipsMode and IsCCMode may be asked from any thread, also while the start-up switches.
+TEST(FipsModeOfTheProcess, ModeIsReadSafelyWhileAnotherThreadSwitchesIt) {
+    StartedIn start(false);
+    ASSERT_TRUE(start.started());
+    std::atomic<bool> switching{true};
+    std::atomic<long> reads{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (switching) {
+                FipsUtils::IsFipsMode();
+                FipsUtils::IsCCMode();
+                ++reads;
+            }
+        });
+    }
+    int failedSwitches = 0, wrongAnswers = 0;
+    for (int round = 0; round < 200; ++round) {
+        bool on = round % 2 == 0;
+        if (FIPS_mode_set(on ? 2 : 0) != 1 || FIPS_cc_set(on ? 1 : 0) != 1) ++failedSwitches;
+        if (FipsUtils::IsFipsMode() != on || FipsUtils::IsCCMode() != on) ++wrongAnswers;
+    }
+    switching = false;
+    for (std::thread& reader : readers) reader.join();
+    ERR_clear_error();
+    EXPECT_EQ(0, failedSwitches);
+    EXPECT_EQ(0, wrongAnswers);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_FALSE(FipsUtils::IsFipsMode());
+    EXPECT_FALSE(FipsUtils::IsCCMode());
 }
 
 // Downloads over TLS from the server; the result.

@@ -10,7 +10,9 @@ class ORVANIUTILS_API FipsUtils {
 public:
     FipsUtils() = delete;
 
-    // Before any other use of OpenSSL or libcurl, before other threads exist: starts OpenSSL,
+    // Before any other use of OpenSSL or libcurl, before other threads use them (the mode
+    // switch replaces OpenSSL 3.0's default properties, which have no lock, so it must not
+    // overlap any other OpenSSL use in the process, by any module): starts OpenSSL,
     // switches the mode (showing a blocking error box "Zenlo Orvani" when that fails, and then
     // not starting libcurl), then starts libcurl. True when all three succeeded; the client
     // must not go on starting on false.
@@ -28,9 +30,11 @@ public:
     // Whether the bootstrap key "CC_MODE" is set and true.
     static bool CCEnabled();
 
-    // What the cryptographic library reports, or the test override while it is set.
+    // What the cryptographic library reports, or the test override while it is set. From
+    // any thread, also while a switch runs: the answer is the mode the last switch left.
     static bool IsFipsMode();
-    // What the cryptographic library reports; the test override does not apply.
+    // What the cryptographic library reports, from any thread like IsFipsMode; the test
+    // override does not apply.
     static bool IsCCMode();
     // Tests only: while overrideIsSet, IsFipsMode answers value. Always true.
     static bool SetIsFipsModeValueForTest(bool overrideIsSet, bool value);

@@ -6,6 +6,13 @@
 // the provider's integrity MAC) are looked up in the folder named by the environment
 // variable ZENLO_FIPS_MODULE_DIR when it is set, otherwise in "ossl-modules" beside this DLL,
 // where OpenSSL's providers ship.
+//
+// Threads: a switch (FIPS_mode_set, FIPS_cc_set) must not overlap any other use of OpenSSL in
+// the process, by any module: it replaces OpenSSL 3.0's default properties and provider set,
+// which have no lock of their own. The client switches once at start, before other threads
+// use OpenSSL. Switches serialise among themselves. FIPS_mode and FIPS_cc_mode may be called
+// from any thread at any time, also during a switch: they answer from the modes the last
+// completed switch left, and touch no OpenSSL state.
 #pragma once
 
 #ifdef ZENLOFIPS_BUILD
@@ -28,7 +35,7 @@ extern "C" {
 // and the previous mode left in force.
 ZENLOFIPS_API int FIPS_mode_set(int mode);
 
-// Non-zero while FIPS mode is on.
+// Non-zero while FIPS mode is on, as the last FIPS_mode_set left it.
 ZENLOFIPS_API int FIPS_mode(void);
 
 // Common Criteria mode is a flag on top of FIPS mode: switching it on requires FIPS mode

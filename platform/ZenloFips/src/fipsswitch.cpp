@@ -25,6 +25,10 @@ std::mutex switchMutex;
 // OpenSSL offers no way to unload a provider that a configuration activated.
 bool fipsProviderLoaded = false;
 OSSL_PROVIDER* defaultProvider = nullptr;
+// The modes as the last switch left them, written under switchMutex. The mode questions are
+// answered from these alone: OpenSSL's default properties are replaced by a switch without
+// any lock, so reading them while another thread switches would read freed memory.
+std::atomic<bool> fipsMode{false};
 std::atomic<bool> ccMode{false};
 
 struct ConfDeleter {
@@ -140,8 +144,12 @@ int switchOn() {
 
 int switchOff() {
     if (!EVP_default_properties_enable_fips(nullptr, 0) || !ensureDefaultProvider()) return 0;
-    ccMode = false;
     return 1;
+}
+
+// Read under switchMutex, where nothing replaces OpenSSL's state meanwhile.
+bool fipsModeInForce() {
+    return EVP_default_properties_is_fips_enabled(nullptr) && OSSL_PROVIDER_available(nullptr, "fips");
 }
 
 }  // namespace
@@ -150,17 +158,19 @@ extern "C" {
 
 int FIPS_mode_set(int mode) {
     std::lock_guard<std::mutex> lock(switchMutex);
-    return mode != 0 ? switchOn() : switchOff();
+    int switched = mode != 0 ? switchOn() : switchOff();
+    // Common Criteria mode ends before FIPS mode does, so that it is never seen without it.
+    bool inForce = fipsModeInForce();
+    if (!inForce) ccMode = false;
+    fipsMode = inForce;
+    return switched;
 }
 
-int FIPS_mode(void) {
-    return EVP_default_properties_is_fips_enabled(nullptr) && OSSL_PROVIDER_available(nullptr, "fips") ? 1
-                                                                                                       : 0;
-}
+int FIPS_mode(void) { return fipsMode ? 1 : 0; }
 
 int FIPS_cc_set(int on) {
     std::lock_guard<std::mutex> lock(switchMutex);
-    if (on != 0 && !FIPS_mode()) {
+    if (on != 0 && !fipsMode) {
         ERR_raise_data(ERR_LIB_USER, kFipsModeRequired, "Common Criteria mode requires FIPS mode");
         return 0;
     }
@@ -168,6 +178,6 @@ int FIPS_cc_set(int on) {
     return 1;
 }
 
-int FIPS_cc_mode(void) { return ccMode && FIPS_mode() ? 1 : 0; }
+int FIPS_cc_mode(void) { return ccMode ? 1 : 0; }
 
 }  // extern "C"
