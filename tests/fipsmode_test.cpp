@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <windows.h>
 
 #include <atomic>
@@ -48,11 +50,41 @@ private:
     bool started_ = false;
 };
 
-bool canFetch(const char* digest) {
-    EVP_MD* md = EVP_MD_fetch(nullptr, digest, nullptr);
+bool canFetch(const char* digest, const char* query = nullptr) {
+    EVP_MD* md = EVP_MD_fetch(nullptr, digest, query);
     EVP_MD_free(md);
     ERR_clear_error();
     return md != nullptr;
+}
+
+bool canFetchCipher(const char* name, const char* query) {
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, query);
+    EVP_CIPHER_free(cipher);
+    ERR_clear_error();
+    return cipher != nullptr;
+}
+
+// A P-256 key written as PEM and read back: the encoders and decoders of the base provider.
+bool pemRoundTrip() {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    BIO* pem = BIO_new(BIO_s_mem());
+    bool written = key != nullptr && pem != nullptr && PEM_write_bio_PUBKEY(pem, key) == 1;
+    EVP_PKEY* read = written ? PEM_read_bio_PUBKEY(pem, nullptr, nullptr, nullptr) : nullptr;
+    bool same = read != nullptr && EVP_PKEY_eq(key, read) == 1;
+    EVP_PKEY_free(read);
+    BIO_free(pem);
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+    return same;
+}
+
+bool randomBytesOnANewThread() {
+    bool ok = false;
+    std::thread([&] {
+        unsigned char bytes[64] = {};
+        ok = RAND_bytes(bytes, sizeof bytes) == 1;
+    }).join();
+    return ok;
 }
 
 // Encrypts and decrypts a text with AES-256-CBC, the secure strings' cipher.
@@ -92,6 +124,40 @@ TEST(FipsModeOfTheProcess, OnlyApprovedAlgorithmsAreFetchedInFipsModeAndAllOutsi
         std::string plain = orvaniutils::SecureStringUtils::getUnsecureString(secret);
         EXPECT_EQ("a password, kept encrypted", plain);
         orvaniutils::secureEraseString(plain);
+    }
+}
+
+// A property query of the caller's own cannot reach around FIPS mode: while it is on, only
+// the FIPS provider's algorithms (and the base provider's encoders) exist in the process.
+TEST(FipsModeOfTheProcess, NoPropertyQueryReachesAnAlgorithmOutsideTheFipsProvider) {
+    struct Query {
+        const char* algorithm;
+        const char* query;
+        bool digest;
+        bool inFipsMode;
+    } const queries[] = {
+        {"MD5", "-fips", true, false},
+        {"MD5", "fips=no", true, false},
+        {"MD5", "provider=default", true, false},
+        {"MD5", "provider=default,-fips", true, false},
+        {"MD5", "?fips=yes", true, false},
+        {"SHA256", "provider=default,-fips", true, false},
+        {"SHA256", "-fips", true, true},
+        {"ChaCha20-Poly1305", "-fips", false, false},
+        {"AES-256-CBC", "fips=no", false, false},
+        {"AES-256-CBC", "-fips", false, true},
+    };
+    for (bool fips : {true, false, true, false}) {
+        SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
+        StartedIn start(fips);
+        ASSERT_TRUE(start.started());
+        for (Query const& q : queries) {
+            SCOPED_TRACE(std::string(q.algorithm) + " " + q.query);
+            bool fetched = q.digest ? canFetch(q.algorithm, q.query) : canFetchCipher(q.algorithm, q.query);
+            EXPECT_EQ(fips ? q.inFipsMode : true, fetched);
+        }
+        EXPECT_TRUE(pemRoundTrip());
+        EXPECT_TRUE(randomBytesOnANewThread());
     }
 }
 

@@ -26,10 +26,14 @@ extern "C" {
 #endif
 
 // A non-zero mode switches FIPS mode on: the FIPS provider is loaded (running its self-test)
-// with the base provider beside it, and "fips=yes" becomes the default property query, so
-// that from then on only approved algorithms are fetched. 0 switches it off: the default
-// provider is made available again, the default query no longer asks for "fips=yes", and
-// Common Criteria mode ends with it. The client passes 2 for "on"; every non-zero value has
+// with the base provider beside it (encoders and decoders), every other provider of the
+// process (the default provider, whoever activated it) is deactivated, and "fips=yes" becomes
+// the default property query. From then on no property query, not even a caller's own
+// "-fips", "fips=no" or "provider=default", fetches anything but the FIPS provider's
+// algorithms; objects fetched or created before the switch keep what they were made with.
+// 0 switches it off: the providers deactivated are activated again (the default provider
+// at least), the default query no longer asks for "fips=yes", and Common Criteria mode ends
+// with it. The client passes 2 for "on"; every non-zero value has
 // the same meaning here. Returns 1 on success; 0 on failure (the module or its
 // configuration missing, the self-test failing), with the reason on OpenSSL's error queue
 // and the previous mode left in force.

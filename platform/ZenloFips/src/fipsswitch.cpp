@@ -11,8 +11,10 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "ZenloFips.h"
+#include "providerpark.h"
 #include "win/utf.h"
 
 namespace {
@@ -132,19 +134,32 @@ bool ensureDefaultProvider() {
     return defaultProvider != nullptr;
 }
 
+// The FIPS provider's own algorithms and the base provider's encoders and decoders.
+const std::vector<std::string> kProvidersOfFipsMode{"fips", "base"};
+
+// "fips=yes" as the default query is not enough: a caller's own query ("-fips", "fips=no",
+// "provider=default") would still reach the default provider. So every other provider is
+// parked while FIPS mode is on.
 int switchOn() {
+    bool wasOn = EVP_default_properties_is_fips_enabled(nullptr) != 0;
     if (!loadFipsProvider()) {
         // A half-done activation must not take the default provider from a process that stays
         // out of FIPS mode; the reason stays first on the error queue.
-        if (!EVP_default_properties_is_fips_enabled(nullptr)) ensureDefaultProvider();
+        if (!wasOn) ensureDefaultProvider();
         return 0;
     }
-    return EVP_default_properties_enable_fips(nullptr, 1) ? 1 : 0;
+    if (!zenlofips::parkProvidersExcept(kProvidersOfFipsMode)) return 0;
+    if (!EVP_default_properties_enable_fips(nullptr, 1)) {
+        if (!wasOn) zenlofips::unparkProviders();
+        return 0;
+    }
+    return 1;
 }
 
 int switchOff() {
-    if (!EVP_default_properties_enable_fips(nullptr, 0) || !ensureDefaultProvider()) return 0;
-    return 1;
+    if (!EVP_default_properties_enable_fips(nullptr, 0)) return 0;
+    zenlofips::unparkProviders();
+    return ensureDefaultProvider() ? 1 : 0;
 }
 
 // Read under switchMutex, where nothing replaces OpenSSL's state meanwhile.
