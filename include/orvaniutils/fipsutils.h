@@ -15,7 +15,8 @@ public:
     // overlap any other OpenSSL use in the process, by any module): starts OpenSSL,
     // switches the mode (showing a blocking error box "Zenlo Orvani" when that fails, and then
     // not starting libcurl), then starts libcurl. True when all three succeeded; the client
-    // must not go on starting on false.
+    // must not go on starting on false. A failed switch is logged with OpenSSL's error code
+    // and then, one record each, every error on OpenSSL's queue in OpenSSL's words.
     static bool StartCurlAndSSL();
     // Loads OpenSSL's error strings, ciphers, digests and built-in engines and checks that the
     // random generator is seeded. Failures are logged with OpenSSL's error code.

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <mutex>
 
+#include "switcherrors.h"
+
 namespace zenlofips {
 
 namespace {
@@ -21,9 +23,6 @@ constexpr const char* kParkingProviderName = "zenlo-provider-park";
 
 // More activations than any real provider has; ends the loop should the core misbehave.
 constexpr int kMostActivations = 64;
-
-// Reason put on OpenSSL's error queue when a provider could not be parked.
-constexpr int kProviderNotParked = 4;
 
 struct Core {
     const OSSL_CORE_HANDLE* self = nullptr;
@@ -141,12 +140,12 @@ bool isKept(const char* name, std::vector<std::string> const& kept) {
 
 bool parkProvidersExcept(std::vector<std::string> const& kept) {
     if (!parkingProviderLoaded()) {
-        ERR_raise_data(ERR_LIB_USER, kProviderNotParked, "the provider park did not load");
+        ZENLOFIPS_RAISE(kProviderNotParked, "the provider park did not load");
         return false;
     }
     Census census;
     if (core.watch(core.self, &noteActive, &noteDeactivated, &ignoreProperties, &census) != 1) {
-        ERR_raise_data(ERR_LIB_USER, kProviderNotParked, "the active providers could not be listed");
+        ZENLOFIPS_RAISE(kProviderNotParked, "the active providers could not be listed");
         return false;
     }
     size_t first = parked.size();
@@ -164,7 +163,7 @@ bool parkProvidersExcept(std::vector<std::string> const& kept) {
     core.unwatch(core.self);
     if (failed == nullptr) return true;
     unparkFrom(first);
-    ERR_raise_data(ERR_LIB_USER, kProviderNotParked, "the provider \"%s\" stayed active", failed);
+    ZENLOFIPS_RAISE(kProviderNotParked, "the provider \"%s\" stayed active", failed);
     return false;
 }
 
