@@ -132,7 +132,7 @@ void Transfer::report(double done, double total) {
 }
 
 // Everything that moved so far, either way: requests sent, headers and body received, body
-// sent. Only the growth counts, so that its parts may overlap.
+// sent. The sum means nothing by itself; that it changed means a byte moved.
 curl_off_t Transfer::bytesMoved() const {
     long requests = 0, headers = 0;
     curl_off_t received = 0, sent = 0;

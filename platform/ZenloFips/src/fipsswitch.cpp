@@ -23,8 +23,8 @@ namespace {
 using namespace zenlofips;
 
 std::mutex switchMutex;
-// Set once the FIPS provider was activated; it then stays loaded for the process, since
-// OpenSSL offers no way to unload a provider that a configuration activated.
+// Set once the FIPS and base providers were activated; they stay loaded for the process
+// (outside FIPS mode the default query no longer asks for them), so the self-test runs once.
 bool fipsProviderLoaded = false;
 OSSL_PROVIDER* defaultProvider = nullptr;
 // The modes as the last switch left them, written under switchMutex. The mode questions are
@@ -142,7 +142,6 @@ bool registerFipsModule() {
     return true;
 }
 
-// The providers stay loaded for the process once activated.
 bool loadFipsProvider() {
     if (fipsProviderLoaded) return true;
     if (!registerFipsModule()) return false;
