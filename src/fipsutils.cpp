@@ -42,6 +42,27 @@ constexpr const wchar_t* kErrorBoxText =
 std::atomic<bool> fipsModeOverrideIsSet{false};
 std::atomic<bool> fipsModeOverrideValue{false};
 
+// One error taken off OpenSSL's queue: its code and OpenSSL's text for it, with the detail
+// that was raised with it.
+struct OpenSslError {
+    unsigned long code = 0;
+    std::string text;
+};
+
+OpenSslError takeOpenSslError() {
+    const char* data = nullptr;
+    int flags = 0;
+    OpenSslError error;
+    error.code = ERR_get_error_all(nullptr, nullptr, nullptr, &data, &flags);
+    if (error.code == 0) return error;
+    char text[256] = {};
+    ERR_error_string_n(error.code, text, sizeof text);
+    error.text = text;
+    if (data != nullptr && (flags & ERR_TXT_STRING) != 0 && *data != '\0')
+        error.text += std::string(" (") + data + ")";
+    return error;
+}
+
 // Converted by toInt: a number value arrives as its decimal text, a missing one as empty.
 int machineFipsPolicy() {
     return NLXCoreUtils::toInt(RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kFipsPolicyKey,
@@ -122,22 +143,23 @@ bool FipsUtils::SetFips() {
     bool fips = FipsEnabled();
     ORVANI_LOG(DMQ_LOG_INFO, (fips ? "FIPS_mode_set = ON" : "FIPS_mode_set = OFF"));
     int switched = FIPS_mode_set(fips ? kFipsModeOn : 0);
-    unsigned long error = ERR_get_error();
-    if (switched == 0) {
-        ORVANI_LOG(DMQ_LOG_ERROR, "FIPS_mode_set failed, last error: " << error);
-        return false;
+    OpenSslError error = takeOpenSslError();
+    const char* failure = switched == 0 ? "FIPS_mode_set failed, last error: " : nullptr;
+    if (fips && failure == nullptr) {
+        bool commonCriteria = CCEnabled();
+        ORVANI_LOG(DMQ_LOG_INFO, (commonCriteria ? "CC_mode_set = ON" : "CC_mode_set = OFF"));
+        switched = FIPS_cc_set(commonCriteria ? 1 : 0);
+        error = takeOpenSslError();
+        if (switched == 0) failure = "CC_mode_set failed, last error: ";
     }
-    if (!fips) return true;
+    if (failure == nullptr) return true;
 
-    bool commonCriteria = CCEnabled();
-    ORVANI_LOG(DMQ_LOG_INFO, (commonCriteria ? "CC_mode_set = ON" : "CC_mode_set = OFF"));
-    switched = FIPS_cc_set(commonCriteria ? 1 : 0);
-    error = ERR_get_error();
-    if (switched == 0) {
-        ORVANI_LOG(DMQ_LOG_ERROR, "CC_mode_set failed, last error: " << error);
-        return false;
-    }
-    return true;
+    // The number alone rarely tells an administrator why; OpenSSL's words for it and for every
+    // error queued after it follow.
+    ORVANI_LOG(DMQ_LOG_ERROR, failure << error.code);
+    for (; error.code != 0; error = takeOpenSslError())
+        ORVANI_LOG(DMQ_LOG_ERROR, "OpenSSL error: " << error.text);
+    return false;
 }
 
 }  // namespace orvaniutils

@@ -3,9 +3,14 @@
 #include <gtest/gtest.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/rand.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "HttpDownloader.h"
 #include "ZenloFips.h"
@@ -45,11 +50,41 @@ private:
     bool started_ = false;
 };
 
-bool canFetch(const char* digest) {
-    EVP_MD* md = EVP_MD_fetch(nullptr, digest, nullptr);
+bool canFetch(const char* digest, const char* query = nullptr) {
+    EVP_MD* md = EVP_MD_fetch(nullptr, digest, query);
     EVP_MD_free(md);
     ERR_clear_error();
     return md != nullptr;
+}
+
+bool canFetchCipher(const char* name, const char* query) {
+    EVP_CIPHER* cipher = EVP_CIPHER_fetch(nullptr, name, query);
+    EVP_CIPHER_free(cipher);
+    ERR_clear_error();
+    return cipher != nullptr;
+}
+
+// A P-256 key written as PEM and read back: the encoders and decoders of the base provider.
+bool pemRoundTrip() {
+    EVP_PKEY* key = EVP_PKEY_Q_keygen(nullptr, nullptr, "EC", "P-256");
+    BIO* pem = BIO_new(BIO_s_mem());
+    bool written = key != nullptr && pem != nullptr && PEM_write_bio_PUBKEY(pem, key) == 1;
+    EVP_PKEY* read = written ? PEM_read_bio_PUBKEY(pem, nullptr, nullptr, nullptr) : nullptr;
+    bool same = read != nullptr && EVP_PKEY_eq(key, read) == 1;
+    EVP_PKEY_free(read);
+    BIO_free(pem);
+    EVP_PKEY_free(key);
+    ERR_clear_error();
+    return same;
+}
+
+bool randomBytesOnANewThread() {
+    bool ok = false;
+    std::thread([&] {
+        unsigned char bytes[64] = {};
+        ok = RAND_bytes(bytes, sizeof bytes) == 1;
+    }).join();
+    return ok;
 }
 
 // Encrypts and decrypts a text with AES-256-CBC, the secure strings' cipher.
@@ -90,6 +125,72 @@ TEST(FipsModeOfTheProcess, OnlyApprovedAlgorithmsAreFetchedInFipsModeAndAllOutsi
         EXPECT_EQ("a password, kept encrypted", plain);
         orvaniutils::secureEraseString(plain);
     }
+}
+
+// A property query of the caller's own cannot reach around FIPS mode: while it is on, only
+// the FIPS provider's algorithms (and the base provider's encoders) exist in the process.
+TEST(FipsModeOfTheProcess, NoPropertyQueryReachesAnAlgorithmOutsideTheFipsProvider) {
+    struct Query {
+        const char* algorithm;
+        const char* query;
+        bool digest;
+        bool inFipsMode;
+    } const queries[] = {
+        {"MD5", "-fips", true, false},
+        {"MD5", "fips=no", true, false},
+        {"MD5", "provider=default", true, false},
+        {"MD5", "provider=default,-fips", true, false},
+        {"MD5", "?fips=yes", true, false},
+        {"SHA256", "provider=default,-fips", true, false},
+        {"SHA256", "-fips", true, true},
+        {"ChaCha20-Poly1305", "-fips", false, false},
+        {"AES-256-CBC", "fips=no", false, false},
+        {"AES-256-CBC", "-fips", false, true},
+    };
+    for (bool fips : {true, false, true, false}) {
+        SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
+        StartedIn start(fips);
+        ASSERT_TRUE(start.started());
+        for (Query const& q : queries) {
+            SCOPED_TRACE(std::string(q.algorithm) + " " + q.query);
+            bool fetched = q.digest ? canFetch(q.algorithm, q.query) : canFetchCipher(q.algorithm, q.query);
+            EXPECT_EQ(fips ? q.inFipsMode : true, fetched);
+        }
+        EXPECT_TRUE(pemRoundTrip());
+        EXPECT_TRUE(randomBytesOnANewThread());
+    }
+}
+
+// IsFipsMode and IsCCMode may be asked from any thread, also while the start-up switches.
+TEST(FipsModeOfTheProcess, ModeIsReadSafelyWhileAnotherThreadSwitchesIt) {
+    StartedIn start(false);
+    ASSERT_TRUE(start.started());
+    std::atomic<bool> switching{true};
+    std::atomic<long> reads{0};
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 4; ++i) {
+        readers.emplace_back([&] {
+            while (switching) {
+                FipsUtils::IsFipsMode();
+                FipsUtils::IsCCMode();
+                ++reads;
+            }
+        });
+    }
+    int failedSwitches = 0, wrongAnswers = 0;
+    for (int round = 0; round < 200; ++round) {
+        bool on = round % 2 == 0;
+        if (FIPS_mode_set(on ? 2 : 0) != 1 || FIPS_cc_set(on ? 1 : 0) != 1) ++failedSwitches;
+        if (FipsUtils::IsFipsMode() != on || FipsUtils::IsCCMode() != on) ++wrongAnswers;
+    }
+    switching = false;
+    for (std::thread& reader : readers) reader.join();
+    ERR_clear_error();
+    EXPECT_EQ(0, failedSwitches);
+    EXPECT_EQ(0, wrongAnswers);
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_FALSE(FipsUtils::IsFipsMode());
+    EXPECT_FALSE(FipsUtils::IsCCMode());
 }
 
 // Downloads over TLS from the server; the result.

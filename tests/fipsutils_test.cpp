@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -235,24 +236,53 @@ std::string withWrongMac(std::string configuration) {
     return configuration;
 }
 
+// The module with one letter of a text it carries changed: it still loads, its MAC no longer
+// matches.
+std::string tampered(std::string module) {
+    size_t text = module.find("OpenSSL FIPS Provider");
+    if (text == std::string::npos) return std::string();
+    module[text] = 'o';
+    return module;
+}
+
+enum class ModuleFault { NoModuleAtAll, ModuleMissing, WrongMac, TamperedModule };
+
 struct FailureCase {
     const char* name;
-    bool copyModule;  // false: an empty folder, no module at all
+    ModuleFault fault;
+    const char* reason;  // what the records must name, OpenSSL's own reason where it has one
 };
 
+// Puts the module, as the fault leaves it, into the folder.
+void prepareModule(ModuleFault fault, TempDir const& module) {
+    std::wstring installed = testsFolder() + L"\\ossl-modules\\";
+    if (fault == ModuleFault::NoModuleAtAll) return;
+    std::string configuration = testsupport::readFile(installed + L"fipsmodule.cnf");
+    std::string dll = testsupport::readFile(installed + L"fips.dll");
+    ASSERT_FALSE(configuration.empty());
+    ASSERT_FALSE(dll.empty());
+    if (fault == ModuleFault::WrongMac) configuration = withWrongMac(configuration);
+    if (fault == ModuleFault::TamperedModule) dll = tampered(dll);
+    ASSERT_FALSE(configuration.empty());
+    ASSERT_FALSE(dll.empty());
+    testsupport::writeFile(module.file(L"fipsmodule.cnf"), configuration);
+    if (fault != ModuleFault::ModuleMissing) testsupport::writeFile(module.file(L"fips.dll"), dll);
+}
+
 TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
-    for (FailureCase const& c :
-         {FailureCase{"module missing", false}, FailureCase{"self-test fails", true}}) {
+    for (FailureCase const& c : {
+             FailureCase{
+                 "no module at all", ModuleFault::NoModuleAtAll,
+                 "Zenlo FIPS switch routines::FIPS module configuration unreadable (no fipsmodule.cnf"},
+             FailureCase{"fips.dll missing", ModuleFault::ModuleMissing,
+                         "DSO support routines::could not load the shared library"},
+             FailureCase{"MAC changed", ModuleFault::WrongMac, "Provider routines::module integrity failure"},
+             FailureCase{"module tampered with", ModuleFault::TamperedModule,
+                         "Provider routines::module integrity failure"},
+         }) {
         SCOPED_TRACE(c.name);
         TempDir work, module;
-        if (c.copyModule) {
-            ASSERT_TRUE(CopyFileW((testsFolder() + L"\\ossl-modules\\fips.dll").c_str(),
-                                  module.file(L"fips.dll").c_str(), FALSE));
-            std::string configuration =
-                withWrongMac(testsupport::readFile(testsFolder() + L"\\ossl-modules\\fipsmodule.cnf"));
-            ASSERT_FALSE(configuration.empty());
-            testsupport::writeFile(module.file(L"fipsmodule.cnf"), configuration);
-        }
+        prepareModule(c.fault, module);
         testsupport::writeFile(work.file(L"bootstrap.properties"), "FIPS_MODE=true\n");
         ScopedEnv bootstrap(L"ORVANI_BOOTSTRAP_FILE", work.file(L"bootstrap.properties").c_str());
         ScopedEnv moduleFolder(L"ZENLO_FIPS_MODULE_DIR", module.path().c_str());
@@ -287,15 +317,28 @@ TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
         std::string levels;
         std::vector<std::string> messages =
             fipsMessages(testsupport::recordsOf(testsupport::readFile(log)), &levels);
-        ASSERT_EQ(2u, messages.size());
+        ASSERT_GE(messages.size(), 3u);
         EXPECT_EQ("FIPS_mode_set = ON", messages[0]);
         EXPECT_EQ(0u, messages[1].find("FIPS_mode_set failed, last error: "));
         std::string number = messages[1].substr(std::string("FIPS_mode_set failed, last error: ").size());
         // The switches and the library share OpenSSL's error queue: the reason reaches the record.
-        EXPECT_FALSE(number.empty());
+        ASSERT_FALSE(number.empty());
         EXPECT_EQ(std::string::npos, number.find_first_not_of("0123456789"));
         EXPECT_NE("0", number);
-        EXPECT_EQ("INFO ERROR ", levels);
+
+        // Then the queue in OpenSSL's words, the first error first: OpenSSL's own reason where
+        // it gave one, and the switches' own, each with its text.
+        char first[32];
+        std::snprintf(first, sizeof first, "OpenSSL error: error:%08lX:", std::stoul(number));
+        EXPECT_EQ(0u, messages[2].find(first)) << messages[2];
+        std::string details;
+        for (size_t i = 2; i < messages.size(); ++i) {
+            EXPECT_EQ(0u, messages[i].find("OpenSSL error: error:")) << messages[i];
+            details += messages[i] + "\n";
+        }
+        EXPECT_NE(std::string::npos, details.find(c.reason)) << details;
+        EXPECT_EQ(std::string::npos, details.find(":lib(")) << details;
+        EXPECT_EQ("INFO " + testsupport::repeated("ERROR ", messages.size() - 1), levels);
     }
 }
 

@@ -136,6 +136,27 @@ protected:
 
     static std::string url(std::string const& path) { return server->url(path); }
 
+    // Downloads the server's path over a file that holds "earlier content".
+    struct FileOutcome {
+        HttpDownloadResult result = Result::TransferFailed;
+        std::string content;  // what the file holds afterwards
+        bool partialFileLeft = false;
+    };
+    FileOutcome downloadOverEarlierFile(std::string const& serverPath, bool followRedirects) {
+        std::wstring path = folder.file(L"kept.bin");
+        testsupport::writeFile(path, "earlier content");
+        HttpDownloaderNoMsgQueue downloader;
+        Outcome outcome;
+        downloader.DownloadToFile(url(serverPath), testsupport::utf8(path), {}, outcome.completion(),
+                                  kTimeoutSeconds, followRedirects);
+        FileOutcome file;
+        if (!outcome.wait()) return file;
+        file.result = outcome.result();
+        file.content = testsupport::readFile(path);
+        file.partialFileLeft = testsupport::fileExists(path + L".part");
+        return file;
+    }
+
     static LoopbackHttpServer* server;
     testsupport::TempDir folder;
 };
@@ -204,15 +225,10 @@ TEST_F(Transfers, HttpErrorGivesTheErrorPageAsTextAndKeepsAnExistingFile) {
     EXPECT_EQ(Result::HttpError, text.result());
     EXPECT_EQ("status 404", text.text());
 
-    std::wstring path = folder.file(L"kept.txt");
-    testsupport::writeFile(path, "earlier content");
-    Outcome file;
-    downloader.DownloadToFile(url("/missing"), testsupport::utf8(path), {}, file.completion(),
-                              kTimeoutSeconds, false);
-    ASSERT_TRUE(file.wait());
-    EXPECT_EQ(Result::HttpError, file.result());
-    EXPECT_EQ("earlier content", testsupport::readFile(path));
-    EXPECT_FALSE(testsupport::fileExists(path + L".part"));
+    FileOutcome file = downloadOverEarlierFile("/missing", false);
+    EXPECT_EQ(Result::HttpError, file.result);
+    EXPECT_EQ("earlier content", file.content);
+    EXPECT_FALSE(file.partialFileLeft);
 }
 
 TEST_F(Transfers, RedirectsAreFollowedOnlyWhenAsked) {
@@ -226,6 +242,118 @@ TEST_F(Transfers, RedirectsAreFollowedOnlyWhenAsked) {
     EXPECT_EQ(httptest::patternBytes(0, 7), followed.text());
     EXPECT_EQ(Result::Success, notFollowed.result());
     EXPECT_EQ("", notFollowed.text());
+}
+
+// What a file download makes of the server's answer: the file is replaced only by content,
+// a 2xx answer other than 204 and 205; any other answer keeps the file as it was.
+TEST_F(Transfers, FileIsReplacedOnlyByASuccessfulAnswerWithContent) {
+    struct Case {
+        const char* path;
+        bool followRedirects;
+        HttpDownloadResult expected;
+        std::string content;  // what the file holds afterwards
+    } const cases[] = {
+        {"/status/200", false, Result::Success, "status 200"},
+        {"/status/201", false, Result::Success, "status 201"},
+        {"/status/203", false, Result::Success, "status 203"},
+        {"/status/206", false, Result::Success, "status 206"},
+        {"/redirect/7", true, Result::Success, httptest::patternBytes(0, 7)},
+        {"/status/204", false, Result::HttpError, "earlier content"},
+        {"/status/205", false, Result::HttpError, "earlier content"},
+        {"/redirect/7", false, Result::HttpError, "earlier content"},
+        {"/status/301", false, Result::HttpError, "earlier content"},
+        {"/status/302", true, Result::HttpError, "earlier content"},  // no Location to follow
+        {"/status/303", false, Result::HttpError, "earlier content"},
+        {"/status/304", false, Result::HttpError, "earlier content"},
+        {"/status/307", false, Result::HttpError, "earlier content"},
+        {"/status/308", false, Result::HttpError, "earlier content"},
+        {"/status/404", false, Result::HttpError, "earlier content"},
+        {"/status/500", false, Result::HttpError, "earlier content"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(std::string(c.path) + (c.followRedirects ? " followed" : ""));
+        FileOutcome file = downloadOverEarlierFile(c.path, c.followRedirects);
+        EXPECT_EQ(c.expected, file.result);
+        EXPECT_EQ(c.content, file.content);
+        EXPECT_FALSE(file.partialFileLeft);
+    }
+}
+
+TEST_F(Transfers, TextDownloadsOfAnswersWithoutContentSucceedEmptyOrWithTheirPage) {
+    struct Case {
+        const char* path;
+        const char* text;
+    } const cases[] = {
+        {"/status/204", ""}, {"/status/205", ""}, {"/status/302", "status 302"}, {"/redirect/7", ""}};
+    HttpDownloaderNoMsgQueue downloader;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        Outcome outcome;
+        downloader.DownloadToString(url(c.path), {}, outcome.textCompletion(), kTimeoutSeconds, false);
+        ASSERT_TRUE(outcome.wait());
+        EXPECT_EQ(Result::Success, outcome.result());
+        EXPECT_EQ(c.text, outcome.text());
+    }
+}
+
+// The caller's address was fine; the server's answer was not HTTP: a failed transfer, not an
+// invalid request.
+TEST_F(Transfers, AnswersThatAreNoHttpFailTheTransferAndKeepTheFile) {
+    struct Case {
+        const char* path;
+        bool followRedirects;
+    } const cases[] = {
+        {"/raw/garbage", false},
+        {"/raw/bad-status-line", false},
+        {"/raw/unknown-version", false},
+        {"/raw/redirect-to-ftp", true},
+    };
+    HttpDownloaderNoMsgQueue downloader;
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        Outcome text;
+        downloader.DownloadToString(url(c.path), {}, text.textCompletion(), kTimeoutSeconds,
+                                    c.followRedirects);
+        ASSERT_TRUE(text.wait());
+        EXPECT_EQ(Result::TransferFailed, text.result());
+        EXPECT_EQ("", text.text());
+
+        FileOutcome file = downloadOverEarlierFile(c.path, c.followRedirects);
+        EXPECT_EQ(Result::TransferFailed, file.result);
+        EXPECT_EQ("earlier content", file.content);
+        EXPECT_FALSE(file.partialFileLeft);
+    }
+}
+
+// The time-out for "no data moving" runs from the last byte received, not from an average:
+// the server's pauses stand in for a clock, so nothing here measures time itself.
+TEST_F(Transfers, NoDataTimeOutRunsFromTheLastByteReceived) {
+    struct Case {
+        const char* path;
+        long timeoutSeconds;
+        HttpDownloadResult expected;
+    } const cases[] = {
+        // 1024 bytes, then 2.5 s of silence: a time-out of 1 s ends it, at most 1.5 s late.
+        {"/pause/2500/4096", 1, Result::TimedOut},
+        // 1 s of silence is well within 3 s.
+        {"/pause/1000/4096", 3, Result::Success},
+        // A byte every 0.3 s for 3 s: data keeps moving, longer than the time-out in all.
+        {"/trickle/300/11", 2, Result::Success},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.path);
+        HttpDownloaderNoMsgQueue downloader;
+        Outcome outcome;
+        downloader.DownloadToString(url(c.path), outcome.progress(), outcome.textCompletion(),
+                                    c.timeoutSeconds, false);
+        ASSERT_TRUE(outcome.wait());
+        EXPECT_EQ(c.expected, outcome.result());
+        if (c.expected == Result::TimedOut) {
+            EXPECT_TRUE(outcome.text().empty()) << outcome.text().size() << " bytes";
+            ASSERT_FALSE(outcome.reports().empty());
+            EXPECT_EQ(1024, outcome.reports().back().first);
+        }
+    }
 }
 
 TEST_F(Transfers, UnreachablePortFailsToConnect) {

@@ -12,10 +12,13 @@
 //
 // Routes (every answer closes the connection):
 //   GET  /bytes/<n>        200, n bytes of a fixed pattern, with Content-Length
-//   GET  /status/<code>    that status, a short text body
+//   GET  /status/<code>    that status, a short text body (none for 204, 205 and 304)
 //   GET  /redirect/<n>     302 to /bytes/<n>
 //   GET  /stall            reads the request, never answers
 //   GET  /drip/<n>         announces n bytes, sends the first 1024, then stalls
+//   GET  /pause/<ms>/<n>   announces n bytes, sends the first 1024, waits ms, sends the rest
+//   GET  /trickle/<ms>/<n> announces n bytes, sends them one at a time, ms apart
+//   GET  /raw/<name>       a fixed answer that is no proper HTTP answer (kRawAnswers)
 //   POST /form             records the body, 200 "ok"
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -47,6 +50,18 @@ constexpr size_t kMaxBodyBytes = size_t(64) << 20;
 constexpr size_t kDripBytes = 1024;
 // Holds the records of one 64 KiB write with their headers and tags.
 constexpr long kTlsWriteBufferBytes = 80 * 1024;
+
+// Answers a transfer library has to take for what they are, not for a success.
+struct RawAnswer {
+    const char* name;
+    const char* bytes;
+} const kRawAnswers[] = {
+    {"garbage", "this is no HTTP answer\r\n\r\nat all\r\n"},
+    {"bad-status-line", "HTTP/1.1 abc\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"},
+    {"unknown-version", "HTTP/7.5 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok"},
+    {"redirect-to-ftp",
+     "HTTP/1.1 302 Found\r\nLocation: ftp://127.0.0.1:1/x\r\nContent-Length: 0\r\nConnection: close\r\n\r\n"},
+};
 
 std::wstring folder;
 SSL_CTX* tlsContext = nullptr;
@@ -181,6 +196,15 @@ size_t numberAfter(std::string const& path, const char* prefix) {
     return std::strtoul(path.c_str() + strlen(prefix), nullptr, 10);
 }
 
+// "<prefix><first>/<second>".
+void twoNumbersAfter(std::string const& path, const char* prefix, size_t& first, size_t& second) {
+    char* end = nullptr;
+    first = std::strtoul(path.c_str() + strlen(prefix), &end, 10);
+    second = *end == '/' ? std::strtoul(end + 1, nullptr, 10) : 0;
+}
+
+bool withoutBody(int status) { return status == 204 || status == 205 || status == 304; }
+
 void sendPattern(Connection& connection, size_t offset, size_t count) {
     const size_t chunk = 64 * 1024;
     for (size_t done = 0; done < count;) {
@@ -204,7 +228,7 @@ void serve(Connection& connection) {
             sendPattern(connection, 0, count);
     } else if (startsWith(path, "/status/")) {
         int status = static_cast<int>(numberAfter(path, "/status/"));
-        std::string body = "status " + std::to_string(status);
+        std::string body = withoutBody(status) ? std::string() : "status " + std::to_string(status);
         connection.write(responseHead(status, "Test", body.size()) + body);
     } else if (startsWith(path, "/redirect/")) {
         connection.write(
@@ -212,6 +236,27 @@ void serve(Connection& connection) {
     } else if (path == "/stall") {
         connection.stall();
         return;
+    } else if (startsWith(path, "/pause/")) {
+        size_t ms = 0, count = 0;
+        twoNumbersAfter(path, "/pause/", ms, count);
+        size_t first = std::min(count, kDripBytes);
+        if (connection.write(responseHead(200, "OK", count))) {
+            sendPattern(connection, 0, first);
+            Sleep(static_cast<DWORD>(ms));
+            sendPattern(connection, first, count - first);
+        }
+    } else if (startsWith(path, "/trickle/")) {
+        size_t ms = 0, count = 0;
+        twoNumbersAfter(path, "/trickle/", ms, count);
+        bool sending = connection.write(responseHead(200, "OK", count));
+        for (size_t i = 0; sending && i < count; ++i) {
+            if (i > 0) Sleep(static_cast<DWORD>(ms));
+            sending = connection.write(httptest::patternBytes(i, 1));
+        }
+    } else if (startsWith(path, "/raw/")) {
+        std::string name = path.substr(strlen("/raw/"));
+        for (RawAnswer const& answer : kRawAnswers)
+            if (name == answer.name) connection.write(answer.bytes);
     } else if (startsWith(path, "/drip/")) {
         size_t count = numberAfter(path, "/drip/");
         if (connection.write(responseHead(200, "OK", count)))

@@ -37,16 +37,26 @@ namespace HttpDownloader {
 
 namespace HttpDownloadResultEnum {
 enum HttpDownloadResult {
-    Success = 0,           // the server answered with a status below 400 and all data moved
-    Cancelled = 1,         // CancelCurrentTransfer
-    InvalidRequest = 2,    // not an http(s) address, or form lists of different lengths
+    // The server answered with a status below 400 and all data moved; for DownloadToFile,
+    // with a 2xx status other than 204 and 205.
+    Success = 0,
+    Cancelled = 1,  // CancelCurrentTransfer
+    // The caller's own request: not an http(s) address, or form lists of different lengths.
+    InvalidRequest = 2,
     ConnectionFailed = 3,  // host not resolved, connection refused or unreachable
-    TimedOut = 4,          // no connection, or no data moving, within the time limit
-    HttpError = 5,         // the server answered with a status of 400 or more
-    TlsError = 6,          // TLS handshake or peer verification failed
-    FileError = 7,         // the destination file could not be written or put in place
-    TooLarge = 8,          // a text download above kMaxTextBytes
-    TransferFailed = 9     // any other failure of the transfer
+    // No connection within the time limit, or no byte moving for that long, counted from
+    // the last byte received or sent.
+    TimedOut = 4,
+    // The server answered with a status of 400 or more; for DownloadToFile also with an
+    // answer that brings no content: 204, 205 or any 3xx not followed (a redirect when
+    // redirects are not followed, one without a Location, 304).
+    HttpError = 5,
+    TlsError = 6,   // TLS handshake or peer verification failed
+    FileError = 7,  // the destination file could not be written or put in place
+    TooLarge = 8,   // a text download above kMaxTextBytes
+    // Any other failure of the transfer, among them an answer that is no HTTP (no or a bad
+    // status line, an unknown version) and a redirect to an address outside http(s).
+    TransferFailed = 9
 };
 }  // namespace HttpDownloadResultEnum
 
@@ -69,15 +79,18 @@ public:
     HttpDownloader& operator=(HttpDownloader&& other) noexcept;
 
     // Downloads the address into the file (UTF-8 path). The data goes to "<path>.part" first
-    // and replaces the file only when the transfer succeeded; otherwise the file is left as it
-    // was. timeoutSeconds: the longest wait for the connection and the longest time without
-    // any data moving (0 or less: no limit). followRedirects: follow up to 10 redirects.
+    // and replaces the file only when the transfer succeeded with content (Success: a 2xx
+    // answer other than 204 and 205); otherwise the file is left as it was. timeoutSeconds:
+    // the longest wait for the connection and the longest time without any byte moving,
+    // counted from the last one (0 or less: no limit); it ends a stalled transfer within a
+    // second. followRedirects: follow up to 10 redirects.
     void DownloadToFile(std::string url, std::string filePath, std::function<void(double, double)> progress,
                         std::function<void(HttpDownloadResult)> completion, long timeoutSeconds,
                         bool followRedirects);
 
     // The same into text: the completion receives the body on Success and on HttpError (the
-    // server's error page), empty text otherwise.
+    // server's error page), empty text otherwise. Any answer below 400 is a Success here,
+    // 204 and an unfollowed redirect too (with their body, usually empty).
     void DownloadToString(std::string url, std::function<void(double, double)> progress,
                           std::function<void(std::string&, HttpDownloadResult)> completion,
                           long timeoutSeconds, bool followRedirects);

@@ -186,6 +186,7 @@ HttpDownloadResult downloadFile(Run const& run, std::string const& url, std::str
     Transfer transfer(Transfer::Direction::Download, run.hooks(progress));
     if (!transfer.configure(url, timeoutSeconds, followRedirects))
         return HttpDownloadResultEnum::InvalidRequest;
+    transfer.requireContent();
 
     std::wstring destination = orvaniutils::win::utf8ToUtf16(filePath);
     std::wstring partial = destination + L".part";

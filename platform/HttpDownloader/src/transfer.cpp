@@ -1,5 +1,8 @@
 #include "transfer.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <mutex>
 #include <utility>
 
@@ -17,16 +20,38 @@ struct CurlMultiDeleter {
 
 // How long the transfer thread sleeps in libcurl without news before it looks for a stop
 // request again; a wake-up ends the sleep earlier.
-constexpr int kPollMs = 500;
+constexpr long kPollMs = 500;
 constexpr long kMaxRedirects = 10;
+// Limits above this are taken as this (24 days), so that milliseconds fit a long.
+constexpr long kLongestLimitSeconds = 0x7FFFFFFF / 1000;
+
+struct CurlUrlDeleter {
+    void operator()(CURLU* url) const { curl_url_cleanup(url); }
+};
+struct CurlTextDeleter {
+    void operator()(char* text) const { curl_free(text); }
+};
+
+// The caller's own address is checked here, before libcurl sees it: libcurl's "unsupported
+// protocol" and "malformed address" also come from the server's side (an answer that is no
+// HTTP, a redirect to another scheme), which are failed transfers, not invalid requests.
+bool isWebAddress(std::string const& url) {
+    std::unique_ptr<CURLU, CurlUrlDeleter> parsed(curl_url());
+    char* scheme = nullptr;
+    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+        curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+        return false;
+    std::unique_ptr<char, CurlTextDeleter> owned(scheme);
+    return std::strcmp(scheme, "http") == 0 || std::strcmp(scheme, "https") == 0;
+}
+
+// What a file download may replace its file with: content. 204 and 205 say there is none.
+bool bringsContent(long status) { return status >= 200 && status < 300 && status != 204 && status != 205; }
 
 HttpDownloadResult resultOfCurlCode(CURLcode code) {
     switch (code) {
         case CURLE_OK:
             return HttpDownloadResultEnum::Success;
-        case CURLE_UNSUPPORTED_PROTOCOL:
-        case CURLE_URL_MALFORMAT:
-            return HttpDownloadResultEnum::InvalidRequest;
         case CURLE_COULDNT_RESOLVE_PROXY:
         case CURLE_COULDNT_RESOLVE_HOST:
         case CURLE_COULDNT_CONNECT:
@@ -62,7 +87,7 @@ Transfer::Transfer(Direction direction, Hooks hooks)
 
 bool Transfer::configure(std::string const& url, long timeoutSeconds, bool followRedirects) {
     CURL* easy = easy_.get();
-    if (easy == nullptr || url.find('\0') != std::string::npos) return false;
+    if (easy == nullptr || url.find('\0') != std::string::npos || !isWebAddress(url)) return false;
     bool ok = curl_easy_setopt(easy, CURLOPT_URL, url.c_str()) == CURLE_OK;
     // Only web addresses: a file:// or other scheme would turn a download into a local read.
     ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
@@ -77,9 +102,10 @@ bool Transfer::configure(std::string const& url, long timeoutSeconds, bool follo
     if (!trusted.empty()) ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
     if (timeoutSeconds > 0) {
         ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeoutSeconds) == CURLE_OK;
-        // "No byte for that long": a stalled server ends the transfer, a slow one does not.
-        ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L) == CURLE_OK;
-        ok = ok && curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, timeoutSeconds) == CURLE_OK;
+        // "No byte for that long" is watched by run() itself: libcurl's low-speed limit averages
+        // over a window of seconds and ends a stalled transfer about five seconds late.
+        noDataLimitMs_ =
+            timeoutSeconds > kLongestLimitSeconds ? kLongestLimitSeconds * 1000 : timeoutSeconds * 1000;
     }
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L) == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &Transfer::onProgress) == CURLE_OK;
@@ -105,6 +131,19 @@ void Transfer::report(double done, double total) {
     if (hooks_.progress) hooks_.progress(done, total);
 }
 
+// Everything that moved so far, either way: requests sent, headers and body received, body
+// sent. The sum means nothing by itself; that it changed means a byte moved.
+curl_off_t Transfer::bytesMoved() const {
+    long requests = 0, headers = 0;
+    curl_off_t received = 0, sent = 0;
+    CURL* easy = easy_.get();
+    curl_easy_getinfo(easy, CURLINFO_REQUEST_SIZE, &requests);
+    curl_easy_getinfo(easy, CURLINFO_HEADER_SIZE, &headers);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_DOWNLOAD_T, &received);
+    curl_easy_getinfo(easy, CURLINFO_SIZE_UPLOAD_T, &sent);
+    return static_cast<curl_off_t>(requests) + static_cast<curl_off_t>(headers) + received + sent;
+}
+
 HttpDownloadResult Transfer::run() {
     if (!easy_) return HttpDownloadResultEnum::TransferFailed;
     std::unique_ptr<CURLM, CurlMultiDeleter> multi(curl_multi_init());
@@ -112,10 +151,12 @@ HttpDownloadResult Transfer::run() {
         return HttpDownloadResultEnum::TransferFailed;
     hooks_.publishMulti(multi.get());
 
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point lastMove = Clock::now();
+    curl_off_t moved = 0;
     CURLcode code = CURLE_OK;
-    bool finished = false;
-    bool stopped = false;
-    while (!finished) {
+    Ending ending = Ending::Finished;
+    for (bool finished = false; !finished;) {
         int running = 0;
         if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
             code = CURLE_FAILED_INIT;
@@ -130,23 +171,41 @@ HttpDownloadResult Transfer::run() {
         }
         if (finished) break;
         if (hooks_.stopRequested()) {
-            stopped = true;
+            ending = Ending::Stopped;
             break;
         }
-        curl_multi_poll(multi.get(), nullptr, 0, kPollMs, nullptr);
+        long waitMs = kPollMs;
+        if (noDataLimitMs_ > 0) {
+            Clock::time_point now = Clock::now();
+            curl_off_t movedNow = bytesMoved();
+            if (movedNow != moved) {
+                moved = movedNow;
+                lastMove = now;
+            }
+            long silentMs = static_cast<long>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - lastMove).count());
+            if (silentMs >= noDataLimitMs_) {
+                ending = Ending::Stalled;
+                break;
+            }
+            waitMs = std::min(waitMs, noDataLimitMs_ - silentMs);
+        }
+        curl_multi_poll(multi.get(), nullptr, 0, static_cast<int>(waitMs), nullptr);
     }
 
     hooks_.publishMulti(nullptr);
     curl_multi_remove_handle(multi.get(), easy_.get());
-    return outcome(code, stopped);
+    return outcome(code, ending);
 }
 
-HttpDownloadResult Transfer::outcome(CURLcode code, bool stopped) {
-    if (stopped) return HttpDownloadResultEnum::Cancelled;
+HttpDownloadResult Transfer::outcome(CURLcode code, Ending ending) {
+    if (ending == Ending::Stopped) return HttpDownloadResultEnum::Cancelled;
+    if (ending == Ending::Stalled) return HttpDownloadResultEnum::TimedOut;
     if (code != CURLE_OK) return resultOfCurlCode(code);
     long status = 0;
     curl_easy_getinfo(easy_.get(), CURLINFO_RESPONSE_CODE, &status);
-    if (status >= 400) return HttpDownloadResultEnum::HttpError;
+    if (status >= 400 || (requireContent_ && !bringsContent(status)))
+        return HttpDownloadResultEnum::HttpError;
     curl_off_t moved = 0;
     curl_easy_getinfo(easy_.get(),
                       direction_ == Direction::Download ? CURLINFO_SIZE_DOWNLOAD_T : CURLINFO_SIZE_UPLOAD_T,

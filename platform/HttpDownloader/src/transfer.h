@@ -37,23 +37,33 @@ public:
     // The handle on which the caller sets its body options.
     CURL* handle() const { return easy_.get(); }
 
-    // False when the address cannot be a request of this library (not http or https, an
-    // embedded NUL) or libcurl refuses an option.
+    // False when the address cannot be a request of this library (not an http or https
+    // address, an embedded NUL) or libcurl refuses an option.
     bool configure(std::string const& url, long timeoutSeconds, bool followRedirects);
+
+    // A file download: only a 2xx answer with content (not 204 or 205) is a success; any
+    // other answer below 400 (an unfollowed redirect, 204, 205, 304) gives HttpError too.
+    void requireContent() { requireContent_ = true; }
 
     HttpDownloadResult run();
 
 private:
+    enum class Ending { Finished, Stopped, Stalled };
+
     static int onProgress(void* self, curl_off_t downloadTotal, curl_off_t downloaded, curl_off_t uploadTotal,
                           curl_off_t uploaded);
     void report(double done, double total);
-    HttpDownloadResult outcome(CURLcode code, bool stopped);
+    curl_off_t bytesMoved() const;
+    HttpDownloadResult outcome(CURLcode code, Ending ending);
 
     UniqueCurlEasy easy_;
     Direction direction_;
     Hooks hooks_;
     double lastDone_ = 0;
     double lastTotal_ = 0;
+    // The longest time without a byte moving, in milliseconds; 0: no limit.
+    long noDataLimitMs_ = 0;
+    bool requireContent_ = false;
 };
 
 // The certificates trusted beside the Windows store (HttpDownloader::SetTrustedCertificatesFile).

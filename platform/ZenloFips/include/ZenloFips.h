@@ -6,6 +6,13 @@
 // the provider's integrity MAC) are looked up in the folder named by the environment
 // variable ZENLO_FIPS_MODULE_DIR when it is set, otherwise in "ossl-modules" beside this DLL,
 // where OpenSSL's providers ship.
+//
+// Threads: a switch (FIPS_mode_set, FIPS_cc_set) must not overlap any other use of OpenSSL in
+// the process, by any module: it replaces OpenSSL 3.0's default properties and provider set,
+// which have no lock of their own. The client switches once at start, before other threads
+// use OpenSSL. Switches serialise among themselves. FIPS_mode and FIPS_cc_mode may be called
+// from any thread at any time, also during a switch: they answer from the modes the last
+// completed switch left, and touch no OpenSSL state.
 #pragma once
 
 #ifdef ZENLOFIPS_BUILD
@@ -19,16 +26,23 @@ extern "C" {
 #endif
 
 // A non-zero mode switches FIPS mode on: the FIPS provider is loaded (running its self-test)
-// with the base provider beside it, and "fips=yes" becomes the default property query, so
-// that from then on only approved algorithms are fetched. 0 switches it off: the default
-// provider is made available again, the default query no longer asks for "fips=yes", and
-// Common Criteria mode ends with it. The client passes 2 for "on"; every non-zero value has
-// the same meaning here. Returns 1 on success; 0 on failure (the module or its
-// configuration missing, the self-test failing), with the reason on OpenSSL's error queue
-// and the previous mode left in force.
+// with the base provider beside it (encoders and decoders), every other provider of the
+// process (the default provider, whoever activated it) is deactivated, and "fips=yes" becomes
+// the default property query. From then on no property query, not even a caller's own
+// "-fips", "fips=no" or "provider=default", fetches anything but the FIPS provider's
+// algorithms; objects fetched or created before the switch keep what they were made with.
+// 0 switches it off: the providers deactivated are activated again (the default provider
+// at least), the default query no longer asks for "fips=yes", and Common Criteria mode ends
+// with it. The client passes 2 for "on"; every non-zero value has the same meaning here.
+// Returns 1 on success; 0 on failure (the module or its configuration missing, the self-test
+// failing), with the previous mode left in force and the reasons on OpenSSL's error queue:
+// OpenSSL's own first (the module loader's, the provider's self-test), then the switch's own,
+// from the error library "Zenlo FIPS switch routines", whose texts are registered with
+// OpenSSL. The module's configuration is read at the first attempt to switch on; a process
+// keeps it, so a repaired module needs a new process.
 ZENLOFIPS_API int FIPS_mode_set(int mode);
 
-// Non-zero while FIPS mode is on.
+// Non-zero while FIPS mode is on, as the last FIPS_mode_set left it.
 ZENLOFIPS_API int FIPS_mode(void);
 
 // Common Criteria mode is a flag on top of FIPS mode: switching it on requires FIPS mode
