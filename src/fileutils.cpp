@@ -19,6 +19,7 @@
 #include "pathrules.h"
 #include "win/scopedhandle.h"
 #include "win/delayload.h"
+#include "win/systemtext.h"
 
 namespace orvaniutils {
 
@@ -93,11 +94,9 @@ std::wstring installationDirectory(std::wstring const& replacement) {
 
 // A wide path for a Windows call; a text holding a NUL names no file (the call would see only
 // the part before it), so it becomes a path that every call refuses.
-std::wstring systemPath(std::wstring const& path) {
-    return path.find(L'\0') == std::wstring::npos ? path : std::wstring();
-}
+std::wstring systemPath(std::wstring const& path) { return win::reachesWin32Whole(path) ? path : std::wstring(); }
 std::wstring systemPath(std::string const& path) {
-    return path.find('\0') == std::string::npos ? toWideString(path) : std::wstring();
+    return win::reachesWin32Whole(path) ? toWideString(path) : std::wstring();
 }
 
 // The shell and its light-weight helpers load at the first call that needs them, not with the
@@ -569,7 +568,7 @@ void FileUtils::getFilesFromDirectory(std::wstring const& pattern, std::wstring 
                                       std::vector<std::wstring>& files) {
     // Windows reads a pattern only up to a NUL, so the same folder would be searched again at
     // every level below it.
-    if (pattern.empty() || pattern.size() > kMaxPath || pattern.find(L'\0') != std::wstring::npos) return;
+    if (pattern.empty() || pattern.size() > kMaxPath || !win::reachesWin32Whole(pattern)) return;
     std::wstring folder = pattern.substr(0, pattern.size() - 1);
     forEachEntry(pattern, [&](WIN32_FIND_DATAW const& entry) {
         if (!isDirectory(entry)) {
@@ -583,7 +582,7 @@ void FileUtils::getFilesFromDirectory(std::wstring const& pattern, std::wstring 
 
 void FileUtils::getSubDirectories(std::wstring const& folder, bool recursive,
                                   std::vector<std::wstring>& folders) {
-    if (folder.size() > kMaxPath || folder.find(L'\0') != std::wstring::npos) return;
+    if (folder.size() > kMaxPath || !win::reachesWin32Whole(folder)) return;
     wchar_t buffer[kMaxPath];
     DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(kMaxPath), buffer, nullptr);
     // A longer full path gives its length instead and leaves the buffer unwritten.

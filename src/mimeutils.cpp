@@ -6,6 +6,7 @@
 #include "mimetable.h"
 #include "orvaniutils/textutils.h"
 #include "pathrules.h"
+#include "win/systemtext.h"
 
 namespace orvaniutils {
 
@@ -95,8 +96,8 @@ bool isImage(std::string const& fileName) {
 }
 
 bool shouldOpen(std::string const& fileName) {
-    // Windows would read the name only up to a NUL.
-    if (fileName.find('\0') != std::string::npos) return false;
+    // Windows would open the name only up to its NUL, whatever extension follows.
+    if (!win::reachesWin32Whole(fileName)) return false;
     std::string name = toLowercase(fileName);
     // What Windows opens for "a.exe. " is a.exe.
     size_t kept = name.find_last_not_of(". ");

@@ -8,6 +8,7 @@
 #include <cwchar>
 
 #include "win/delayload.h"
+#include "win/systemtext.h"
 
 namespace orvaniutils {
 namespace URLUtils {
@@ -28,15 +29,11 @@ win::SystemFunction<decltype(::IsValidURL)> isValidUrl{kUrlMonikers, "IsValidURL
 win::SystemFunction<decltype(::InternetCheckConnectionW)> internetCheckConnection{kInternet,
                                                                                   "InternetCheckConnectionW"};
 
-// The system functions take NUL-terminated text: they would judge only the part before an
-// embedded NUL while the caller goes on with the whole text.
-bool reachesTheSystemWhole(std::wstring const& url) { return url.find(L'\0') == std::wstring::npos; }
-
 }  // namespace
 
 bool CanonizeUrl(std::wstring const& url, std::wstring* canonical) {
     auto* const parseUrl = coInternetParseUrl.get();
-    if (parseUrl == nullptr || !reachesTheSystemWhole(url)) return false;
+    if (parseUrl == nullptr || !win::reachesWin32Whole(url)) return false;
     // Zero-filled, so that whatever the call leaves in it ends inside the buffer.
     std::array<wchar_t, kCanonicalUrlCapacity> buffer{};
     DWORD length = 0;
@@ -50,13 +47,13 @@ bool CanonizeUrl(std::wstring const& url, std::wstring* canonical) {
 
 bool checkUrlConnection(std::wstring const& url) {
     auto* const checkConnection = internetCheckConnection.get();
-    if (checkConnection == nullptr || !reachesTheSystemWhole(url)) return false;
+    if (checkConnection == nullptr || !win::reachesWin32Whole(url)) return false;
     return checkConnection(url.c_str(), FLAG_ICC_FORCE_CONNECTION, 0) == TRUE;
 }
 
 bool ValidURL(std::wstring const& url) {
     auto* const isValid = isValidUrl.get();
-    if (isValid == nullptr || !reachesTheSystemWhole(url)) return false;
+    if (isValid == nullptr || !win::reachesWin32Whole(url)) return false;
     return isValid(nullptr, url.c_str(), 0) == S_OK;
 }
 
