@@ -14,6 +14,7 @@
 
 #include "NLXCoreUtils.h"
 #include "dmq/mutex.h"
+#include "messageexception.h"
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
 #include "pathrules.h"
@@ -30,16 +31,9 @@ const char kSeparator[] = "\\";
 const char kVendorFolder[] = "Vuvezoz Eviveviruvirod";
 const char kBaseLeaf[] = "DMQ";
 
-// std::exception carries no message on this runtime; callers read what() of this one.
-class FolderNotSpecified : public std::exception {
-public:
-    explicit FolderNotSpecified(const char* folderName)
-        : message_(std::string("Path for ") + folderName + " is not specified") {}
-    const char* what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
-};
+MessageException folderNotSpecified(const char* folderName) {
+    return MessageException(std::string("Path for ") + folderName + " is not specified");
+}
 
 // A process-wide value that any thread may read or replace.
 template <class Value>
@@ -129,7 +123,7 @@ std::string userFolder(UserFolderCache& cache, UserFolderSource const& source) {
     if (!cache.computed) {
         cache.value = toString(SystemUtils::getPathFromEnvVar(source.variable));
         if (cache.value.empty()) cache.value = shellFolder(source.csidl);
-        if (cache.value.empty()) throw FolderNotSpecified(source.name);
+        if (cache.value.empty()) throw folderNotSpecified(source.name);
         cache.value += kSeparator;
         cache.computed = true;
     }
