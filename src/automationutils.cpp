@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <sstream>
 #include <vector>
 
