@@ -1,7 +1,11 @@
 # Version resources: every DLL and program the project ships says what it is, who made it and
 # which version it belongs to, all from the one project() version.
 #
-#   orvani_add_version_resource(<target> [DESCRIPTION <text>])
+#   orvani_add_version_resource(<target> [DESCRIPTION <text>] [SECURE_STRING_KEY])
+#
+# SECURE_STRING_KEY marks a module that carries the secure-string key: built with the public
+# development key (cmake/SecureStringKey.cmake), its resource has the special-build flag and
+# says so in its "SpecialBuild" string.
 #
 # The resource is compiled in an object library of its own so that the target's C++ options
 # (warnings, -W flags windres does not know) never reach the resource compiler.
@@ -26,9 +30,11 @@ set(ORVANI_FILE_VERSION
 set_property(GLOBAL PROPERTY ORVANI_VERSIONED_TARGETS "")
 
 set(_orvani_version_template ${CMAKE_CURRENT_LIST_DIR}/versioninfo.rc.in)
+set(ORVANI_DEVELOPMENT_KEY_SPECIAL_BUILD
+    "Secure strings use the public development key: not for release")
 
 function(orvani_add_version_resource target)
-  cmake_parse_arguments(V "" "DESCRIPTION" "" ${ARGN})
+  cmake_parse_arguments(V "SECURE_STRING_KEY" "DESCRIPTION" "" ${ARGN})
   if(NOT V_DESCRIPTION)
     set(V_DESCRIPTION "${target}")
   endif()
@@ -56,11 +62,19 @@ function(orvani_add_version_resource target)
   else()
     set(ORVANI_RC_FILE_FLAGS 0)
   endif()
+  set(special_build "")
+  set(ORVANI_RC_SPECIAL_BUILD "")
+  if(V_SECURE_STRING_KEY AND ORVANI_USES_DEVELOPMENT_KEY)
+    set(special_build "${ORVANI_DEVELOPMENT_KEY_SPECIAL_BUILD}")
+    string(APPEND ORVANI_RC_FILE_FLAGS " | VS_FF_SPECIALBUILD")
+    set(ORVANI_RC_SPECIAL_BUILD "VALUE \"SpecialBuild\", \"${special_build}\"")
+  endif()
 
   set(rc_file ${CMAKE_BINARY_DIR}/versioninfo/${target}.rc)
   configure_file(${_orvani_version_template} ${rc_file} @ONLY)
   add_library(${target}_version OBJECT ${rc_file})
   target_sources(${target} PRIVATE $<TARGET_OBJECTS:${target}_version>)
-  set_target_properties(${target} PROPERTIES ORVANI_DESCRIPTION "${V_DESCRIPTION}")
+  set_target_properties(${target} PROPERTIES ORVANI_DESCRIPTION "${V_DESCRIPTION}"
+                                             ORVANI_SPECIAL_BUILD "${special_build}")
   set_property(GLOBAL APPEND PROPERTY ORVANI_VERSIONED_TARGETS ${target})
 endfunction()

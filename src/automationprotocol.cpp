@@ -60,13 +60,16 @@ std::string datagramText(const char* buffer, int received) {
 
 namespace {
 
+const char kSignInTag[] = "[SIGNIN]";
+
 // The title in a window command's second token: between its last ':' and its last ';', both
 // past the token's first character and in that order.
 bool windowTitleOf(std::string const& token, std::string& title) {
     const size_t colon = token.rfind(':');
     const size_t semicolon = token.rfind(';');
     if (colon == std::string::npos || semicolon == std::string::npos || colon == 0 || semicolon == 0) return false;
-    if (semicolon < colon) return false;
+    // An empty title would name every untitled window of the process.
+    if (semicolon <= colon + 1) return false;
     title = token.substr(colon + 1, semicolon - colon - 1);
     return true;
 }
@@ -74,13 +77,13 @@ bool windowTitleOf(std::string const& token, std::string& title) {
 }  // namespace
 
 Command parseCommand(std::string const& command, bool started) {
-    const bool signIn = command.find("[SIGNIN]") != std::string::npos;
+    const bool signIn = command.find(kSignInTag) != std::string::npos;
     std::vector<std::string> tokens;
     NLXCoreUtils::split(command, tokens, signIn ? "=" : "-");
     Command parsed{Command::kInvalidFormat, 0, std::string()};
     if (tokens.empty()) return parsed;
     std::string const& tag = tokens[0];
-    if (!started && tag != "[SIGNIN]") {
+    if (!started && tag != kSignInTag) {
         parsed.kind = Command::kIgnoredBeforeStart;
         return parsed;
     }
@@ -96,6 +99,18 @@ Command parseCommand(std::string const& command, bool started) {
     if (tokens.size() <= 2) return parsed;
     parsed.kind = windowTitleOf(tokens[1], parsed.windowTitle) ? Command::kWindow : Command::kInvalidCommand;
     return parsed;
+}
+
+std::string loggableCommand(std::string const& command) {
+    if (command.find(kSignInTag) == std::string::npos) return command;
+    // The tag stays; so does the window field of a window command (a third field follows it).
+    size_t kept = command.find('=');
+    if (kept == std::string::npos) return command;
+    const size_t afterField = command.find('=', kept + 1);
+    if (afterField != std::string::npos) kept = afterField;
+    const size_t hidden = command.size() - kept - 1;
+    if (hidden == 0) return command;
+    return command.substr(0, kept + 1) + "<" + std::to_string(hidden) + " bytes>";
 }
 
 }  // namespace automation

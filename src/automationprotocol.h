@@ -46,5 +46,8 @@ struct Command {
 
 Command parseCommand(std::string const& command, bool started);
 
+// The command as records and replies may show it.
+std::string loggableCommand(std::string const& command);
+
 }  // namespace automation
 }  // namespace orvaniutils

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
-#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -103,7 +102,11 @@ struct AutomationUtils::State {
     std::atomic<bool> msgProcessed{false};
     std::deque<std::string> commandQueue;
     dmq::Mutex queueMutex;
-    Peer peer;  // guarded by queueMutex: the receive loop writes it, the sender reads it
+    // The sender of the datagram being answered; only the role loop's thread uses it.
+    Peer peer;
+    // Where the listener's queued texts go: the sender of the last "ready" answered "Ready".
+    // Guarded by queueMutex: the receive loop writes it, the sender reads it.
+    Peer framework;
     win::UniqueSocket udpSocket;
     std::atomic<bool> started{false};
     std::atomic<int> globalMenuId{0};
@@ -111,7 +114,8 @@ struct AutomationUtils::State {
     std::string clientIndex;
     std::vector<std::string> connectedClients;
     std::atomic<int> readyState{-1};
-    // Ending the loops, for tests: the flag, the port that wakes the listener, and the sender's end.
+    // Ending the loops, for tests: the flag (cleared when a role starts, so that a stop ends
+    // only the role running), the port that wakes the listener, and the sender's end.
     std::atomic<bool> stopping{false};
     std::atomic<int> listenerPort{0};
     win::UniqueHandle senderEnded{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
@@ -265,7 +269,7 @@ void AutomationUtils::SendCommand() {
                 // The queue carries whatever the client hands it, a sign-in's password among
                 // it: the record names the size only, never the text.
                 AUTOMATION_LOG(state, 5, L"Send command of " << text.size() << L" bytes to test framework");
-                sendText(state.udpSocket.get(), text, state.peer);
+                sendText(state.udpSocket.get(), text, state.framework);
                 state.commandQueue.pop_front();
                 continue;
             }
@@ -275,32 +279,68 @@ void AutomationUtils::SendCommand() {
     SetEvent(state.senderEnded.get());
 }
 
+namespace {
+
+// The title of a top-level window (at most 127 characters) when the window belongs to this
+// process; another program's windows are never read, let alone sent to.
+bool titleOfOwnWindow(HWND window, std::wstring& title) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner != GetCurrentProcessId()) return false;
+    wchar_t text[kTitleLength + 1] = {};
+    GetWindowTextW(window, text, kTitleLength + 1);
+    title = text;
+    return true;
+}
+
+struct TitleSearch {
+    std::wstring const& title;
+    HWND found;
+};
+
+BOOL CALLBACK findOwnWindowTitled(HWND window, LPARAM context) {
+    auto& search = *reinterpret_cast<TitleSearch*>(context);
+    std::wstring candidate;
+    if (!titleOfOwnWindow(window, candidate) || candidate != search.title) return TRUE;
+    search.found = window;
+    return FALSE;
+}
+
+// The first top-level window of this process with exactly that title, or null.
+HWND ownWindowTitled(std::wstring const& title) {
+    TitleSearch search{title, nullptr};
+    EnumWindows(&findOwnWindowTitled, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+}  // namespace
+
 BOOL CALLBACK AutomationUtils::EnumWindowsProc(HWND window, LPARAM object) {
     auto* self = reinterpret_cast<AutomationUtils*>(object);
     State& state = *self->state_;
-    wchar_t title[kTitleLength + 1] = {};
-    GetWindowTextW(window, title, kTitleLength + 1);
-    DWORD owner = 0;
-    GetWindowThreadProcessId(window, &owner);
-    if (toString(std::wstring(title)) != state.targetWindowTitle || state.msgProcessed ||
-        owner != GetCurrentProcessId())
+    std::wstring title;
+    if (state.msgProcessed || !titleOfOwnWindow(window, title) || toString(title) != state.targetWindowTitle)
         return TRUE;
-    // One byte more than the buffer, so the copy is always terminated.
-    std::unique_ptr<char[]> copy(new char[kBufferSize + 1]());
-    std::memcpy(copy.get(), state.receiveBuffer, kBufferSize);
-    AUTOMATION_LOG(state, 5, L"Found top window [" << title << L"] send command [" << widened(copy.get()) << L"]");
-    SendMessageW(window, WM_COMMAND, kWindowCommand, reinterpret_cast<LPARAM>(copy.get()));
+    // The block is the window's (see the header): allocated where any module can free it, one
+    // byte more than the buffer so that it is always terminated.
+    auto* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kBufferSize + 1));
+    if (!copy) return TRUE;
+    std::memcpy(copy, state.receiveBuffer, kBufferSize);
+    AUTOMATION_LOG(state, 5, L"Found top window [" << title << L"] send command ["
+                                                   << widened(automation::loggableCommand(copy)) << L"]");
+    SendMessageW(window, WM_COMMAND, kWindowCommand, reinterpret_cast<LPARAM>(copy));
     return TRUE;
 }
 
 void AutomationUtils::AutoAcceptCertDialog() {
     for (const wchar_t* title : {L"Security Alert", L"\u5B89\u5168\u8B66\u62A5", L"Verify Certificate"}) {
-        if (HWND dialog = FindWindowW(nullptr, title)) SendMessageW(dialog, WM_COMMAND, kYesButton, 0);
+        if (HWND dialog = ownWindowTitled(title)) SendMessageW(dialog, WM_COMMAND, kYesButton, 0);
     }
 }
 
 void AutomationUtils::StartAutomationListener(int port) {
     State& state = *state_;
+    state.stopping = false;
     AUTOMATION_LOG(state, 5, L"Start automation listener at port [" << port << L"]");
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
@@ -316,18 +356,19 @@ void AutomationUtils::StartAutomationListener(int port) {
     while (!state.stopping) {
         Peer sender;
         int error = 0;
-        const std::string command = receiveInto(state.udpSocket.get(), state.receiveBuffer, sender, error);
+        std::string command = receiveInto(state.udpSocket.get(), state.receiveBuffer, sender, error);
         if (state.stopping) break;
         if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in listener with error " << error);
         if (!error && !automation::isAllowedPeer(sender.address.sin_addr.s_addr, readBootstrapProperty("AUTO_SERVER"),
                                                  readBootstrapProperty("AUTO_CLIENTS")))
             continue;
-        if (!error) {
-            dmq::ScopedLock guard(state.queueMutex);
-            state.peer = sender;
-        }
-        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(command) << L"] ready [" << state.readyState << L"]");
+        if (!error) state.peer = sender;
+        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(automation::loggableCommand(command)) << L"] ready ["
+                                                      << state.readyState << L"]");
         answerListenerCommand(command);
+        // A sign-in's password stays no longer than its command is handled.
+        secureEraseString(command);
+        SecureZeroMemory(state.receiveBuffer, sizeof state.receiveBuffer);
     }
     // The sender ends within one idle pause.
     WaitForSingleObject(state.senderEnded.get(), INFINITE);
@@ -356,6 +397,10 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
         }
         // Started before the answer leaves: a framework that has read "Ready" may at once make
         // the client queue texts, which must not be dropped.
+        {
+            dmq::ScopedLock guard(state.queueMutex);
+            state.framework = state.peer;
+        }
         state.started = true;
         sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
         AUTOMATION_LOG(state, 5, L"Everything is ready for testing");
@@ -363,6 +408,7 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
         AUTOMATION_LOG(state, 5, L"Probe received");
     } else if (!command.empty()) {
         const automation::Command parsed = automation::parseCommand(command, state.started);
+        const std::string shown = automation::loggableCommand(command);
         switch (parsed.kind) {
         case automation::Command::kIgnoredBeforeStart:
             break;
@@ -375,15 +421,15 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
             state.msgProcessed = false;
             EnumWindows(&AutomationUtils::EnumWindowsProc, reinterpret_cast<LPARAM>(this));
             if (!state.msgProcessed) {
-                AUTOMATION_LOG(state, 3, L"Message [" << widened(command) << L"] is not processed");
-                Enqueue("[ERROR][" + command + "] is not processed");
+                AUTOMATION_LOG(state, 3, L"Message [" << widened(shown) << L"] is not processed");
+                Enqueue("[ERROR][" + shown + "] is not processed");
             }
             break;
         case automation::Command::kInvalidCommand:
-            AUTOMATION_LOG(state, 2, L"Invalid command [" << widened(command) << L"] received");
+            AUTOMATION_LOG(state, 2, L"Invalid command [" << widened(shown) << L"] received");
             break;
         case automation::Command::kInvalidFormat:
-            AUTOMATION_LOG(state, 2, L"Invalid format [" << widened(command) << L"] received");
+            AUTOMATION_LOG(state, 2, L"Invalid format [" << widened(shown) << L"] received");
             break;
         }
     }
@@ -391,6 +437,7 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
 
 void AutomationUtils::StartAutomationHost(int port) {
     State& state = *state_;
+    state.stopping = false;
     const std::string list = readBootstrapProperty("AUTO_CLIENTS");
     if (list.empty()) {
         AUTOMATION_LOG(state, 5, L"AUTO_CLIENTS isn't configured");
@@ -472,6 +519,7 @@ void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarte
 
 void AutomationUtils::StartAutomationClient(int port) {
     State& state = *state_;
+    state.stopping = false;
     const std::string server = readBootstrapProperty("AUTO_SERVER");
     if (server.empty()) {
         AUTOMATION_LOG(state, 5, L"AUTO_SERVER isn't configured");

@@ -2,15 +2,36 @@
 
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
 
+#include "hookmgrhooks.h"
+#include "logging.h"
 #include "win/scopedhandle.h"
 
-// Windows calls a hook procedure with three arguments and no context. Each hook object carries
-// a small piece of code, its entry stub, that loads the object's address into ECX and jumps to
-// one common dispatcher, which calls the object's hook_proc; the stub is what Windows is given
-// as the hook procedure. The dispatcher is a fastcall function: ECX (the object) and EDX (left
-// as it is) are its first two parameters, and the three arguments Windows pushed are the rest,
-// which it pops itself, as a hook procedure must.
+ORVANI_LOG_CATEGORY("hook-manager");
+
+// Windows calls a hook procedure with three arguments and no context. Each hook object has a
+// small piece of code, its entry stub, that loads the object's address into ECX and jumps to
+// one common dispatcher; the stub is what Windows is given as the hook procedure. The
+// dispatcher is a fastcall function: ECX (the object) and EDX (left as it is) are its first
+// two parameters, and the three arguments Windows pushed are the rest, which it pops itself,
+// as a hook procedure must.
+//
+// A stub lives in memory of its own, written while it is only readable and writable and then
+// made executable and read-only, so that no page of the process is ever writable and
+// executable; it is released with its hook. The dispatcher never follows the object's
+// address: it looks the hook up in a registry of the hooks that exist and copies what the call
+// needs, so that an observer may destroy its own hook from its callback, and another thread
+// may destroy a hook while its procedure runs.
+
+namespace orvaniutils {
+namespace hookmgrhooks {
+
+std::atomic<ProtectFunction> protectMemory{&::VirtualProtect};
+
+}  // namespace hookmgrhooks
+}  // namespace orvaniutils
 
 class IHook {
 public:
@@ -23,9 +44,58 @@ public:
 
 namespace {
 
-LRESULT __attribute__((fastcall)) dispatchToHook(IHook* hook, std::uintptr_t /*edx*/, int code, WPARAM wParam,
+using namespace orvaniutils;
+
+// What one call of a hook needs, copied out of the registry.
+struct HookCall {
+    IHookProcedure* observer = nullptr;
+    HHOOK handle = nullptr;
+    void (*notify)(IHookProcedure*, WPARAM, LPARAM) = nullptr;
+
+    // The event always goes on; Windows takes the next hook from the chain, not from the handle.
+    LRESULT run(int code, WPARAM wParam, LPARAM lParam) const {
+        if (code == HC_ACTION && observer && lParam != 0) notify(observer, wParam, lParam);
+        return CallNextHookEx(handle, code, wParam, lParam);
+    }
+};
+
+// The hooks that exist. A hook enters before its Windows hook is set and leaves before it is
+// removed, so a call that Windows makes after the object is gone finds nothing to follow.
+class HookRegistry {
+public:
+    void enter(IHook const* hook, HookCall const& call) {
+        std::lock_guard<std::mutex> guard(lock_);
+        calls_[hook] = call;
+    }
+    void setHandle(IHook const* hook, HHOOK handle) {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = calls_.find(hook);
+        if (found != calls_.end()) found->second.handle = handle;
+    }
+    void leave(IHook const* hook) {
+        std::lock_guard<std::mutex> guard(lock_);
+        calls_.erase(hook);
+    }
+    // The call of a hook that exists; an empty one (the event only goes on) for any other.
+    HookCall find(IHook const* hook) const {
+        std::lock_guard<std::mutex> guard(lock_);
+        auto found = calls_.find(hook);
+        return found == calls_.end() ? HookCall() : found->second;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::map<IHook const*, HookCall> calls_;
+};
+
+HookRegistry& registry() {
+    static HookRegistry hooks;
+    return hooks;
+}
+
+LRESULT __attribute__((fastcall)) dispatchToHook(IHook const* hook, std::uintptr_t /*edx*/, int code, WPARAM wParam,
                                                  LPARAM lParam) {
-    return hook->hook_proc(code, wParam, lParam);
+    return registry().find(hook).run(code, wParam, lParam);
 }
 
 // The library's module handle, which SetWindowsHookEx wants with a procedure in this module.
@@ -33,6 +103,14 @@ HMODULE thisModule() {
     MEMORY_BASIC_INFORMATION memory{};
     VirtualQuery(reinterpret_cast<const void*>(&thisModule), &memory, sizeof memory);
     return static_cast<HMODULE>(memory.AllocationBase);
+}
+
+// The procedure exists only in this process: a hook of thread 0 would reach every thread of
+// the desktop, one of another process would run there at an address that means nothing.
+bool isThreadOfThisProcess(unsigned long threadId) {
+    if (threadId == 0) return false;
+    win::UniqueHandle thread(OpenThread(THREAD_QUERY_LIMITED_INFORMATION, FALSE, threadId));
+    return thread && GetProcessIdOfThread(thread.get()) == GetCurrentProcessId();
 }
 
 #pragma pack(push, 1)
@@ -45,46 +123,73 @@ struct EntryStub {
 #pragma pack(pop)
 static_assert(sizeof(EntryStub) == 10, "the stub is ten bytes of code");
 
+// One hook's entry stub in memory of its own.
+class EntryStubMemory {
+public:
+    // Writes the stub for the object and makes it executable; false, with a record, when the
+    // memory cannot be had or made executable.
+    bool build(IHook const* object) {
+        memory_.reset(VirtualAlloc(nullptr, sizeof(EntryStub), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        if (!memory_) {
+            ORVANI_LOG(DMQ_LOG_ERROR, "No memory for a hook's entry stub, error " << GetLastError());
+            return false;
+        }
+        auto* stub = static_cast<EntryStub*>(memory_.get());
+        stub->loadEcx = 0xB9;
+        stub->object = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(object));
+        stub->jump = 0xE9;
+        const auto next = reinterpret_cast<std::uintptr_t>(stub) + sizeof(EntryStub);
+        stub->displacement = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dispatchToHook) - next);
+        DWORD previous = 0;
+        if (!hookmgrhooks::protectMemory.load()(memory_.get(), sizeof(EntryStub), PAGE_EXECUTE_READ, &previous)) {
+            ORVANI_LOG(DMQ_LOG_ERROR, "A hook's entry stub could not be made executable, error " << GetLastError());
+            memory_.reset();
+            return false;
+        }
+        FlushInstructionCache(GetCurrentProcess(), memory_.get(), sizeof(EntryStub));
+        return true;
+    }
+
+    bool isReady() const { return memory_.isValid(); }
+    HOOKPROC procedure() const { return reinterpret_cast<HOOKPROC>(memory_.get()); }
+
+private:
+    win::UniqueVirtualMemory memory_;
+};
+
 template <class T, int Id>
 class CHookT : public IHook {
 public:
-    explicit CHookT(IHookProcedure* observer) : observer_(observer) { buildStub(); }
+    explicit CHookT(IHookProcedure* observer) : observer_(observer) { stub_.build(this); }
     ~CHookT() override { unhook(); }
     CHookT(CHookT const&) = delete;
     CHookT& operator=(CHookT const&) = delete;
 
     bool hook(unsigned long threadId) override {
-        if (!handle_)
-            handle_.reset(SetWindowsHookExW(Id, reinterpret_cast<HOOKPROC>(reinterpret_cast<void*>(&stub_)),
-                                            thisModule(), threadId));
+        if (handle_ || !stub_.isReady()) return is_hooked();
+        registry().enter(this, HookCall{observer_, nullptr, &T::notify});
+        handle_.reset(SetWindowsHookExW(Id, stub_.procedure(), thisModule(), threadId));
+        if (handle_) {
+            registry().setHandle(this, handle_.get());
+        } else {
+            ORVANI_LOG(DMQ_LOG_ERROR, "Hook " << Id << " refused for thread " << threadId << ", error " << GetLastError());
+            registry().leave(this);
+        }
         return is_hooked();
     }
-    void unhook() override { handle_.reset(); }
+    void unhook() override {
+        registry().leave(this);
+        handle_.reset();
+    }
     bool is_hooked() const override { return handle_.isValid(); }
 
     LRESULT hook_proc(int code, WPARAM wParam, LPARAM lParam) override {
-        if (code == HC_ACTION && observer_ && lParam != 0) T::notify(observer_, wParam, lParam);
-        return handle_ ? CallNextHookEx(handle_.get(), code, wParam, lParam) : 0;
+        return registry().find(this).run(code, wParam, lParam);
     }
 
 private:
-    void buildStub() {
-        stub_.loadEcx = 0xB9;
-        stub_.object = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(static_cast<IHook*>(this)));
-        stub_.jump = 0xE9;
-        const auto next = reinterpret_cast<std::uintptr_t>(&stub_) + sizeof stub_;
-        stub_.displacement =
-            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dispatchToHook) - next);
-        // With execution protection on, data is not code until it is marked so.
-        if (IsProcessorFeaturePresent(PF_NX_ENABLED)) {
-            DWORD previous = 0;
-            VirtualProtect(&stub_, sizeof stub_, PAGE_EXECUTE_READWRITE, &previous);
-        }
-        FlushInstructionCache(GetCurrentProcess(), &stub_, sizeof stub_);
-    }
-
-    EntryStub stub_{};
-    orvaniutils::win::UniqueHook handle_;
+    EntryStubMemory stub_;
+    win::UniqueHook handle_;
     IHookProcedure* observer_;
 };
 
@@ -152,6 +257,11 @@ CHookMgr::~CHookMgr() {
 
 void CHookMgr::install_hook(hook_type type, IHookProcedure* observer, unsigned long threadId) {
     if (!isSupported(type)) return;
+    if (!isThreadOfThisProcess(threadId)) {
+        ORVANI_LOG(DMQ_LOG_ERROR, "Hook " << static_cast<int>(type) << " refused for thread " << threadId
+                                          << ": not a thread of this process");
+        return;
+    }
     IHook* created = createHook(type, observer);
     if (!created->hook(threadId)) {
         delete created;

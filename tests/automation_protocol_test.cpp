@@ -87,7 +87,9 @@ TEST(AutomationCommands, EachCommandIsTakenAsTheRulesSay) {
         {"[CLICK]-a;b:Title-c", true, Command::kInvalidCommand, 0, ""},  // ';' before ':'
         {"[CLICK]-:Title;b-c", true, Command::kInvalidCommand, 0, ""},   // ':' at the start
         {"[CLICK]-aTitleb-c", true, Command::kInvalidCommand, 0, ""},
-        {"[CLICK]-a:;b-c", true, Command::kWindow, 0, ""},
+        {"[CLICK]-a:;b-c", true, Command::kInvalidCommand, 0, ""},   // an empty title names no window
+        {"[SIGNIN]=a:;b=c", false, Command::kInvalidCommand, 0, ""},
+        {"[CLICK]-a: ;b-c", true, Command::kWindow, 0, " "},
         {"justonetoken", true, Command::kInvalidFormat, 0, ""},
         {"1", true, Command::kInvalidFormat, 0, ""},
     };
@@ -97,6 +99,30 @@ TEST(AutomationCommands, EachCommandIsTakenAsTheRulesSay) {
         EXPECT_EQ(parsed.menuId, c.menuId) << c.command;
         EXPECT_EQ(parsed.windowTitle, c.title) << c.command;
     }
+}
+
+// A sign-in carries a password after its window field: records and replies show the tag and
+// that field, and of the rest only its length.
+TEST(AutomationCommands, SignInCommandsAreShownWithoutWhatFollowsTheWindowField) {
+    struct Case {
+        std::string command;
+        std::string shown;
+    } const cases[] = {
+        {"[SIGNIN]=x:Main Window;y=alice secret", "[SIGNIN]=x:Main Window;y=<12 bytes>"},
+        {"[SIGNIN]=x:Main Window;y=alice=secret=more", "[SIGNIN]=x:Main Window;y=<17 bytes>"},
+        {"[SIGNIN]=secret", "[SIGNIN]=<6 bytes>"},  // no window field: only the tag stays
+        {"[SIGNIN]=x:Main Window;y=", "[SIGNIN]=x:Main Window;y="},
+        {"[SIGNIN]", "[SIGNIN]"},
+        {"[SIGNIN]=", "[SIGNIN]="},
+        {"pre[SIGNIN]=x:W;y=secret", "pre[SIGNIN]=x:W;y=<6 bytes>"},  // "[SIGNIN]" anywhere chooses "="
+        {"=[SIGNIN]=secret", "=[SIGNIN]=<6 bytes>"},                  // an empty tag
+        {"[SIGNIN]==secret", "[SIGNIN]==<6 bytes>"},                  // an empty window field
+        {"[CLICK]-a:Title;b-c", "[CLICK]-a:Title;b-c"},               // other commands stay whole
+        {"[CLICK]-a:Title;b-secret=x", "[CLICK]-a:Title;b-secret=x"},
+        {"", ""},
+        {"[SIGNIN]=x:W;y=" + std::string(1000, 'p'), "[SIGNIN]=x:W;y=<1000 bytes>"},
+    };
+    for (auto const& c : cases) EXPECT_EQ(loggableCommand(c.command), c.shown) << c.command;
 }
 
 }  // namespace

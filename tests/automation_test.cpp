@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 
+#include "support/foreignwindow.h"
 #include "support/testsupport.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
@@ -94,12 +95,19 @@ protected:
         runtime_ = createFilePluginRuntime(folder_.file(L"runtime.log").c_str(), 5, true);
         AutomationUtils::InitInstances(runtime_);
     }
-    void TearDown() override {
+    // The objects keep the runtime until the process ends.
+    void TearDown() override { stopRoles(); }
+
+    // A stop only reaches a role that is running: asked again until each role has returned.
+    void stopRoles() {
         for (auto& role : roles_) {
-            role.object->StopAutomation();
+            EXPECT_TRUE(waitUntil([&role] {
+                role.object->StopAutomation();
+                return role.finished->load();
+            }));
             role.thread.join();
         }
-        // The objects keep the runtime until the process ends.
+        roles_.clear();
     }
 
     void writeBootstrap(std::string const& content) { testsupport::writeFile(folder_.file(L"bootstrap.properties"), content); }
@@ -118,7 +126,11 @@ protected:
     }
     template <class Role>
     void start(AutomationUtils* object, Role role) {
-        roles_.push_back({object, std::thread([object, role] { role(object); })});
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        roles_.push_back({object, finished, std::thread([object, role, finished] {
+                              role(object);
+                              *finished = true;
+                          })});
     }
 
     SocketLibrary sockets_;
@@ -127,6 +139,7 @@ protected:
     IPluginRuntime* runtime_ = nullptr;
     struct Running {
         AutomationUtils* object;
+        std::shared_ptr<std::atomic<bool>> finished;
         std::thread thread;
     };
     std::vector<Running> roles_;
@@ -165,6 +178,38 @@ TEST_F(Automation, QueuedTextsAreDroppedBeforeTheStartAndLeaveInOrderAfter) {
     EXPECT_EQ(records().find("[first]"), std::string::npos) << "a queued text is never logged";
 }
 
+// Another program on this machine sends the listener a datagram and takes whatever comes back:
+// the queue still goes to the framework that was answered "Ready", each query to its sender.
+TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEachSender) {
+    const unsigned short port = startListener();
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
+    test->SetReadyState(0);
+    Peer framework;
+    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    // "probe" is never answered: the other program prints only what the queue might send it.
+    unsigned long otherProgram = testsupport::kChildNotStarted;
+    std::thread other([&] {
+        otherProgram = testsupport::runChild(
+            L"orvani-tool.exe automation-send " + std::to_wstring(port) + L" probe 3000", 30000);
+    });
+    const bool probed = logged("Probe received");
+    if (probed) test->Enqueue(std::string("[SIGNIN] alice secret"));
+    other.join();
+    ASSERT_TRUE(probed);
+    EXPECT_EQ(otherProgram, 1u) << "the other program received a queued text";
+    EXPECT_EQ(framework.receive(), "[SIGNIN] alice secret");
+
+    Peer second;
+    EXPECT_EQ(second.ask(port, "hello"), "hello");
+    EXPECT_EQ(second.ask(port, "hello_c"), "hello_s");
+    test->Enqueue(std::string("after hello"));
+    EXPECT_EQ(framework.receive(), "after hello");
+    // A "ready" answered "Ready" moves the queue to its sender.
+    EXPECT_EQ(second.ask(port, "ready"), "Ready");
+    test->Enqueue(std::string("to the second"));
+    EXPECT_EQ(second.receive(), "to the second");
+}
+
 std::atomic<int> yesClicks{0};
 
 LRESULT CALLBACK certificateDialogProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
@@ -172,17 +217,18 @@ LRESULT CALLBACK certificateDialogProcedure(HWND window, UINT message, WPARAM w,
     return DefWindowProcW(window, message, w, l);
 }
 
+// A "Verify Certificate" dialog of this process that counts the presses of its Yes button.
+bool openCertificateDialog(testsupport::UiThread& ui, orvaniutils::win::UniqueWindow& dialog) {
+    return ui.run([&] {
+        dialog.reset(testsupport::createTestWindow(L"OrvaniCertificateDialog", certificateDialogProcedure,
+                                                   L"Verify Certificate"));
+    }) && dialog;
+}
+
 TEST_F(Automation, ReadyClicksYesOnAnOpenCertificateDialogWhileNotReady) {
     orvaniutils::win::UniqueWindow dialog;
     testsupport::UiThread ui;
-    ASSERT_TRUE(ui.run([&] {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = certificateDialogProcedure;
-        windowClass.lpszClassName = L"OrvaniCertificateDialog";
-        RegisterClassW(&windowClass);
-        dialog.reset(CreateWindowExW(0, L"OrvaniCertificateDialog", L"Verify Certificate", WS_OVERLAPPED, 0, 0, 100,
-                                     100, nullptr, nullptr, nullptr, nullptr));
-    }));
+    ASSERT_TRUE(openCertificateDialog(ui, dialog));
     const unsigned short port = startListener();
     Peer framework;
     EXPECT_EQ(framework.ask(port, "ready"), "-1");
@@ -191,6 +237,22 @@ TEST_F(Automation, ReadyClicksYesOnAnOpenCertificateDialogWhileNotReady) {
     EXPECT_EQ(framework.ask(port, "ready"), "3");
     EXPECT_EQ(yesClicks.load(), 2);
     ui.run([&] { dialog.reset(); });
+}
+
+// The dialog of another program with that title is never pressed; this process's is.
+TEST_F(Automation, ReadyPressesYesOnlyOnCertificateDialogsOfThisProcess) {
+    testsupport::ForeignWindow foreign(L"Verify Certificate");
+    ASSERT_NE(foreign.window(), nullptr);
+    const unsigned short port = startListener();
+    Peer framework;
+    EXPECT_EQ(framework.ask(port, "ready"), "-1");
+    orvaniutils::win::UniqueWindow dialog;
+    testsupport::UiThread ui;
+    ASSERT_TRUE(openCertificateDialog(ui, dialog));
+    EXPECT_EQ(framework.ask(port, "ready"), "-1");
+    EXPECT_EQ(yesClicks.load(), 1);
+    ui.run([&] { dialog.reset(); });
+    EXPECT_EQ(foreign.close(), 0u) << "the other program's dialog was pressed";
 }
 
 TEST_F(Automation, ReadyWaitsForTheHostToConnectEveryConfiguredClient) {
@@ -228,45 +290,78 @@ TEST_F(Automation, MenuCommandsAreTakenOnlyOnceStartedAndEachIdIsReadOnce) {
     }
 }
 
-std::string received[2];
-std::atomic<int> calls{0};
+// What one window of the test did with the window commands it took.
+struct Target {
+    enum Handling { kFreesTheBlock, kKeepsTheBlock };
+    explicit Target(Handling withHandling = kFreesTheBlock) : handling(withHandling) {}
+    Handling handling;
+    std::atomic<int> calls{0};
+    std::string lastText;
+    std::atomic<bool> everyFreeSucceeded{true};
+    std::vector<char*> kept;
+};
 
-// Takes every window command: keeps the text the library handed over and says it was taken.
+constexpr size_t kBlockSize = 1025;  // the 1024-byte buffer and a terminator
+
+// A window of the client written to the header's contract: it reads the block, says it took the
+// command, then frees the block (wiped first, it may hold a password) or keeps it for later.
 LRESULT CALLBACK commandTargetProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
     if (message == WM_COMMAND && w == kWindowCommand) {
-        const int which = static_cast<int>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        received[which] = reinterpret_cast<const char*>(l);
-        ++calls;
+        auto* target = reinterpret_cast<Target*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        char* block = reinterpret_cast<char*>(l);
+        target->lastText = block;
+        ++target->calls;
         AutomationUtils::GetTestInstance()->SetMsgProcessed(true);
+        if (target->handling == Target::kKeepsTheBlock) {
+            target->kept.push_back(block);
+        } else {
+            SecureZeroMemory(block, kBlockSize);
+            if (!HeapFree(GetProcessHeap(), 0, block)) target->everyFreeSucceeded = false;
+        }
         return 0;
     }
     return DefWindowProcW(window, message, w, l);
 }
 
-// Windows of this process titled "Main Window": the command reaches the first that takes it.
+// Top-level windows of this process, on a UI thread of the test's, each taking window commands
+// for a Target.
+class CommandTargets {
+public:
+    ~CommandTargets() { ui_.run([this] { windows_.clear(); }); }
+
+    bool add(const wchar_t* title, Target& target) {
+        HWND made = nullptr;
+        ui_.run([&] {
+            windows_.emplace_back(testsupport::createTestWindow(L"OrvaniAutomationTarget", commandTargetProcedure, title));
+            made = windows_.back().get();
+            SetWindowLongPtrW(made, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&target));
+        });
+        return made != nullptr;
+    }
+
+private:
+    std::vector<orvaniutils::win::UniqueWindow> windows_;  // before the thread, so that it outlives it
+    testsupport::UiThread ui_;
+};
+
+// Windows of this process titled "Main Window": the command reaches the first that takes it;
+// another program's window of that title and untitled windows get nothing.
 TEST_F(Automation, WindowCommandsReachTheFirstWindowOfTheTitleThatTakesThem) {
-    std::vector<orvaniutils::win::UniqueWindow> windows(2);
-    testsupport::UiThread ui;
-    ASSERT_TRUE(ui.run([&] {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = commandTargetProcedure;
-        windowClass.lpszClassName = L"OrvaniAutomationTarget";
-        RegisterClassW(&windowClass);
-        for (int i = 0; i < 2; ++i) {
-            windows[static_cast<size_t>(i)].reset(CreateWindowExW(0, L"OrvaniAutomationTarget", L"Main Window",
-                                                                  WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
-                                                                  nullptr, nullptr));
-            SetWindowLongPtrW(windows[static_cast<size_t>(i)].get(), GWLP_USERDATA, i);
-        }
-    }));
+    testsupport::ForeignWindow foreign(L"Main Window");
+    ASSERT_NE(foreign.window(), nullptr);
+    Target first, second, untitled;
+    CommandTargets targets;
+    ASSERT_TRUE(targets.add(L"Main Window", first));
+    ASSERT_TRUE(targets.add(L"Main Window", second));
+    ASSERT_TRUE(targets.add(L"", untitled));
     const unsigned short port = startListener();
     Peer framework;
     const std::string command = "[SIGNIN]=x:Main Window;y=z";
     framework.sendTo(port, command);
     ASSERT_EQ(framework.ask(port, "hello"), "hello");
-    EXPECT_EQ(calls.load(), 1);
-    EXPECT_EQ(received[0] + received[1], command);
-    EXPECT_TRUE(logged("Found top window [Main Window] send command [" + command + "]"));
+    EXPECT_EQ(first.calls + second.calls, 1);
+    EXPECT_EQ(first.lastText + second.lastText, command);
+    EXPECT_TRUE(logged("Found top window [Main Window] send command [[SIGNIN]=x:Main Window;y=<1 bytes>]"));
     // A command that no window takes, once started, comes back as an error text.
     AutomationUtils::GetTestInstance()->SetReadyState(0);
     ASSERT_EQ(framework.ask(port, "ready"), "Ready");
@@ -275,14 +370,56 @@ TEST_F(Automation, WindowCommandsReachTheFirstWindowOfTheTitleThatTakesThem) {
     EXPECT_EQ(framework.receive(), "[ERROR][" + nobody + "] is not processed");
     EXPECT_TRUE(logged("3 automationutils"));
     EXPECT_TRUE(logged("Message [" + nobody + "] is not processed"));
-    // A tag with one field, and a title whose ';' comes before its ':'.
+    // A sign-in that no window takes: records and reply keep its tag and window field only.
+    framework.sendTo(port, "[SIGNIN]=x:Nobody Here;y=alice pa55word");
+    EXPECT_EQ(framework.receive(), "[ERROR][[SIGNIN]=x:Nobody Here;y=<14 bytes>] is not processed");
+    EXPECT_TRUE(logged("Message [[SIGNIN]=x:Nobody Here;y=<14 bytes>] is not processed"));
+    // A tag with one field, a title whose ';' comes before its ':', and an empty title.
     framework.sendTo(port, "[SIGNIN]=x:Main Window;y");
     framework.sendTo(port, "[CLICK]-a;b:Main Window-c");
+    framework.sendTo(port, "[CLICK]-a:;b-c");
     ASSERT_EQ(framework.ask(port, "hello"), "hello");
-    EXPECT_TRUE(logged("Invalid format [[SIGNIN]=x:Main Window;y] received"));
+    EXPECT_TRUE(logged("Invalid format [[SIGNIN]=<15 bytes>] received"));
     EXPECT_TRUE(logged("Invalid command [[CLICK]-a;b:Main Window-c] received"));
-    EXPECT_EQ(calls.load(), 1);
-    ui.run([&] { windows.clear(); });
+    EXPECT_TRUE(logged("Invalid command [[CLICK]-a:;b-c] received"));
+    EXPECT_EQ(first.calls + second.calls, 1);
+    EXPECT_EQ(untitled.calls.load(), 0);
+    EXPECT_TRUE(first.everyFreeSucceeded && second.everyFreeSucceeded);
+    EXPECT_EQ(records().find("pa55word"), std::string::npos);
+    EXPECT_EQ(foreign.close(), 0u);
+}
+
+// The copy handed with the command is the window's: one window frees each block, another keeps
+// its block and reads it after the listener has long gone on.
+TEST_F(Automation, TheCommandsCopyBelongsToTheWindowThatReceivesIt) {
+    Target freeing(Target::kFreesTheBlock), keeping(Target::kKeepsTheBlock);
+    CommandTargets targets;
+    ASSERT_TRUE(targets.add(L"Freeing Window", freeing));
+    ASSERT_TRUE(targets.add(L"Keeping Window", keeping));
+    const unsigned short port = startListener();
+    Peer framework;
+    for (const char* command : {"[SIGNIN]=x:Freeing Window;y=one", "[SIGNIN]=x:Freeing Window;y=two"}) {
+        framework.sendTo(port, command);
+        ASSERT_EQ(framework.ask(port, "hello"), "hello");
+        EXPECT_EQ(freeing.lastText, command);
+    }
+    EXPECT_EQ(freeing.calls.load(), 2);
+    EXPECT_TRUE(freeing.everyFreeSucceeded) << "the block is not a block of the process heap";
+    // A full buffer: 1024 bytes of command, the terminator after them.
+    const std::string start = "[SIGNIN]=x:Keeping Window;y=";
+    const std::string commands[] = {start + "kept", start + std::string(1024 - start.size(), 'k')};
+    for (std::string const& command : commands) {
+        framework.sendTo(port, command);
+        ASSERT_EQ(framework.ask(port, "hello"), "hello");
+    }
+    ASSERT_EQ(keeping.kept.size(), 2u);
+    for (size_t i = 0; i < 2; ++i) {
+        char* block = keeping.kept[i];
+        EXPECT_EQ(HeapSize(GetProcessHeap(), 0, block), kBlockSize);
+        EXPECT_EQ(std::string(block), commands[i]);
+        SecureZeroMemory(block, kBlockSize);
+        EXPECT_TRUE(HeapFree(GetProcessHeap(), 0, block));
+    }
 }
 
 // Empty datagrams, a full buffer without terminator, an oversized one and bytes of every value.
@@ -382,6 +519,24 @@ TEST_F(Automation, TheToolSendsACommandAndPrintsTheAnswer) {
     EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send " + std::to_wstring(freePort()) + L" hello 300", 20000),
               1u);
     EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send 0 hello", 20000), 2u);
+}
+
+TEST_F(Automation, StopEndsTheRunningRoleAndALaterRoleOnTheSameObjectRuns) {
+    for (int round = 0; round < 2; ++round) {
+        const unsigned short port = startListener();
+        Peer framework;
+        EXPECT_EQ(framework.ask(port, "hello"), "hello") << "listener, round " << round;
+        stopRoles();
+        EXPECT_EQ(framework.ask(port, "hello"), "<nothing>") << "listener, round " << round;
+    }
+    writeBootstrap("AUTO_CLIENTS=127.0.0.2\nAUTO_CLIENT_PORT=" + std::to_string(freePort()) + "\n");
+    for (int round = 0; round < 2; ++round) {
+        const unsigned short hostPort = freePort();
+        start(AutomationUtils::GetHostInstance(), [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
+        Peer stranger;
+        EXPECT_TRUE(waitUntil([&] { return stranger.ask(hostPort, "hello_s") == "0"; }, 10000)) << "host, round " << round;
+        stopRoles();
+    }
 }
 
 TEST(AutomationObjects, GettersMakeObjectsWithoutRuntimeThatInitLeavesAlone) {

@@ -7,12 +7,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <future>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
 
+#include "support/foreignwindow.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
 #include "win/scopedhandle.h"
@@ -176,7 +179,7 @@ TEST(HookManager, UnsupportedTypesAndAbsentEntriesChangeNothing) {
     hooks.uninstall_hook(static_cast<hook_type>(3));
     SendMessageW(ui.window(), kProbe, 0, 0);
     EXPECT_EQ(observer.count(observer.calls), 0u);
-    // A thread that does not exist: Windows refuses the hook, nothing is registered.
+    // A thread that does not exist is refused, nothing is registered.
     hooks.install_hook(hook_call_wnd_proc, &observer, 0xFFFFFFF0);
     SendMessageW(ui.window(), kProbe, 0, 0);
     EXPECT_EQ(observer.count(observer.calls), 0u);
@@ -274,6 +277,147 @@ TEST(HookManager, MouseInputReachesTheObserverWithTheWindowMessageAndPoint) {
     }
     EXPECT_TRUE(sawDown);
     EXPECT_GE(ChainCounter::mouse.load(), 2);
+}
+
+// The committed private memory of the process that is executable, by region, with its protection.
+std::map<const void*, DWORD> executablePrivateMemory() {
+    constexpr DWORD kExecutable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    std::map<const void*, DWORD> regions;
+    MEMORY_BASIC_INFORMATION region{};
+    for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE && (region.Protect & kExecutable))
+            regions[region.BaseAddress] = region.Protect;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return regions;
+}
+
+// The regions that are new or changed since the earlier picture.
+std::map<const void*, DWORD> changedSince(std::map<const void*, DWORD> const& earlier) {
+    std::map<const void*, DWORD> changed;
+    for (auto const& region : executablePrivateMemory()) {
+        auto before = earlier.find(region.first);
+        if (before == earlier.end() || before->second != region.second) changed.insert(region);
+    }
+    return changed;
+}
+
+TEST(HookManager, EntryStubsLiveInExecuteReadMemoryOfTheirOwnReleasedWithTheHook) {
+    WindowThread ui;
+    RecordingObserver observer;
+    const auto before = executablePrivateMemory();
+    {
+        CHookMgr hooks;
+        hooks.install_hook(hook_call_wnd_proc, &observer, ui.id());
+        hooks.install_hook(hook_keyboard, &observer, ui.id());
+        SendMessageW(ui.window(), kProbe, 0, 0);
+        ASSERT_TRUE(observer.sawCall(kProbe));
+        auto stubs = changedSince(before);
+        EXPECT_EQ(stubs.size(), 2u);
+        for (auto const& region : stubs)
+            EXPECT_EQ(region.second, static_cast<DWORD>(PAGE_EXECUTE_READ)) << "writable code at " << region.first;
+        hooks.uninstall_hook(hook_keyboard);
+        EXPECT_EQ(changedSince(before).size(), 1u);
+    }
+    EXPECT_TRUE(changedSince(before).empty()) << "a stub outlived its hook";
+}
+
+// Thread 0 would hook every thread of the desktop, and another program's thread would run the
+// procedure where it does not exist: both are refused, and the other program comes to no harm.
+TEST(HookManager, HooksOfThreadZeroOrOfAnotherProcessAreRefused) {
+    WindowThread ui;
+    testsupport::ForeignWindow foreign(L"Hook Target");
+    ASSERT_NE(foreign.window(), nullptr);
+    RecordingObserver observer;
+    CHookMgr everyThread, otherProcess;
+    everyThread.install_hook(hook_call_wnd_proc, &observer, 0);
+    otherProcess.install_hook(hook_call_wnd_proc, &observer, foreign.threadId());
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(foreign.window(), kProbe, 0, 0, SMTO_ABORTIFHUNG, 10000, &answer);
+    SendMessageW(ui.window(), kProbe, 0, 0);
+    EXPECT_FALSE(observer.sawCall(kProbe));
+    EXPECT_EQ(foreign.close(), 0u) << "the other program ended abnormally";
+    // A thread of this process is still hooked as before.
+    everyThread.install_hook(hook_call_wnd_proc, &observer, ui.id());
+    SendMessageW(ui.window(), kProbe, 0, 0);
+    EXPECT_TRUE(observer.sawCall(kProbe));
+}
+
+// Freed blocks of the sizes a hook object may have, taken again and zero-filled, as the heap
+// hands them out to the next allocation: a hook procedure that read its destroyed object
+// afterwards would find a null hook handle and no longer pass the event on.
+class HeapReuse {
+public:
+    void takeFreedBlocks() {
+        for (size_t size = 8; size <= 64; size += 4)
+            for (int i = 0; i < 16; ++i) blocks_.push_back(std::calloc(1, size));
+    }
+    ~HeapReuse() {
+        for (void* block : blocks_) std::free(block);
+    }
+
+private:
+    std::vector<void*> blocks_;
+};
+
+// Removes its hook while the probe is being handed to it: from the callback itself, or, while
+// the callback waits, from the test's thread.
+class RemovingObserver : public RecordingObserver {
+public:
+    RemovingObserver(CHookMgr& hooks, HeapReuse& heap, bool fromCallback)
+        : hooks_(hooks), heap_(heap), fromCallback_(fromCallback) {}
+    LRESULT on_call_wnd_proc(MSG const* message) override {
+        if (message->message != kProbe) return 0;
+        ++probes;
+        if (fromCallback_) {
+            hooks_.uninstall_hook(hook_call_wnd_proc);
+            heap_.takeFreedBlocks();
+        } else {
+            entered.set();
+            proceed.wait();
+        }
+        return 0;
+    }
+
+    std::atomic<int> probes{0};
+    testsupport::Event entered;
+    testsupport::Event proceed;
+
+private:
+    CHookMgr& hooks_;
+    HeapReuse& heap_;
+    bool fromCallback_;
+};
+
+TEST(HookManager, AHookRemovedWhileItsProcedureRunsPassesTheEventOnAndIsGone) {
+    for (bool fromCallback : {true, false}) {
+        SCOPED_TRACE(fromCallback ? "removed by its observer" : "removed on another thread");
+        WindowThread ui;
+        ChainCounter::callWndProc = 0;
+        orvaniutils::win::UniqueHook counter(
+            SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, ui.id()));
+        ASSERT_TRUE(counter);
+        HeapReuse heap;
+        CHookMgr hooks;
+        RemovingObserver observer(hooks, heap, fromCallback);
+        hooks.install_hook(hook_call_wnd_proc, &observer, ui.id());
+        std::thread sender([&] { SendMessageW(ui.window(), kProbe, 0, 0); });
+        if (!fromCallback) {
+            const bool entered = observer.entered.wait();
+            hooks.uninstall_hook(hook_call_wnd_proc);
+            heap.takeFreedBlocks();
+            observer.proceed.set();
+            EXPECT_TRUE(entered);
+        }
+        sender.join();
+        EXPECT_EQ(observer.probes.load(), 1);
+        EXPECT_EQ(ChainCounter::callWndProc.load(), 1) << "the event did not go on";
+        SendMessageW(ui.window(), kProbe, 0, 0);
+        EXPECT_EQ(observer.probes.load(), 1) << "the hook is still installed";
+        EXPECT_EQ(ChainCounter::callWndProc.load(), 2);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "orvaniutils/orvaniutils.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testsupport.h"
+#include "support/uithread.h"
 #include "support/waiting.h"
 #include "win/regkey.h"
 #include "win/socket.h"
@@ -154,10 +155,10 @@ TEST_F(SecretSweep, TheMigrationStoresTheConnectionPasswordAndLogsItNowhere) {
 // A UDP peer on 127.0.0.1 playing the test framework.
 class Framework {
 public:
-    Framework() : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
+    // The time-out is generous: the whole suite runs in parallel.
+    explicit Framework(DWORD timeoutMs = 10000) : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
         sockaddr_in any = at(0);
         bind(socket_.get(), reinterpret_cast<sockaddr*>(&any), sizeof any);
-        DWORD timeoutMs = 10000;  // generous: the whole suite runs in parallel
         setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
                    sizeof timeoutMs);
     }
@@ -167,11 +168,27 @@ public:
         getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
         return ntohs(bound.sin_port);
     }
-    std::string ask(unsigned short port, std::string const& text) {
+    void send(unsigned short port, std::string const& text) {
         sockaddr_in to = at(port);
         sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to),
                sizeof to);
+    }
+    std::string ask(unsigned short port, std::string const& text) {
+        send(port, text);
         return receive();
+    }
+    // Sends the text, then "hello": everything that arrives up to the answer to "hello".
+    std::string exchange(unsigned short port, std::string const& text) {
+        send(port, text);
+        send(port, "hello");
+        std::string answers;
+        for (std::string answer; (answer = receive()) != "hello" && answer != "<nothing>";) answers += answer + "\n";
+        return answers;
+    }
+    // Asked until the listener at the port is bound and answers.
+    static bool listenerAnswers(unsigned short port) {
+        Framework probe(200);
+        return testsupport::waitUntil([&] { return probe.ask(port, "hello") == "hello"; }, 10000);
     }
     std::string receive() {
         char buffer[2048];
@@ -197,7 +214,7 @@ TEST_F(SecretSweep, TheAutomationQueueSendsTheTextAndLogsItNowhere) {
     AutomationUtils* test = AutomationUtils::GetTestInstance();
     std::thread listener([test, port] { test->StartAutomationListener(port); });
     Framework framework;
-    ASSERT_TRUE(testsupport::waitUntil([&] { return framework.ask(port, "hello") == "hello"; }, 10000));
+    ASSERT_TRUE(Framework::listenerAnswers(port));
     test->SetReadyState(0);
     ASSERT_EQ(framework.ask(port, "ready"), "Ready");
     test->Enqueue("[SIGNIN] alice " + kSentinel);
@@ -206,6 +223,58 @@ TEST_F(SecretSweep, TheAutomationQueueSendsTheTextAndLogsItNowhere) {
     listener.join();
     WSACleanup();
     expectNoSentinelOutsideTheStores({}, "");
+}
+
+// A client window that takes sign-in commands as the automation header says: it wipes and frees
+// the block it is handed.
+LRESULT CALLBACK signInWindowProcedure(HWND window, UINT message, WPARAM w, LPARAM l) {
+    constexpr WPARAM kWindowCommand = 35768;
+    if (message == WM_COMMAND && w == kWindowCommand) {
+        AutomationUtils::GetTestInstance()->SetMsgProcessed(true);
+        SecureZeroMemory(reinterpret_cast<void*>(l), 1025);
+        HeapFree(GetProcessHeap(), 0, reinterpret_cast<void*>(l));
+        return 0;
+    }
+    return DefWindowProcW(window, message, w, l);
+}
+
+// Sign-in commands taken by a window, taken by none (recorded, and answered once started) and
+// malformed: the password is in no record and no reply.
+TEST_F(SecretSweep, AutomationSignInCommandsLeaveThePasswordInNoRecordOrReply) {
+    win::UniqueWindow window;
+    testsupport::UiThread ui;
+    ASSERT_TRUE(ui.run([&] {
+        window.reset(testsupport::createTestWindow(L"OrvaniSweepSignInWindow", signInWindowProcedure,
+                                                   L"Sweep Main Window"));
+    }));
+    ASSERT_TRUE(window);
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    const unsigned short port = Framework().port();  // free a moment ago
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
+    test->SetReadyState(-1);
+    std::thread listener([test, port] { test->StartAutomationListener(port); });
+    Framework framework;
+    std::string captured;
+    if (Framework::listenerAnswers(port)) {
+        for (std::string const& command : {"[SIGNIN]=x:Sweep Main Window;y=alice " + kSentinel,
+                                           "[SIGNIN]=x:Nobody Here;y=alice " + kSentinel, "[SIGNIN]=" + kSentinel,
+                                           "[SIGNIN]==" + kSentinel})
+            captured += framework.exchange(port, command);
+        test->SetReadyState(0);
+        EXPECT_EQ(framework.ask(port, "ready"), "Ready");
+        captured += framework.exchange(port, "[SIGNIN]=x:Nobody Here;y=alice " + kSentinel);
+        // The error reply leaves from the queue, maybe after the answer to "hello".
+        if (captured.find("[ERROR]") == std::string::npos) captured += framework.receive();
+        EXPECT_NE(captured.find("[ERROR][[SIGNIN]=x:Nobody Here;y="), std::string::npos) << captured;
+    }
+    test->StopAutomation();
+    listener.join();
+    WSACleanup();
+    ui.run([&] { window.reset(); });
+    EXPECT_NE(testsupport::readFile(logs_->file(L"runtime.log")).find("Found top window [Sweep Main Window]"),
+              std::string::npos);
+    expectNoSentinelOutsideTheStores({}, captured);
 }
 
 TEST_F(SecretSweep, TheDownloadersFormFieldsReachThePeerAndNoLog) {

@@ -92,6 +92,25 @@ TEST_P(VersionInfoTest, CarriesTheProjectVersionCompanyAndDescription) {
     EXPECT_EQ(resource.text(L"ProductName"), kProductName);
     EXPECT_EQ(resource.text(L"FileDescription"), module.description);
     EXPECT_EQ(resource.text(L"OriginalFilename"), module.fileName);
+    const bool special = module.specialBuild[0] != L'\0';
+    EXPECT_EQ(resource.text(L"SpecialBuild"), special ? module.specialBuild : L"<missing>");
+    EXPECT_EQ((fixed->dwFileFlags & VS_FF_SPECIALBUILD) != 0, special);
+}
+
+// Whoever holds a DLL built with the public development key of the secure strings can read
+// from the DLL itself that it is not for release.
+TEST(VersionInfoTest, TheLibraryOfADevelopmentKeyBuildSaysSo) {
+    VersionResource resource(programFolder() + L"OrvaniUtils.dll");
+    ASSERT_TRUE(resource.present());
+    const std::wstring specialBuild = resource.text(L"SpecialBuild");
+    if (kUsesDevelopmentKey) {
+        EXPECT_NE(specialBuild.find(L"development key"), std::wstring::npos) << specialBuild;
+        EXPECT_NE(specialBuild.find(L"not for release"), std::wstring::npos);
+        EXPECT_NE(resource.fixed()->dwFileFlags & VS_FF_SPECIALBUILD, 0u);
+    } else {
+        EXPECT_EQ(specialBuild, L"<missing>");
+        EXPECT_EQ(resource.fixed()->dwFileFlags & VS_FF_SPECIALBUILD, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(ShippedModules, VersionInfoTest, testing::ValuesIn(kVersionedModules),

@@ -108,6 +108,19 @@ TEST(UniqueLocal, FreesWhatCommandLineToArgvWAllocates) {
     EXPECT_STREQ(L"a b", arguments.get()[1]);
 }
 
+TEST(UniqueVirtualMemory, ReleasesTheWholeReservation) {
+    void* base = nullptr;
+    {
+        UniqueVirtualMemory memory(VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        ASSERT_TRUE(memory);
+        base = memory.get();
+        static_cast<char*>(base)[0] = 1;
+    }
+    MEMORY_BASIC_INFORMATION region{};
+    ASSERT_EQ(sizeof region, VirtualQuery(base, &region, sizeof region));
+    EXPECT_EQ(static_cast<DWORD>(MEM_FREE), region.State);
+}
+
 // ---- Registry key ----
 
 // A key of the test's own under HKEY_CURRENT_USER, removed with everything under it.

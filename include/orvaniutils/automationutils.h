@@ -5,7 +5,11 @@
 //
 // The listener answers only the loopback range and the addresses named in the bootstrap
 // properties "AUTO_SERVER" and "AUTO_CLIENTS"; a datagram from any other sender is dropped
-// before anything of it is kept. The host finds its client machines at the UDP port in the
+// before anything of it is kept. Each query is answered to its own sender; queued texts go to
+// the sender of the last "ready" that was answered "Ready", never to whoever sent last. Of a
+// "[SIGNIN]" command, records and the "[ERROR]" reply show the tag and the window field only,
+// the rest as its length ("<12 bytes>"). Window commands and certificate dialogs are handled
+// for windows of this process only. The host finds its client machines at the UDP port in the
 // bootstrap property "AUTO_CLIENT_PORT" (45678 when not set).
 #pragma once
 
@@ -42,9 +46,13 @@ public:
     void SetReadyState(int state);  // 0: ready for testing
     int GetReadyState();
     // Called by the client's window procedure when it takes a window command. The command
-    // arrives as WM_COMMAND with wParam 35768 and lParam pointing at a 1024-byte copy of the
-    // datagram (NUL-terminated within it); the copy belongs to the library and is freed when the
-    // message returns, so a window that needs it later keeps its own copy.
+    // arrives as WM_COMMAND with wParam 35768 and lParam pointing at a copy of the listener's
+    // 1024-byte receive buffer followed by a NUL (1025 bytes: the datagram's text, terminated).
+    // The copy belongs to the window it is sent to, whether or not that window takes the
+    // command: the library never frees it. It is allocated with HeapAlloc on the process heap
+    // (GetProcessHeap()), so any module frees it with HeapFree(GetProcessHeap(), 0, block),
+    // during the message or at any time later; a sign-in's copy holds its password, so wipe it
+    // (SecureZeroMemory) before freeing it.
     void SetMsgProcessed(bool processed);
 
     // Queues a text for the role's peer; dropped while the role has not started.
@@ -58,8 +66,10 @@ public:
     void StartAutomationClient(int port);
 
     // Ends the role loop running on this object (and the listener's sender) within about two
-    // seconds; for tests and an orderly shutdown, the client application never needs it. The
-    // object stays as it is otherwise (started stays set).
+    // seconds; for tests and an orderly shutdown, the client application never needs it. Only
+    // the role running at the call stops: a role started on the object afterwards runs (a stop
+    // asked before the role has started does not reach it). The object stays as it is
+    // otherwise (started stays set).
     void StopAutomation();
 
     struct State;

@@ -8,7 +8,14 @@
 //     hooks.uninstall_hook(hook_keyboard);   // or let the manager go: it removes every hook
 //
 // The hook procedures run on the hooked thread, outside the manager's lock; the observer must
-// be safe to call there and must outlive its hook.
+// be safe to call there and must outlive its hook. An observer may remove its own hook from its
+// callback, and another thread may remove a hook while its procedure runs: the procedure reads
+// nothing of the hook once it has called the observer, and the event still goes on (an event
+// already on its way may reach the observer once more while the hook is being removed).
+//
+// Each hook's procedure is a small piece of code in memory of its own, made executable and
+// read-only once written (no page of the process becomes writable and executable) and
+// released with the hook. Failures are recorded in the log category "hook-manager".
 #pragma once
 
 #include <windows.h>
@@ -47,11 +54,14 @@ public:
     CHookMgr(CHookMgr const&) = delete;
     CHookMgr& operator=(CHookMgr const&) = delete;
 
-    // Installs a hook of a supported type for the thread (a thread of this process) with the
-    // observer (which may be null: events then only go on). A type that already has a hook
-    // gets the new one in its place once the new one is installed: the old hook is removed
-    // and destroyed, so the newest request wins and no hook is left installed and unowned. A
-    // hook that Windows refuses changes nothing; an unsupported type does nothing.
+    // Installs a hook of a supported type for the thread with the observer (which may be null:
+    // events then only go on). The thread must be one of this process: thread 0 (every thread
+    // of the desktop) and other processes' threads are refused, since the hook procedure exists
+    // only here. A type that already has a hook gets the new one in its place once the new one
+    // is installed: the old hook is removed and destroyed, so the newest request wins and no
+    // hook is left installed and unowned. A refused thread, a procedure that cannot be made
+    // executable and a hook that Windows refuses change nothing and are logged; an unsupported
+    // type does nothing.
     void install_hook(hook_type type, IHookProcedure* observer, unsigned long threadId);
 
     // Removes and destroys the type's hook; a type without one does nothing.

@@ -1,4 +1,6 @@
-// Plain text out of secure strings, and splitting one secure string into several.
+// Plain text out of secure strings, and splitting one secure string into several. What secure
+// strings protect (confidentiality in memory, not integrity; the key only obfuscates) is said
+// in orvaniutils/dmq/securestring.h.
 #pragma once
 
 #include <string>

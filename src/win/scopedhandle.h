@@ -117,6 +117,10 @@ template <class Pointer>
 using UniqueLocal = UniqueAny<Pointer, &::LocalFree>;
 using UniqueLocalMemory = UniqueLocal<HLOCAL>;
 
+inline BOOL releaseVirtualMemory(void* memory) noexcept { return VirtualFree(memory, 0, MEM_RELEASE); }
+// Memory reserved and committed with VirtualAlloc, released whole.
+using UniqueVirtualMemory = UniqueAny<void*, &releaseVirtualMemory>;
+
 // A window's device context from GetDC, given back with ReleaseDC.
 class WindowDC {
 public:

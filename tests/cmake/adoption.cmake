@@ -8,7 +8,9 @@ foreach(target IN LISTS versioned_targets)
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "SHARED_LIBRARY")
     get_target_property(description ${target} ORVANI_DESCRIPTION)
-    string(APPEND versioned_entries "    {L\"$<TARGET_FILE_NAME:${target}>\", L\"${description}\"},\n")
+    get_target_property(special_build ${target} ORVANI_SPECIAL_BUILD)
+    string(APPEND versioned_entries
+           "    {L\"$<TARGET_FILE_NAME:${target}>\", L\"${description}\", L\"${special_build}\"},\n")
   endif()
 endforeach()
 file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/versioned_modules.h CONTENT
@@ -18,6 +20,7 @@ file(GENERATE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/generated/versioned_modules.h C
 struct VersionedModule {
     wchar_t const* fileName;
     wchar_t const* description;
+    wchar_t const* specialBuild;  // empty: the resource has none
 };
 
 constexpr unsigned kVersionMajor = ${ORVANI_VERSION_MAJOR};
@@ -27,6 +30,7 @@ constexpr unsigned kVersionTweak = ${ORVANI_VERSION_TWEAK};
 constexpr wchar_t const* kVersionText = L\"${ORVANI_FILE_VERSION}\";
 constexpr wchar_t const* kCompanyName = L\"${ORVANI_COMPANY_NAME}\";
 constexpr wchar_t const* kProductName = L\"${ORVANI_PRODUCT_NAME}\";
+constexpr bool kUsesDevelopmentKey = $<IF:$<BOOL:${ORVANI_USES_DEVELOPMENT_KEY}>,true,false>;
 
 inline VersionedModule const kVersionedModules[] = {
 ${versioned_entries}};
@@ -44,6 +48,15 @@ add_test(NAME adoption.consumer_project
           ${CMAKE_CURRENT_SOURCE_DIR}/consumer ${CMAKE_BINARY_DIR}/consumer-test
           ${CMAKE_TOOLCHAIN_FILE} ${CMAKE_CROSSCOMPILING_EMULATOR})
 set_tests_properties(adoption.consumer_project PROPERTIES TIMEOUT 300)
+
+# Building with the public development key of the secure strings: a release configure stops,
+# a Debug build's install stops, unless ORVANI_ALLOW_DEVELOPMENT_KEY says otherwise. cmake
+# runs on the build machine, so this is a shell script too.
+add_test(NAME adoption.development_key_refused
+  COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/configure/development_key_test.sh ${PROJECT_SOURCE_DIR}
+          ${CMAKE_BINARY_DIR}/development-key-test ${CMAKE_TOOLCHAIN_FILE} ${ORVANI_DEPS_PREFIX})
+set_tests_properties(adoption.development_key_refused PROPERTIES TIMEOUT 300
+  PASS_REGULAR_EXPRESSION "development key: all checks passed")
 
 # The hostile-input sweep: every text-taking function in a child process per hostile input.
 add_library(orvani_text_cases STATIC sweep/textcases.cpp)

@@ -3,6 +3,9 @@
 # windows, or give input to the desktop, share it and run one at a time.
 orvani_add_test(controltext_test SOURCES controltext_test.cpp)
 orvani_add_test(hookmgr_test SOURCES hookmgr_test.cpp LOCK desktop_input)
+add_dependencies(hookmgr_test foreign_window_child)
+# The hook manager with the system refusing to make its code executable, through its objects.
+orvani_add_test(hookmgr_internal_test SOURCES hookmgr_internal_test.cpp INTERNAL LOCK desktop_input)
 orvani_add_test(hidewnd_test SOURCES hidewnd_test.cpp LOCK desktop_input)
 add_executable(copydata_sender helpers/copydata_sender.cpp)
 target_link_libraries(copydata_sender PRIVATE orvani_win orvani_warnings)

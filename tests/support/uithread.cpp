@@ -96,4 +96,12 @@ void UiThread::stop(DWORD timeoutMs) {
     thread_.join();
 }
 
+HWND createTestWindow(const wchar_t* className, WNDPROC procedure, const wchar_t* title) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.lpszClassName = className;
+    RegisterClassW(&windowClass);  // fails harmlessly once the class exists
+    return CreateWindowExW(0, className, title, WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+}
+
 }  // namespace testsupport

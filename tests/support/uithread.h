@@ -57,4 +57,9 @@ private:
     Event ended_;
 };
 
+// A plain top-level window (100 by 100, not shown) of a window class of the test's, registered
+// with the procedure on first use, made on the calling thread: the client's windows that a test
+// plays. Null when it cannot be made.
+HWND createTestWindow(const wchar_t* className, WNDPROC procedure, const wchar_t* title);
+
 }  // namespace testsupport

@@ -5,6 +5,15 @@
 // Every module that creates or reads secure strings handed across the library's interface
 // must be built with the same key setting (the key file ORVANI_SECURE_STRING_KEY_FILE names;
 // see cmake/SecureStringKey.cmake) by linking the orvani_secure_string_key target.
+//
+// What a secure string protects, and what it does not:
+// - The key only obfuscates. It is compiled into every module that uses secure strings, so
+//   whoever holds the DLL can derive it; a build with the development key of the source tree
+//   uses a key that is public besides (its version resource says so in "SpecialBuild").
+// - Secure strings keep a secret's confidentiality in memory: no plain copy lies around to be
+//   found in a memory dump, a crash report or a swap file. They do not protect integrity: the
+//   cipher text carries no authentication, so text altered in memory may decrypt to other
+//   text (or to nothing) without any error.
 #pragma once
 
 #include <cstddef>
