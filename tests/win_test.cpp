@@ -11,10 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/systemsupport.h"
 #include "support/testsupport.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
 #include "win/messagewindow.h"
+#include "win/modulepath.h"
 #include "win/regkey.h"
 #include "win/scopedhandle.h"
 #include "win/utf.h"
@@ -298,6 +300,45 @@ TEST(MessageWindowHelper, AHelperGoneOnAnotherThreadLeavesTheWindowToCloseOnItsO
     // The window is closed on its own thread, and no message reaches the helper that has gone.
     EXPECT_TRUE(testsupport::waitUntil([hwnd] { return !IsWindow(hwnd); }));
     EXPECT_EQ(1, calls.use_count());
+}
+
+// ---- Module paths ----
+
+TEST(ModulePath, NamesTheProgramAndTheModuleOfTheCallingCode) {
+    wchar_t program[MAX_PATH] = {};
+    DWORD const length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(std::wstring(program, length), modulePath(nullptr));
+    EXPECT_EQ(GetModuleHandleW(nullptr), thisModule());
+    HMODULE const runtime = GetModuleHandleW(L"libgcc_s_dw2-1.dll");
+    ASSERT_NE(nullptr, runtime);
+    EXPECT_EQ(testsupport::besideThisProgram(L"libgcc_s_dw2-1.dll"), modulePath(runtime));
+}
+
+TEST(ModulePath, AnAddressThatIsNoModuleGivesAnEmptyPath) {
+    EXPECT_EQ(L"", modulePath(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7FFE0000))));
+}
+
+// A DLL copied to a path of exactly that many characters, around the first buffer's size and
+// its doublings, and far past the old limit.
+TEST(ModulePath, APathOfAnyLengthComesBackWhole) {
+    testsupport::TempDir dir;
+    for (size_t wanted : {size_t(259), size_t(260), size_t(261), size_t(519), size_t(520), size_t(1100)}) {
+        SCOPED_TRACE(wanted);
+        std::wstring folder = dir.path() + L"\\" + std::to_wstring(wanted);
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        while (folder.size() + 1 + 200 + 4 < wanted) {
+            folder += L"\\" + std::wstring(150, L'f');
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        }
+        ASSERT_LT(folder.size() + 1 + 4, wanted);
+        std::wstring const copy = folder + L"\\" + std::wstring(wanted - folder.size() - 1 - 4, L'm') + L".dll";
+        ASSERT_EQ(wanted, copy.size());
+        ASSERT_TRUE(CopyFileW(testsupport::besideThisProgram(L"YRDDll.dll").c_str(), copy.c_str(), FALSE));
+        UniqueModule module(LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        if (!module) GTEST_SKIP() << "this system loads no module from a path of " << wanted << " characters";
+        EXPECT_EQ(copy, modulePath(module.get()));
+    }
 }
 
 // ---- UTF-8 and UTF-16 ----
