@@ -23,6 +23,7 @@
 #include "dmq/mutex.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 #include "win/socket.h"
 
@@ -52,14 +53,7 @@ struct Peer {
 std::wstring widened(std::string const& text) { return toWideString(text); }
 
 // The library's own file path, as the runtime wants it in every record.
-std::string moduleFilePath() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&moduleFilePath), &module);
-    wchar_t path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    return toString(std::wstring(path, length < MAX_PATH ? length : MAX_PATH));
-}
+std::string moduleFilePath() { return toString(win::modulePath(win::thisModule())); }
 
 unsigned short clientPort() {
     const std::string configured = readBootstrapProperty("AUTO_CLIENT_PORT");

@@ -26,6 +26,7 @@
 #include "orvaniutils/textutils.h"
 #include "systemutils_internal.h"
 #include "win/delayload.h"
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 
 ORVANI_LOG_CATEGORY("SystemUtils");
@@ -36,8 +37,6 @@ namespace {
 
 const DWORD kEnvBufferLength = 256;
 const size_t kMaxPathLength = 260;
-// The longest path the system's long-path functions accept, with its terminator.
-const size_t kLongestPath = 32768;
 
 // std::exception itself carries no message on this runtime; this one does and is caught as
 // std::exception.
@@ -49,29 +48,6 @@ public:
 private:
     std::string message_;
 };
-
-// A path from a function that fills a caller's buffer and cuts what does not fit. The buffer
-// grows until the path fits, so a path past 260 characters comes back whole.
-template <class Fetch>
-std::wstring readWholePath(Fetch fetch) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = fetch(&path[0], static_cast<DWORD>(path.size()));
-        if (length == 0) return std::wstring();
-        // A cut path fills the buffer: with the terminator (Vista and later) or without (XP).
-        if (length < path.size() - 1) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= kLongestPath) return std::wstring();
-        path.assign(path.size() * 2, L'\0');
-    }
-}
-
-std::wstring modulePath(HMODULE module) {
-    return readWholePath(
-        [module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
-}
 
 bool dpiAwarenessSwitchedOff() {
     return NLXCoreUtils::caseInsensitiveStringEquals(readBootstrapProperty("EnableDPIAware"), "false");
@@ -195,7 +171,7 @@ std::vector<BYTE> readOwnVersionBlock() {
     static const win::SystemFunction<decltype(::GetFileVersionInfoW)> getInfo(L"version.dll",
                                                                               "GetFileVersionInfoW");
     if (!getSize || !getInfo) return std::vector<BYTE>();
-    std::wstring path = modulePath(nullptr);
+    std::wstring path = win::modulePath(nullptr);
     DWORD ignored = 0;
     DWORD size = getSize.get()(path.c_str(), &ignored);
     if (size == 0) return std::vector<BYTE>();
@@ -373,13 +349,13 @@ std::string SystemUtils::getDeviceModel() {
 // --- Modules and processes ---
 
 std::wstring SystemUtils::GetDLLName(HINSTANCE module) {
-    std::wstring path = modulePath(module);
+    std::wstring path = win::modulePath(module);
     size_t lastBackslash = path.rfind(L'\\');
     return lastBackslash == std::wstring::npos ? path : path.substr(lastBackslash + 1);
 }
 
 std::wstring SystemUtils::GetDllDirectoryPath(HINSTANCE module) {
-    std::wstring path = modulePath(module);
+    std::wstring path = win::modulePath(module);
     size_t lastBackslash = path.rfind(L'\\');
     return lastBackslash == std::wstring::npos ? path : path.substr(0, lastBackslash);
 }
@@ -389,7 +365,7 @@ std::wstring SystemUtils::getProcessNameByPID(unsigned long processId) {
         L"psapi.dll", "GetModuleFileNameExW");
     win::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     if (!process || !getModuleFileName) return L"Unknown";
-    std::wstring path = readWholePath([&process](wchar_t* buffer, DWORD size) {
+    std::wstring path = win::readWholePath([&process](wchar_t* buffer, DWORD size) {
         return getModuleFileName.get()(process.get(), nullptr, buffer, size);
     });
     return path.empty() ? L"Unknown" : path;
@@ -645,7 +621,7 @@ void SystemUtils::addDllSearchPath(std::wstring const& path) {
 }
 
 void SystemUtils::TriggerRestartProcess() {
-    std::wstring executable = modulePath(nullptr);
+    std::wstring executable = win::modulePath(nullptr);
     if (executable.empty()) return;
     // Always quoted: an unquoted path with a blank lets the system's search start another
     // program ("C:\Program.exe" for "C:\Program Files\...").

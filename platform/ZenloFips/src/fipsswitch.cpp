@@ -13,6 +13,7 @@
 #include <string>
 
 #include "ZenloFips.h"
+#include "win/modulepath.h"
 #include "win/utf.h"
 
 namespace {
@@ -49,15 +50,9 @@ std::wstring moduleFolder() {
         value.resize(length < needed ? length : 0);
         return value;
     }
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCWSTR>(&moduleFolder), &self))
-        return std::wstring();
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(self, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return std::wstring();
-    return folderOf(std::wstring(buffer, length)) + L"\\ossl-modules";
+    std::wstring const self = orvaniutils::win::modulePath(orvaniutils::win::thisModule());
+    if (self.empty()) return std::wstring();
+    return folderOf(self) + L"\\ossl-modules";
 }
 
 // OpenSSL loads provider modules with the ANSI functions, so the search path goes in the
