@@ -7,3 +7,10 @@ add_test(NAME library_imports.OptionalLibrariesLoadOnFirstUse
          COMMAND ${CMAKE_COMMAND} -DMODULE=$<TARGET_FILE:OrvaniUtils> -DOBJDUMP=${CMAKE_OBJDUMP}
                  -P ${CMAKE_CURRENT_LIST_DIR}/../helpers/checkimports.cmake)
 orvani_add_test(delayload_test SOURCES delayload_test.cpp LIBS orvani_win)
+# A client installed in a long folder, played by a program elsewhere that loads the library
+# from there at run time.
+add_executable(installation_folder_child helpers/installation_folder_child.cpp)
+target_include_directories(installation_folder_child PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_link_libraries(installation_folder_child PRIVATE orvani_win orvani_warnings)
+target_link_options(installation_folder_child PRIVATE -municode)
+add_dependencies(delayload_test installation_folder_child OrvaniUtils ZenloFips rozovidivid HttpDownloader)
