@@ -50,9 +50,9 @@ TEST(DelayLoad, ASystemLibraryComesFromTheSystemFolder) {
 // What the client ships beside its executable, less the C++ runtime, which the program playing
 // the client has loaded already (from its own folder; the loader takes it by name).
 const wchar_t* const kShippedLibraries[] = {
-    L"OrvaniUtils.dll", L"dmqlogger.dll",  L"NLXCoreUtils.dll", L"YRDDll.dll",      L"HttpDownloader.dll",
-    L"rozovidivid.dll", L"ZenloFips.dll",  L"PluginRuntime.dll", L"libcrypto-3.dll", L"libssl-3.dll",
-    L"libcurl-4.dll",   L"libxml2-2.dll",
+    L"OrvaniUtils.dll",    L"dmqlogger.dll",   L"NLXCoreUtils.dll", L"YRDDll.dll",
+    L"HttpDownloader.dll", L"rozovidivid.dll", L"ZenloFips.dll",    L"PluginRuntime.dll",
+    L"libcrypto-3.dll",    L"libssl-3.dll",    L"libcurl-4.dll",    L"libxml2-2.dll",
 };
 const wchar_t* const kOpenSslModules[] = {L"fips.dll", L"fipsmodule.cnf", L"legacy.dll"};
 
@@ -69,7 +69,8 @@ TEST(DelayLoad, TheLibrariesLoadFromAnInstallationFolderOfAnyLength) {
     }
     ASSERT_TRUE(CreateDirectoryW((folder + L"\\ossl-modules").c_str(), nullptr));
     for (const wchar_t* name : kShippedLibraries)
-        ASSERT_TRUE(CopyFileW(testsupport::besideThisProgram(name).c_str(), (folder + L"\\" + name).c_str(), TRUE))
+        ASSERT_TRUE(
+            CopyFileW(testsupport::besideThisProgram(name).c_str(), (folder + L"\\" + name).c_str(), TRUE))
             << testsupport::utf8(name);
     for (const wchar_t* name : kOpenSslModules)
         ASSERT_TRUE(CopyFileW(testsupport::besideThisProgram(std::wstring(L"ossl-modules\\") + name).c_str(),
@@ -83,11 +84,13 @@ TEST(DelayLoad, TheLibrariesLoadFromAnInstallationFolderOfAnyLength) {
         testsupport::ScopedEnv bootstrapFile(L"ORVANI_BOOTSTRAP_FILE", bootstrap.c_str());
         std::wstring const result = dir.file(L"result.txt");
         DeleteFileW(result.c_str());
-        EXPECT_EQ(0u, testsupport::runChild(inQuotes(testsupport::besideThisProgram(L"installation_folder_child.exe")) +
-                                                L" " + inQuotes(folder) + L" " + inQuotes(result),
-                                            60000));
+        EXPECT_EQ(0u, testsupport::runChild(
+                          inQuotes(testsupport::besideThisProgram(L"installation_folder_child.exe")) + L" " +
+                              inQuotes(folder) + L" " + inQuotes(result),
+                          60000));
         EXPECT_EQ(
-            "started 1\nlibcrypto-3.dll 1\nlibssl-3.dll 1\nlibcurl-4.dll 1\nlibxml2-2.dll 1\nZenloFips.dll 1\n"
+            "started 1\nlibcrypto-3.dll 1\nlibssl-3.dll 1\nlibcurl-4.dll 1\nlibxml2-2.dll 1\nZenloFips.dll "
+            "1\n"
             "rozovidivid.dll 1\n",
             testsupport::readFile(result));
     }

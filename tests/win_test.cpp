@@ -332,7 +332,8 @@ TEST(ModulePath, APathOfAnyLengthComesBackWhole) {
             ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
         }
         ASSERT_LT(folder.size() + 1 + 4, wanted);
-        std::wstring const copy = folder + L"\\" + std::wstring(wanted - folder.size() - 1 - 4, L'm') + L".dll";
+        std::wstring const copy =
+            folder + L"\\" + std::wstring(wanted - folder.size() - 1 - 4, L'm') + L".dll";
         ASSERT_EQ(wanted, copy.size());
         ASSERT_TRUE(CopyFileW(testsupport::besideThisProgram(L"YRDDll.dll").c_str(), copy.c_str(), FALSE));
         UniqueModule module(LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
