@@ -242,7 +242,13 @@ const char kChromeUpdateUrlProperty[] = "ChromeExtensionUpdateUrl";
 const char kDefaultChromeUpdateUrl[] = "https://clients2.google.com/service/update2/crx";
 
 const wchar_t kMozillaExtensionsKey32BitWindows[] = L"Software\\Mozilla\\Firefox\\Extensions\\";
+// Under the emulation the key is the one that 64-bit programs see by the first path and the
+// 32-bit view names by the second. It is opened through the view: Windows takes the first path
+// from a 32-bit process for the same key, but Wine redirects it once more (to
+// Wow6432Node\Wow6432Node), where neither Firefox nor the removal finds it. The records name
+// the key by the first.
 const wchar_t kMozillaExtensionsKeyEmulated[] = L"SOFTWARE\\Wow6432Node\\Mozilla\\Firefox\\Extensions\\";
+const wchar_t kMozillaExtensionsKeyIn32BitView[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions\\";
 const wchar_t kMozillaExtensionValueName[] = L"@orvanicallsaddon";
 const wchar_t kMozillaPackage[] = L"\\Plugins\\CallLinkPlugin\\orvani_calls_add_on-11.5.0002-fx-windows.xpi";
 
@@ -536,9 +542,12 @@ void RegistryUtils::Click2CallMozillaExt(bool registerExtension) {
     const HKEY root = emulated ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     const wchar_t* const keyPath =
         emulated ? kMozillaExtensionsKeyEmulated : kMozillaExtensionsKey32BitWindows;
+    const wchar_t* const openedPath =
+        emulated ? kMozillaExtensionsKeyIn32BitView : kMozillaExtensionsKey32BitWindows;
+    const REGSAM view = emulated ? KEY_WOW64_32KEY : 0;
     if (registerExtension) {
         win::RegKey key;
-        if (key.create(root, keyPath, kFullAccess) != ERROR_SUCCESS) {
+        if (key.create(root, openedPath, kFullAccess | view) != ERROR_SUCCESS) {
             ORVANI_WLOG(DMQ_LOG_WARNING, L"Registry key: " << keyPath << L"can't be created");
             return;
         }
@@ -548,7 +557,7 @@ void RegistryUtils::Click2CallMozillaExt(bool registerExtension) {
     }
     ORVANI_WLOG(DMQ_LOG_DEBUG, L"Removing Mozilla click to call extension registry key: " << keyPath);
     win::RegKey key;
-    if (key.open(root, keyPath, kSetValueAccess) != ERROR_SUCCESS) {
+    if (key.open(root, openedPath, kSetValueAccess | view) != ERROR_SUCCESS) {
         ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [" << rootName(root) << keyPath << L"]");
         return;
     }
