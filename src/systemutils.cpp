@@ -96,6 +96,82 @@ const DWORD kCommandTimeoutMs = 3000;
 const DWORD kOutputPollMs = 10;
 const size_t kOutputBufferSize = 50;
 
+// The pipe that carries a command's output. The read end stays with this process; the write
+// end is inheritable, for the child alone (see InheritedHandles).
+struct OutputPipe {
+    win::UniqueHandle read;
+    win::UniqueHandle write;
+};
+
+bool makeOutputPipe(OutputPipe& pipe) {
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, nullptr, 0)) return false;
+    pipe.read.reset(read);
+    pipe.write.reset(write);
+    return SetHandleInformation(write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != 0;
+}
+
+// An empty standard input: a command that reads its input meets the end at once, where the
+// pipe's read end would have it wait for itself forever.
+win::UniqueHandle emptyInput() {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return win::UniqueHandle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         &inheritable, OPEN_EXISTING, 0, nullptr));
+}
+
+// The handles a child inherits, and no others: without the list it would inherit every
+// inheritable handle of this process, among them those that other threads made for their own
+// children (whose pipes then stay open as long as this child runs).
+class InheritedHandles {
+public:
+    InheritedHandles(HANDLE input, HANDLE output) : handles_{input, output} {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        auto* const list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (storage_.empty() || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_, sizeof handles_,
+                                       nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(list);
+            return;
+        }
+        list_ = list;
+    }
+    ~InheritedHandles() {
+        if (list_) DeleteProcThreadAttributeList(list_);
+    }
+    InheritedHandles(InheritedHandles const&) = delete;
+    InheritedHandles& operator=(InheritedHandles const&) = delete;
+
+    // Null when the list could not be made.
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+private:
+    HANDLE handles_[2];
+    std::vector<BYTE> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// A job that ends its processes when its handle closes: the command and whatever it started
+// end on every path out of the runner, and with this process if it dies.
+win::UniqueHandle killOnCloseJob() {
+    win::UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        job.reset();
+    return job;
+}
+
+// The system's management query tool, by its full path; empty (which starts nothing) when the
+// system folder is unknown.
+std::wstring systemQueryTool() {
+    wchar_t folder[MAX_PATH];
+    UINT const length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::wstring();
+    return std::wstring(folder, length) + L"\\wbem\\wmic.exe";
+}
+
 // The first bytes of a command's output; the rest is read and dropped.
 struct CommandOutput {
     char head[kOutputBufferSize] = {};
@@ -258,9 +334,9 @@ WIN_OSVERSION osVersionFor(DWORD platformId, DWORD major, DWORD minor) {
     return WIN_UNDEFINED;
 }
 
-std::string CommandOutputCache::get(std::string const& command) {
+std::string CommandOutputCache::get(std::string const& command, const wchar_t* program) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (value_.empty() && SystemUtils::executeDeviceCMD(command, value_) != 0) value_ = "unknown";
+    if (value_.empty() && SystemUtils::executeDeviceCMD(program, command, value_) != 0) value_ = "unknown";
     return value_;
 }
 
@@ -296,39 +372,51 @@ void SystemUtils::getMemoryUsage(std::wstring& workingSetKb, std::wstring& priva
 // --- Commands ---
 
 int SystemUtils::executeDeviceCMD(std::string const& command, std::string& output) {
+    return executeDeviceCMD(nullptr, command, output);
+}
+
+int SystemUtils::executeDeviceCMD(const wchar_t* program, std::string const& command, std::string& output) {
     if (command.empty()) return -1;
     std::wstring commandLine = toWideString(command);
-    // The child's standard handles are inherited, so both ends are made inheritable.
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    win::UniqueHandle readEnd, writeEnd;
-    {
-        HANDLE read = nullptr, write = nullptr;
-        if (!CreatePipe(&read, &write, &inheritable, 0)) return -1;
-        readEnd.reset(read);
-        writeEnd.reset(write);
-    }
+    OutputPipe pipe;
+    if (!makeOutputPipe(pipe)) return -1;
+    win::UniqueHandle input = emptyInput();
+    if (!input) return -1;
+    InheritedHandles inherited(input.get(), pipe.write.get());
+    if (!inherited.get()) return -1;
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    GetStartupInfoW(&startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = readEnd.get();
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = writeEnd.get();
+    STARTUPINFOEXW startup{};
+    GetStartupInfoW(&startup.StartupInfo);
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = pipe.write.get();
+    startup.StartupInfo.hStdError = pipe.write.get();
+    startup.lpAttributeList = inherited.get();
     PROCESS_INFORMATION started{};
     commandLine.push_back(L'\0');  // CreateProcessW may write into the command line
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &started))
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    if (!CreateProcessW(program, &commandLine[0], nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &started))
         return -2;
     win::UniqueHandle process(started.hProcess);
     win::UniqueHandle thread(started.hThread);
+    // Windows before 8 puts no job inside another: where this process is in a job already, the
+    // command runs outside one, and only the command itself is ended on a time-out.
+    win::UniqueHandle job = killOnCloseJob();
+    if (job && !AssignProcessToJobObject(job.get(), process.get())) job.reset();
+    ResumeThread(thread.get());
 
-    if (!SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0)) return -3;
     CommandOutput collected;
-    DWORD waitResult = waitCollectingOutput(process.get(), readEnd.get(), collected);
+    DWORD waitResult = waitCollectingOutput(process.get(), pipe.read.get(), collected);
     if (waitResult != WAIT_OBJECT_0) {
         ORVANI_LOG(DMQ_LOG_ERROR, "WaitForSingleObject code: " << static_cast<unsigned long>(waitResult));
+        if (job)
+            TerminateJobObject(job.get(), ERROR_TIMEOUT);
+        else
+            TerminateProcess(process.get(), ERROR_TIMEOUT);
         return -3;
     }
     if (collected.readFailed) return -5;
@@ -338,12 +426,12 @@ int SystemUtils::executeDeviceCMD(std::string const& command, std::string& outpu
 
 std::string SystemUtils::getDeviceManufacturer() {
     static internal::CommandOutputCache manufacturer;
-    return manufacturer.get("wmic computersystem get manufacturer");
+    return manufacturer.get("wmic computersystem get manufacturer", systemQueryTool().c_str());
 }
 
 std::string SystemUtils::getDeviceModel() {
     static internal::CommandOutputCache model;
-    return model.get("wmic computersystem get Model");
+    return model.get("wmic computersystem get Model", systemQueryTool().c_str());
 }
 
 // --- Modules and processes ---
