@@ -232,6 +232,57 @@ int takeSecondLine(char (&head)[kOutputBufferSize], std::string& value) {
     return 0;
 }
 
+// --- The DLL search folder ---
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "C:\..." or "\\server\share\..." (with the long-path and device forms): a path that names its
+// volume and its place on it, whatever the current drive and folder.
+bool isFullyQualified(std::wstring const& path) {
+    bool const drive = path.size() >= 3 && path[1] == L':' && isSeparator(path[2]) &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    bool const unc =
+        path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]);
+    return drive || unc;
+}
+
+// The volume of a fully qualified path: "C:", or "\\server\share".
+std::wstring volumeOf(std::wstring const& path) {
+    if (!isSeparator(path[0])) return path.substr(0, 2);
+    size_t const serverEnd = path.find_first_of(L"\\/", 2);
+    if (serverEnd == std::wstring::npos) return path;
+    return path.substr(0, path.find_first_of(L"\\/", serverEnd + 1));
+}
+
+// The folder, with its trailing backslash, that holds the file `path` names: a relative path
+// lies in the installation directory and a path from the root ("\sub\lib.dll") on its volume,
+// never on the current drive or in the current folder, where anyone may have put a DLL. "."
+// and ".." are resolved. Empty when there is no such folder: an empty text, one with a NUL
+// (which the system would cut there), a path relative to a drive's current folder
+// ("C:lib.dll"), one longer than the system takes, or a relative path without a known
+// installation directory.
+std::wstring dllFolderOf(std::wstring const& path, std::wstring const& installation) {
+    if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::wstring();
+    std::wstring anchored;
+    if (isFullyQualified(path)) {
+        anchored = path;
+    } else if (path.size() >= 2 && path[1] == L':') {
+        return std::wstring();
+    } else {
+        if (!isFullyQualified(installation)) return std::wstring();
+        anchored = isSeparator(path[0]) ? volumeOf(installation) + path : installation + L"\\" + path;
+    }
+    std::wstring const full = win::readWholePath([&anchored](wchar_t* buffer, DWORD size) {
+        DWORD const length = GetFullPathNameW(anchored.c_str(), size, buffer, nullptr);
+        // A result that does not fit comes back as the size it needs, which is larger.
+        return length < size ? length : size;
+    });
+    size_t const lastSeparator = full.find_last_of(L"\\/");
+    if (lastSeparator == std::wstring::npos) return std::wstring();
+    std::wstring folder = full.substr(0, lastSeparator + 1);
+    return isFullyQualified(folder) ? folder : std::wstring();
+}
+
 // --- Processes and users ---
 
 struct FreeWithCrt {
@@ -699,13 +750,8 @@ void SystemUtils::playSystemSound(std::wstring const& name) {
 }
 
 void SystemUtils::addDllSearchPath(std::wstring const& path) {
-    // FileUtils resolves a relative path against the installation directory, never the current
-    // folder, where anyone may have put a DLL.
-    std::wstring absolute = PathIsRelativeW(path.c_str()) ? FileUtils::getAbsolutePath(path) : path;
-    std::wstring parent = NLXCoreUtils::FileUtils::getParentDirectory(absolute);
-    // A lone "\" would make the root of the current drive a DLL folder.
-    if (parent.empty()) return;
-    SetDllDirectoryW((parent + L"\\").c_str());
+    std::wstring const folder = dllFolderOf(path, FileUtils::getInstallationDirectory());
+    if (!folder.empty()) SetDllDirectoryW(folder.c_str());
 }
 
 void SystemUtils::TriggerRestartProcess() {

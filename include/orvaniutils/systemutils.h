@@ -131,9 +131,12 @@ public:
     static bool isRtlLanguage(unsigned short langId);
     // Plays the system sound of that alias, or the sound file of that name, without waiting.
     static void playSystemSound(std::wstring const& name);
-    // Makes the folder of `path` the process's extra DLL folder (replacing one set before). A
-    // relative path is taken relative to the installation directory, never the current folder;
-    // a path without a folder changes nothing.
+    // Makes the folder of `path` the process's extra DLL folder (replacing one set before), in
+    // full and with a trailing backslash. A relative path is taken relative to the installation
+    // directory and a path from the root ("\plugins\x.dll") on its volume, never on the
+    // current drive or in the current folder; "." and ".." are resolved. A path that gives no
+    // such folder (empty, holding a NUL, relative to a drive's current folder as "C:x.dll", or
+    // longer than any path) changes nothing.
     static void addDllSearchPath(std::wstring const& path);
     // Starts a new instance of this executable with the options "-restart true -triggerpid"
     // and this process's identifier. This process goes on running.
