@@ -74,17 +74,19 @@ class SocketLibrary {
 public:
     SocketLibrary() {
         WSADATA data;
-        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        error_ = WSAStartup(MAKEWORD(2, 2), &data);
     }
     ~SocketLibrary() {
-        if (started_) WSACleanup();
+        if (started()) WSACleanup();
     }
     SocketLibrary(SocketLibrary const&) = delete;
     SocketLibrary& operator=(SocketLibrary const&) = delete;
-    bool started() const { return started_; }
+    bool started() const { return error_ == 0; }
+    // WSAStartup's own result: 0, or why the library did not start.
+    int error() const { return error_; }
 
 private:
-    bool started_ = false;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -298,7 +300,11 @@ void AutomationUtils::StartAutomationListener(int port) {
     AUTOMATION_LOG(state, 5, L"Start automation listener at port [" << port << L"]");
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
-    if (!sockets.started()) return;
+    if (!sockets.started()) {
+        AUTOMATION_LOG(state, 2,
+                       L"Failed to start socket library for listener with error " << sockets.error());
+        return;
+    }
     if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kListenerFailures)) {
         AUTOMATION_LOG(state, 2, failure);
         return;
@@ -394,7 +400,10 @@ void AutomationUtils::StartAutomationHost(int port) {
     const std::vector<std::string> clients = automation::sortedAddressList(list);
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
-    if (!sockets.started()) return;
+    if (!sockets.started()) {
+        AUTOMATION_LOG(state, 2, L"Failed to start socket library for host with error " << sockets.error());
+        return;
+    }
     if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kHostFailures)) {
         AUTOMATION_LOG(state, 2, failure);
         return;
@@ -477,7 +486,10 @@ void AutomationUtils::StartAutomationClient(int port) {
     const Peer host = peerAt(automation::parseAddress(trim(server), ok), static_cast<unsigned short>(port));
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
-    if (!sockets.started()) return;
+    if (!sockets.started()) {
+        AUTOMATION_LOG(state, 2, L"Failed to start socket library for client with error " << sockets.error());
+        return;
+    }
     if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kClientFailures)) {
         AUTOMATION_LOG(state, 2, failure);
         return;

@@ -14,3 +14,19 @@ target_include_directories(installation_folder_child PRIVATE ${PROJECT_SOURCE_DI
 target_link_libraries(installation_folder_child PRIVATE orvani_win orvani_warnings)
 target_link_options(installation_folder_child PRIVATE -municode)
 add_dependencies(delayload_test installation_folder_child OrvaniUtils ZenloFips rozovidivid HttpDownloader)
+
+# The first-use imports with their DLL refused, one ctest entry per DLL: Wine reads which DLLs
+# to refuse only from the environment of the wine command, not from a parent's.
+add_executable(firstuse_refused_test firstuse_refused_test.cpp)
+target_link_libraries(firstuse_refused_test PRIVATE orvaniutils_internal orvani_test_support GTest::gtest
+                      orvani_warnings)
+foreach(refusal IN ITEMS "user32;RefusedUser32" "shell32;RefusedShell32" "ws2_32;RefusedSockets"
+                         "libcrypto-3;RefusedCrypto" "libssl-3;RefusedTls" "libcurl-4;RefusedCurl"
+                         "ZenloFips;RefusedFips" "libxml2-2;RefusedXml")
+  list(GET refusal 0 dll)
+  list(GET refusal 1 suite)
+  add_test(NAME firstuse_refused.${dll} COMMAND firstuse_refused_test --gtest_filter=${suite}.*
+           WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+  set_tests_properties(firstuse_refused.${dll} PROPERTIES TIMEOUT 120
+    ENVIRONMENT "WINEDLLOVERRIDES=mscoree,mshtml=\;${dll}=d")
+endforeach()
