@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "registry_test_support.h"
 #include "support/systemsupport.h"
 #include "support/testsupport.h"
 #include "support/uithread.h"
@@ -132,6 +133,31 @@ protected:
     std::wstring path_;
     RegKey key_;
 };
+
+// A link opens as its target unless asked otherwise; opened itself, it is told from a key and
+// deleted without its target.
+TEST_F(RegistryKey, ALinkOpensItselfOnRequestAndGoesWithoutItsTarget) {
+    RegKey target;
+    ASSERT_EQ(ERROR_SUCCESS, target.create(key_.get(), L"target\\inner", KEY_ALL_ACCESS));
+    target.close();
+    registrytest::RegistryLink link(path_ + L"\\link", path_ + L"\\target");
+    std::vector<std::wstring> names;
+    RegKey followed;
+    ASSERT_EQ(ERROR_SUCCESS, followed.open(key_.get(), L"link", KEY_READ));
+    ASSERT_EQ(ERROR_SUCCESS, followed.subKeyNames(&names));
+    EXPECT_EQ(std::vector<std::wstring>{L"inner"}, names);
+    EXPECT_FALSE(followed.isLink());
+    RegKey itself;
+    ASSERT_EQ(ERROR_SUCCESS, itself.open(key_.get(), L"link", KEY_READ | DELETE, REG_OPTION_OPEN_LINK));
+    EXPECT_TRUE(itself.isLink());
+    ASSERT_EQ(ERROR_SUCCESS, itself.subKeyNames(&names));
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(ERROR_SUCCESS, itself.deleteOpenKey());
+    itself.close();
+    RegKey after;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, after.open(key_.get(), L"link", KEY_READ, REG_OPTION_OPEN_LINK));
+    EXPECT_EQ(ERROR_SUCCESS, after.open(key_.get(), L"target\\inner", KEY_READ));
+}
 
 TEST_F(RegistryKey, CreateReportsWhetherTheKeyIsNewAndOpenFindsIt) {
     RegKey child;
