@@ -116,12 +116,14 @@ DWORD subKeyCount(HKEY key) {
 // A link is listed as a key of its own, with no values and no sub-keys: it has neither.
 void collectSubKeys(HKEY key, std::wstring const& path, DWORD count, size_t level, KeyTree* tree) {
     if (level >= kDeepestKeyLevel) return;
-    wchar_t name[kKeyNameBufferLength];
+    // Off the stack, which holds one frame per level.
+    std::wstring name(kKeyNameBufferLength, L'\0');
     for (DWORD index = 0; index < count; ++index) {
         DWORD nameLength = kKeyNameBufferLength;
-        if (RegEnumKeyExW(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(key, index, &name[0], &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             continue;
-        std::wstring childName(name, nameLength);
+        std::wstring childName(name.data(), nameLength);
         std::wstring childPath = path + L"\\" + childName;
         if (childPath.size() >= kDumpKeyPathLength) continue;
         win::RegKey child;
