@@ -22,6 +22,7 @@
 #include "dmq/mutex.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 #include "win/socket.h"
 
@@ -51,14 +52,7 @@ struct Peer {
 std::wstring widened(std::string const& text) { return toWideString(text); }
 
 // The library's own file path, as the runtime wants it in every record.
-std::string moduleFilePath() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&moduleFilePath), &module);
-    wchar_t path[MAX_PATH + 1] = {};
-    const DWORD length = GetModuleFileNameW(module, path, MAX_PATH);
-    return toString(std::wstring(path, length < MAX_PATH ? length : MAX_PATH));
-}
+std::string moduleFilePath() { return toString(win::modulePath(win::thisModule())); }
 
 unsigned short clientPort() {
     const std::string configured = readBootstrapProperty("AUTO_CLIENT_PORT");
@@ -79,17 +73,19 @@ class SocketLibrary {
 public:
     SocketLibrary() {
         WSADATA data;
-        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+        error_ = WSAStartup(MAKEWORD(2, 2), &data);
     }
     ~SocketLibrary() {
-        if (started_) WSACleanup();
+        if (started()) WSACleanup();
     }
     SocketLibrary(SocketLibrary const&) = delete;
     SocketLibrary& operator=(SocketLibrary const&) = delete;
-    bool started() const { return started_; }
+    bool started() const { return error_ == 0; }
+    // WSAStartup's own result: 0, or why the library did not start.
+    int error() const { return error_; }
 
 private:
-    bool started_ = false;
+    int error_ = 0;
 };
 
 }  // namespace
@@ -344,7 +340,11 @@ void AutomationUtils::StartAutomationListener(int port) {
     AUTOMATION_LOG(state, 5, L"Start automation listener at port [" << port << L"]");
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
-    if (!sockets.started()) return;
+    if (!sockets.started()) {
+        AUTOMATION_LOG(state, 2,
+                       L"Failed to start socket library for listener with error " << sockets.error());
+        return;
+    }
     if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kListenerFailures)) {
         AUTOMATION_LOG(state, 2, failure);
         return;
@@ -447,7 +447,10 @@ void AutomationUtils::StartAutomationHost(int port) {
     const std::vector<std::string> clients = automation::sortedAddressList(list);
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
-    if (!sockets.started()) return;
+    if (!sockets.started()) {
+        AUTOMATION_LOG(state, 2, L"Failed to start socket library for host with error " << sockets.error());
+        return;
+    }
     if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kHostFailures)) {
         AUTOMATION_LOG(state, 2, failure);
         return;
@@ -531,7 +534,10 @@ void AutomationUtils::StartAutomationClient(int port) {
     const Peer host = peerAt(automation::parseAddress(trim(server), ok), static_cast<unsigned short>(port));
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
-    if (!sockets.started()) return;
+    if (!sockets.started()) {
+        AUTOMATION_LOG(state, 2, L"Failed to start socket library for client with error " << sockets.error());
+        return;
+    }
     if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kClientFailures)) {
         AUTOMATION_LOG(state, 2, failure);
         return;

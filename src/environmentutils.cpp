@@ -2,14 +2,12 @@
 
 #include <windows.h>
 
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 
 namespace orvaniutils {
 
 namespace {
-
-// The longest path the system hands out, in characters with the terminator.
-constexpr DWORD kLongestPath = 32768;
 
 EnvironmentType detectEnvironmentType() {
     // The application's folder and the system's: never the current folder or PATH, from which
@@ -32,20 +30,7 @@ EnvironmentType detectEnvironmentType() {
 
 }  // namespace
 
-std::wstring EnvironmentUtils::getPathToExecutable() {
-    // A path cut to MAX_PATH would name another file, so the buffer grows until it fits.
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (length == 0) return std::wstring();
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= kLongestPath) return std::wstring();
-        path.resize(path.size() * 2 > kLongestPath ? kLongestPath : path.size() * 2);
-    }
-}
+std::wstring EnvironmentUtils::getPathToExecutable() { return win::modulePath(nullptr); }
 
 std::wstring EnvironmentUtils::getNameOfExecutable() {
     std::wstring path = getPathToExecutable();

@@ -20,6 +20,7 @@
 #include "pathrules.h"
 #include "win/scopedhandle.h"
 #include "win/delayload.h"
+#include "win/modulepath.h"
 #include "win/systemtext.h"
 
 namespace orvaniutils {
@@ -304,18 +305,7 @@ std::wstring FileUtils::getUserTempDirectory() {
 std::wstring FileUtils::getApplicationRunningDirectory() {
     static Shared<std::wstring> cache{std::wstring()};
     return cachedOnceFound(cache, [] {
-        // Grown until the whole name fits: a cut name would give a wrong folder.
-        std::wstring path(kMaxPath, L'\0');
-        for (;;) {
-            DWORD length = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-            if (length == 0) return std::wstring();
-            if (length < path.size()) {
-                path.resize(length);
-                break;
-            }
-            if (path.size() >= 32768) return std::wstring();
-            path.resize(path.size() * 2);
-        }
+        std::wstring path = win::modulePath(nullptr);
         return path.substr(0, path.rfind(L'\\'));
     });
 }

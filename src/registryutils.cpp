@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -27,12 +28,26 @@ constexpr REGSAM kFullAccess = KEY_ALL_ACCESS;  // 0xF003F
 constexpr REGSAM kSetValueAccess = KEY_SET_VALUE;
 
 // The dump's limits: names and data that don't fit end the listing of a key's values, and a
-// key whose path would be longer is left out (which also ends a walk around a link cycle).
+// key whose path would be longer is left out.
 constexpr DWORD kDumpValueNameLength = 260;
 constexpr DWORD kDumpValueDataBytes = 4096;
 constexpr size_t kDumpKeyPathLength = 1024;
 // Key names are at most 255 characters; the buffer has room for the terminator too.
 constexpr DWORD kKeyNameBufferLength = 256;
+// The deepest a key lies below its hive's root on Windows. Links are never followed, so no walk
+// goes deeper in a registry that keeps the limit; one that does not (Wine) is not walked past it.
+constexpr size_t kDeepestKeyLevel = 512;
+
+// A sub-key is opened as itself: a link (which any program of the user may plant in a tree)
+// would otherwise lead the walk into its target, another tree or an ancestor of its own.
+LONG openWithoutFollowingLinks(win::RegKey& key, HKEY parent, const wchar_t* name, REGSAM access) {
+    return key.open(parent, name, access, REG_OPTION_OPEN_LINK);
+}
+
+// The number of names in a key path relative to a root.
+size_t keyLevels(std::wstring const& path) {
+    return static_cast<size_t>(std::count(path.begin(), path.end(), L'\\')) + 1;
+}
 
 const wchar_t kPasswordValueName[] = L"ConnectionPassword";
 const wchar_t kMaskedPassword[] = L"*******";
@@ -98,20 +113,24 @@ DWORD subKeyCount(HKEY key) {
     return count;
 }
 
-void collectSubKeys(HKEY key, std::wstring const& path, DWORD count, KeyTree* tree) {
-    wchar_t name[kKeyNameBufferLength];
+// A link is listed as a key of its own, with no values and no sub-keys: it has neither.
+void collectSubKeys(HKEY key, std::wstring const& path, DWORD count, size_t level, KeyTree* tree) {
+    if (level >= kDeepestKeyLevel) return;
+    // Off the stack, which holds one frame per level.
+    std::wstring name(kKeyNameBufferLength, L'\0');
     for (DWORD index = 0; index < count; ++index) {
         DWORD nameLength = kKeyNameBufferLength;
-        if (RegEnumKeyExW(key, index, name, &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+        if (RegEnumKeyExW(key, index, &name[0], &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
             continue;
-        std::wstring childName(name, nameLength);
+        std::wstring childName(name.data(), nameLength);
         std::wstring childPath = path + L"\\" + childName;
         if (childPath.size() >= kDumpKeyPathLength) continue;
         win::RegKey child;
-        if (child.open(key, childName.c_str(), kReadAccess) != ERROR_SUCCESS) continue;
+        if (openWithoutFollowingLinks(child, key, childName.c_str(), kReadAccess) != ERROR_SUCCESS) continue;
         DWORD childCount = subKeyCount(child.get());
         collectValues(child.get(), &(*tree)[childPath]);
-        if (childCount > 0) collectSubKeys(child.get(), childPath, childCount, tree);
+        if (childCount > 0) collectSubKeys(child.get(), childPath, childCount, level + 1, tree);
     }
 }
 
@@ -225,7 +244,13 @@ const char kChromeUpdateUrlProperty[] = "ChromeExtensionUpdateUrl";
 const char kDefaultChromeUpdateUrl[] = "https://clients2.google.com/service/update2/crx";
 
 const wchar_t kMozillaExtensionsKey32BitWindows[] = L"Software\\Mozilla\\Firefox\\Extensions\\";
+// Under the emulation the key is the one that 64-bit programs see by the first path and the
+// 32-bit view names by the second. It is opened through the view: Windows takes the first path
+// from a 32-bit process for the same key, but Wine redirects it once more (to
+// Wow6432Node\Wow6432Node), where neither Firefox nor the removal finds it. The records name
+// the key by the first.
 const wchar_t kMozillaExtensionsKeyEmulated[] = L"SOFTWARE\\Wow6432Node\\Mozilla\\Firefox\\Extensions\\";
+const wchar_t kMozillaExtensionsKeyIn32BitView[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions\\";
 const wchar_t kMozillaExtensionValueName[] = L"@orvanicallsaddon";
 const wchar_t kMozillaPackage[] = L"\\Plugins\\CallLinkPlugin\\orvani_calls_add_on-11.5.0002-fx-windows.xpi";
 
@@ -260,15 +285,14 @@ int RegistryUtils::RegDelnode(HKEY root, std::wstring subKey) {
     return regDelnodeRecurse(root, subKey, subKey);
 }
 
-// Each level is opened relative to its parent, so neither the depth of the tree nor the length
-// of its paths is bounded by a buffer; path is only for the records.
+// Each level is opened relative to its parent, so the length of the tree's paths is bounded by
+// no buffer; path is only for the records. A link is deleted itself and never entered: its
+// target is another tree, or an ancestor that the walk would enter again and again.
 int RegistryUtils::regDelnodeRecurse(HKEY parent, std::wstring const& name, std::wstring const& path) {
-    if (RegDeleteKeyW(parent, name.c_str()) == ERROR_SUCCESS) {
-        ORVANI_WLOG(DMQ_LOG_DEBUG, L"Successfully deleted the key: " << path);
-        return 1;
-    }
     win::RegKey key;
-    LONG opened = key.open(parent, name.c_str(), kReadAccess);
+    LONG opened = keyLevels(path) > kDeepestKeyLevel
+                      ? LONG(ERROR_CANTOPEN)
+                      : openWithoutFollowingLinks(key, parent, name.c_str(), kReadAccess);
     if (opened == ERROR_FILE_NOT_FOUND) {
         ORVANI_WLOG(DMQ_LOG_WARNING, L"Key not found: " << path);
         return 1;
@@ -277,18 +301,27 @@ int RegistryUtils::regDelnodeRecurse(HKEY parent, std::wstring const& name, std:
         ORVANI_WLOG(DMQ_LOG_WARNING, L"Error opening key: " << path);
         return 0;
     }
+    if (key.isLink()) {
+        win::RegKey link;
+        LONG deleted = openWithoutFollowingLinks(link, parent, name.c_str(), DELETE);
+        if (deleted == ERROR_SUCCESS) deleted = link.deleteOpenKey();
+        if (deleted != ERROR_SUCCESS) return deleted == ERROR_FILE_NOT_FOUND ? 1 : 0;
+        ORVANI_WLOG(DMQ_LOG_DEBUG, L"Successfully deleted the key: " << path);
+        return 1;
+    }
     // Each successful step removes the sub-key at index 0, so index 0 names the next one. A
     // name that comes back after its step succeeded (the key could not be found by that name)
-    // would come back forever: that ends the deletion.
+    // would come back forever: that ends the deletion. The name's buffer is not on the stack,
+    // which holds one frame per level.
     std::wstring previous;
     bool first = true;
-    wchar_t childName[kKeyNameBufferLength];
+    std::wstring childName(kKeyNameBufferLength, L'\0');
     for (;;) {
         DWORD length = kKeyNameBufferLength;
-        if (RegEnumKeyExW(key.get(), 0, childName, &length, nullptr, nullptr, nullptr, nullptr) !=
+        if (RegEnumKeyExW(key.get(), 0, &childName[0], &length, nullptr, nullptr, nullptr, nullptr) !=
             ERROR_SUCCESS)
             break;
-        std::wstring child(childName, length);
+        std::wstring child(childName.data(), length);
         if (!first && child == previous) return 0;
         if (!regDelnodeRecurse(key.get(), child, path + L"\\" + child)) return 0;
         previous = std::move(child);
@@ -349,12 +382,13 @@ void RegistryUtils::setRegistryKeyDwordContexts(HKEY root, std::wstring const& s
 std::wstring RegistryUtils::queryKeyforSubKeysAndValues(std::wstring keyPath) {
     if (hasEmbeddedNul(keyPath)) return std::wstring();
     win::RegKey key;
-    if (key.open(HKEY_CURRENT_USER, keyPath.c_str(), kReadAccess) != ERROR_SUCCESS) return std::wstring();
+    if (openWithoutFollowingLinks(key, HKEY_CURRENT_USER, keyPath.c_str(), kReadAccess) != ERROR_SUCCESS)
+        return std::wstring();
     DWORD count = subKeyCount(key.get());
     if (count == 0) return std::wstring();
     KeyTree tree;
     collectValues(key.get(), &tree[keyPath]);
-    collectSubKeys(key.get(), keyPath, count, &tree);
+    collectSubKeys(key.get(), keyPath, count, keyLevels(keyPath), &tree);
     return render(tree);
 }
 
@@ -510,9 +544,12 @@ void RegistryUtils::Click2CallMozillaExt(bool registerExtension) {
     const HKEY root = emulated ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     const wchar_t* const keyPath =
         emulated ? kMozillaExtensionsKeyEmulated : kMozillaExtensionsKey32BitWindows;
+    const wchar_t* const openedPath =
+        emulated ? kMozillaExtensionsKeyIn32BitView : kMozillaExtensionsKey32BitWindows;
+    const REGSAM view = emulated ? KEY_WOW64_32KEY : 0;
     if (registerExtension) {
         win::RegKey key;
-        if (key.create(root, keyPath, kFullAccess) != ERROR_SUCCESS) {
+        if (key.create(root, openedPath, kFullAccess | view) != ERROR_SUCCESS) {
             ORVANI_WLOG(DMQ_LOG_WARNING, L"Registry key: " << keyPath << L"can't be created");
             return;
         }
@@ -522,7 +559,7 @@ void RegistryUtils::Click2CallMozillaExt(bool registerExtension) {
     }
     ORVANI_WLOG(DMQ_LOG_DEBUG, L"Removing Mozilla click to call extension registry key: " << keyPath);
     win::RegKey key;
-    if (key.open(root, keyPath, kSetValueAccess) != ERROR_SUCCESS) {
+    if (key.open(root, openedPath, kSetValueAccess | view) != ERROR_SUCCESS) {
         ORVANI_WLOG(DMQ_LOG_WARNING, L"Could not delete reg key [" << rootName(root) << keyPath << L"]");
         return;
     }

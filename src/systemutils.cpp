@@ -26,6 +26,7 @@
 #include "orvaniutils/textutils.h"
 #include "systemutils_internal.h"
 #include "win/delayload.h"
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 
 ORVANI_LOG_CATEGORY("SystemUtils");
@@ -36,8 +37,6 @@ namespace {
 
 const DWORD kEnvBufferLength = 256;
 const size_t kMaxPathLength = 260;
-// The longest path the system's long-path functions accept, with its terminator.
-const size_t kLongestPath = 32768;
 
 // std::exception itself carries no message on this runtime; this one does and is caught as
 // std::exception.
@@ -49,29 +48,6 @@ public:
 private:
     std::string message_;
 };
-
-// A path from a function that fills a caller's buffer and cuts what does not fit. The buffer
-// grows until the path fits, so a path past 260 characters comes back whole.
-template <class Fetch>
-std::wstring readWholePath(Fetch fetch) {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD length = fetch(&path[0], static_cast<DWORD>(path.size()));
-        if (length == 0) return std::wstring();
-        // A cut path fills the buffer: with the terminator (Vista and later) or without (XP).
-        if (length < path.size() - 1) {
-            path.resize(length);
-            return path;
-        }
-        if (path.size() >= kLongestPath) return std::wstring();
-        path.assign(path.size() * 2, L'\0');
-    }
-}
-
-std::wstring modulePath(HMODULE module) {
-    return readWholePath(
-        [module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
-}
 
 bool dpiAwarenessSwitchedOff() {
     return NLXCoreUtils::caseInsensitiveStringEquals(readBootstrapProperty("EnableDPIAware"), "false");
@@ -119,6 +95,82 @@ const DWORD kCommandTimeoutMs = 3000;
 // than the pipe holds is not blocked until the time-out.
 const DWORD kOutputPollMs = 10;
 const size_t kOutputBufferSize = 50;
+
+// The pipe that carries a command's output. The read end stays with this process; the write
+// end is inheritable, for the child alone (see InheritedHandles).
+struct OutputPipe {
+    win::UniqueHandle read;
+    win::UniqueHandle write;
+};
+
+bool makeOutputPipe(OutputPipe& pipe) {
+    HANDLE read = nullptr, write = nullptr;
+    if (!CreatePipe(&read, &write, nullptr, 0)) return false;
+    pipe.read.reset(read);
+    pipe.write.reset(write);
+    return SetHandleInformation(write, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT) != 0;
+}
+
+// An empty standard input: a command that reads its input meets the end at once, where the
+// pipe's read end would have it wait for itself forever.
+win::UniqueHandle emptyInput() {
+    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return win::UniqueHandle(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         &inheritable, OPEN_EXISTING, 0, nullptr));
+}
+
+// The handles a child inherits, and no others: without the list it would inherit every
+// inheritable handle of this process, among them those that other threads made for their own
+// children (whose pipes then stay open as long as this child runs).
+class InheritedHandles {
+public:
+    InheritedHandles(HANDLE input, HANDLE output) : handles_{input, output} {
+        SIZE_T size = 0;
+        InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+        storage_.resize(size);
+        auto* const list = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage_.data());
+        if (storage_.empty() || !InitializeProcThreadAttributeList(list, 1, 0, &size)) return;
+        if (!UpdateProcThreadAttribute(list, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, handles_, sizeof handles_,
+                                       nullptr, nullptr)) {
+            DeleteProcThreadAttributeList(list);
+            return;
+        }
+        list_ = list;
+    }
+    ~InheritedHandles() {
+        if (list_) DeleteProcThreadAttributeList(list_);
+    }
+    InheritedHandles(InheritedHandles const&) = delete;
+    InheritedHandles& operator=(InheritedHandles const&) = delete;
+
+    // Null when the list could not be made.
+    LPPROC_THREAD_ATTRIBUTE_LIST get() const { return list_; }
+
+private:
+    HANDLE handles_[2];
+    std::vector<BYTE> storage_;
+    LPPROC_THREAD_ATTRIBUTE_LIST list_ = nullptr;
+};
+
+// A job that ends its processes when its handle closes: the command and whatever it started
+// end on every path out of the runner, and with this process if it dies.
+win::UniqueHandle killOnCloseJob() {
+    win::UniqueHandle job(CreateJobObjectW(nullptr, nullptr));
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (job && !SetInformationJobObject(job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits))
+        job.reset();
+    return job;
+}
+
+// The system's management query tool, by its full path; empty (which starts nothing) when the
+// system folder is unknown.
+std::wstring systemQueryTool() {
+    wchar_t folder[MAX_PATH];
+    UINT const length = GetSystemDirectoryW(folder, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) return std::wstring();
+    return std::wstring(folder, length) + L"\\wbem\\wmic.exe";
+}
 
 // The first bytes of a command's output; the rest is read and dropped.
 struct CommandOutput {
@@ -180,6 +232,57 @@ int takeSecondLine(char (&head)[kOutputBufferSize], std::string& value) {
     return 0;
 }
 
+// --- The DLL search folder ---
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "C:\..." or "\\server\share\..." (with the long-path and device forms): a path that names its
+// volume and its place on it, whatever the current drive and folder.
+bool isFullyQualified(std::wstring const& path) {
+    bool const drive = path.size() >= 3 && path[1] == L':' && isSeparator(path[2]) &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    bool const unc =
+        path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]);
+    return drive || unc;
+}
+
+// The volume of a fully qualified path: "C:", or "\\server\share".
+std::wstring volumeOf(std::wstring const& path) {
+    if (!isSeparator(path[0])) return path.substr(0, 2);
+    size_t const serverEnd = path.find_first_of(L"\\/", 2);
+    if (serverEnd == std::wstring::npos) return path;
+    return path.substr(0, path.find_first_of(L"\\/", serverEnd + 1));
+}
+
+// The folder, with its trailing backslash, that holds the file `path` names: a relative path
+// lies in the installation directory and a path from the root ("\sub\lib.dll") on its volume,
+// never on the current drive or in the current folder, where anyone may have put a DLL. "."
+// and ".." are resolved. Empty when there is no such folder: an empty text, one with a NUL
+// (which the system would cut there), a path relative to a drive's current folder
+// ("C:lib.dll"), one longer than the system takes, or a relative path without a known
+// installation directory.
+std::wstring dllFolderOf(std::wstring const& path, std::wstring const& installation) {
+    if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::wstring();
+    std::wstring anchored;
+    if (isFullyQualified(path)) {
+        anchored = path;
+    } else if (path.size() >= 2 && path[1] == L':') {
+        return std::wstring();
+    } else {
+        if (!isFullyQualified(installation)) return std::wstring();
+        anchored = isSeparator(path[0]) ? volumeOf(installation) + path : installation + L"\\" + path;
+    }
+    std::wstring const full = win::readWholePath([&anchored](wchar_t* buffer, DWORD size) {
+        DWORD const length = GetFullPathNameW(anchored.c_str(), size, buffer, nullptr);
+        // A result that does not fit comes back as the size it needs, which is larger.
+        return length < size ? length : size;
+    });
+    size_t const lastSeparator = full.find_last_of(L"\\/");
+    if (lastSeparator == std::wstring::npos) return std::wstring();
+    std::wstring folder = full.substr(0, lastSeparator + 1);
+    return isFullyQualified(folder) ? folder : std::wstring();
+}
+
 // --- Processes and users ---
 
 struct FreeWithCrt {
@@ -195,7 +298,7 @@ std::vector<BYTE> readOwnVersionBlock() {
     static const win::SystemFunction<decltype(::GetFileVersionInfoW)> getInfo(L"version.dll",
                                                                               "GetFileVersionInfoW");
     if (!getSize || !getInfo) return std::vector<BYTE>();
-    std::wstring path = modulePath(nullptr);
+    std::wstring path = win::modulePath(nullptr);
     DWORD ignored = 0;
     DWORD size = getSize.get()(path.c_str(), &ignored);
     if (size == 0) return std::vector<BYTE>();
@@ -282,9 +385,9 @@ WIN_OSVERSION osVersionFor(DWORD platformId, DWORD major, DWORD minor) {
     return WIN_UNDEFINED;
 }
 
-std::string CommandOutputCache::get(std::string const& command) {
+std::string CommandOutputCache::get(std::string const& command, const wchar_t* program) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (value_.empty() && SystemUtils::executeDeviceCMD(command, value_) != 0) value_ = "unknown";
+    if (value_.empty() && SystemUtils::executeDeviceCMD(program, command, value_) != 0) value_ = "unknown";
     return value_;
 }
 
@@ -320,39 +423,51 @@ void SystemUtils::getMemoryUsage(std::wstring& workingSetKb, std::wstring& priva
 // --- Commands ---
 
 int SystemUtils::executeDeviceCMD(std::string const& command, std::string& output) {
+    return executeDeviceCMD(nullptr, command, output);
+}
+
+int SystemUtils::executeDeviceCMD(const wchar_t* program, std::string const& command, std::string& output) {
     if (command.empty()) return -1;
     std::wstring commandLine = toWideString(command);
-    // The child's standard handles are inherited, so both ends are made inheritable.
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    win::UniqueHandle readEnd, writeEnd;
-    {
-        HANDLE read = nullptr, write = nullptr;
-        if (!CreatePipe(&read, &write, &inheritable, 0)) return -1;
-        readEnd.reset(read);
-        writeEnd.reset(write);
-    }
+    OutputPipe pipe;
+    if (!makeOutputPipe(pipe)) return -1;
+    win::UniqueHandle input = emptyInput();
+    if (!input) return -1;
+    InheritedHandles inherited(input.get(), pipe.write.get());
+    if (!inherited.get()) return -1;
 
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    GetStartupInfoW(&startup);
-    startup.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
-    startup.wShowWindow = SW_HIDE;
-    startup.hStdInput = readEnd.get();
-    startup.hStdOutput = writeEnd.get();
-    startup.hStdError = writeEnd.get();
+    STARTUPINFOEXW startup{};
+    GetStartupInfoW(&startup.StartupInfo);
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESHOWWINDOW | STARTF_USESTDHANDLES;
+    startup.StartupInfo.wShowWindow = SW_HIDE;
+    startup.StartupInfo.hStdInput = input.get();
+    startup.StartupInfo.hStdOutput = pipe.write.get();
+    startup.StartupInfo.hStdError = pipe.write.get();
+    startup.lpAttributeList = inherited.get();
     PROCESS_INFORMATION started{};
     commandLine.push_back(L'\0');  // CreateProcessW may write into the command line
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
-                        &startup, &started))
+    // Suspended until it is in the job, so that nothing it starts escapes it.
+    if (!CreateProcessW(program, &commandLine[0], nullptr, nullptr, TRUE,
+                        CREATE_NO_WINDOW | CREATE_SUSPENDED | EXTENDED_STARTUPINFO_PRESENT, nullptr, nullptr,
+                        &startup.StartupInfo, &started))
         return -2;
     win::UniqueHandle process(started.hProcess);
     win::UniqueHandle thread(started.hThread);
+    // Windows before 8 puts no job inside another: where this process is in a job already, the
+    // command runs outside one, and only the command itself is ended on a time-out.
+    win::UniqueHandle job = killOnCloseJob();
+    if (job && !AssignProcessToJobObject(job.get(), process.get())) job.reset();
+    ResumeThread(thread.get());
 
-    if (!SetHandleInformation(readEnd.get(), HANDLE_FLAG_INHERIT, 0)) return -3;
     CommandOutput collected;
-    DWORD waitResult = waitCollectingOutput(process.get(), readEnd.get(), collected);
+    DWORD waitResult = waitCollectingOutput(process.get(), pipe.read.get(), collected);
     if (waitResult != WAIT_OBJECT_0) {
         ORVANI_LOG(DMQ_LOG_ERROR, "WaitForSingleObject code: " << static_cast<unsigned long>(waitResult));
+        if (job)
+            TerminateJobObject(job.get(), ERROR_TIMEOUT);
+        else
+            TerminateProcess(process.get(), ERROR_TIMEOUT);
         return -3;
     }
     if (collected.readFailed) return -5;
@@ -362,24 +477,24 @@ int SystemUtils::executeDeviceCMD(std::string const& command, std::string& outpu
 
 std::string SystemUtils::getDeviceManufacturer() {
     static internal::CommandOutputCache manufacturer;
-    return manufacturer.get("wmic computersystem get manufacturer");
+    return manufacturer.get("wmic computersystem get manufacturer", systemQueryTool().c_str());
 }
 
 std::string SystemUtils::getDeviceModel() {
     static internal::CommandOutputCache model;
-    return model.get("wmic computersystem get Model");
+    return model.get("wmic computersystem get Model", systemQueryTool().c_str());
 }
 
 // --- Modules and processes ---
 
 std::wstring SystemUtils::GetDLLName(HINSTANCE module) {
-    std::wstring path = modulePath(module);
+    std::wstring path = win::modulePath(module);
     size_t lastBackslash = path.rfind(L'\\');
     return lastBackslash == std::wstring::npos ? path : path.substr(lastBackslash + 1);
 }
 
 std::wstring SystemUtils::GetDllDirectoryPath(HINSTANCE module) {
-    std::wstring path = modulePath(module);
+    std::wstring path = win::modulePath(module);
     size_t lastBackslash = path.rfind(L'\\');
     return lastBackslash == std::wstring::npos ? path : path.substr(0, lastBackslash);
 }
@@ -389,7 +504,7 @@ std::wstring SystemUtils::getProcessNameByPID(unsigned long processId) {
         L"psapi.dll", "GetModuleFileNameExW");
     win::UniqueHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     if (!process || !getModuleFileName) return L"Unknown";
-    std::wstring path = readWholePath([&process](wchar_t* buffer, DWORD size) {
+    std::wstring path = win::readWholePath([&process](wchar_t* buffer, DWORD size) {
         return getModuleFileName.get()(process.get(), nullptr, buffer, size);
     });
     return path.empty() ? L"Unknown" : path;
@@ -635,17 +750,12 @@ void SystemUtils::playSystemSound(std::wstring const& name) {
 }
 
 void SystemUtils::addDllSearchPath(std::wstring const& path) {
-    // FileUtils resolves a relative path against the installation directory, never the current
-    // folder, where anyone may have put a DLL.
-    std::wstring absolute = PathIsRelativeW(path.c_str()) ? FileUtils::getAbsolutePath(path) : path;
-    std::wstring parent = NLXCoreUtils::FileUtils::getParentDirectory(absolute);
-    // A lone "\" would make the root of the current drive a DLL folder.
-    if (parent.empty()) return;
-    SetDllDirectoryW((parent + L"\\").c_str());
+    std::wstring const folder = dllFolderOf(path, FileUtils::getInstallationDirectory());
+    if (!folder.empty()) SetDllDirectoryW(folder.c_str());
 }
 
 void SystemUtils::TriggerRestartProcess() {
-    std::wstring executable = modulePath(nullptr);
+    std::wstring executable = win::modulePath(nullptr);
     if (executable.empty()) return;
     // Always quoted: an unquoted path with a blank lets the system's search start another
     // program ("C:\Program.exe" for "C:\Program Files\...").

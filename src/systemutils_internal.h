@@ -23,10 +23,11 @@ WIN_OSVERSION osVersionFor(DWORD platformId, DWORD major, DWORD minor);
 
 // One line of a command's output, worked out once per process. A run that fails caches
 // "unknown", which is never retried; a run that printed no line break caches nothing, so the
-// next call runs the command again. Concurrent first calls run the command once.
+// next call runs the command again. Concurrent first calls run the command once. The program,
+// when given, is the full path of the one to run (see SystemUtils::executeDeviceCMD).
 class CommandOutputCache {
 public:
-    std::string get(std::string const& command);
+    std::string get(std::string const& command, const wchar_t* program = nullptr);
 
 private:
     std::mutex mutex_;

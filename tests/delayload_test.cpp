@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "orvaniutils/orvaniutils.h"
+#include "support/systemsupport.h"
+#include "support/testsupport.h"
 #include "win/delayload.h"
 
 namespace {
@@ -43,6 +45,55 @@ TEST(DelayLoad, ASystemLibraryComesFromTheSystemFolder) {
     UINT const length = GetSystemDirectoryW(system, MAX_PATH);
     ASSERT_NE(0u, length);
     EXPECT_EQ(0, _wcsnicmp(loaded, system, length)) << testing::PrintToString(std::wstring(loaded));
+}
+
+// What the client ships beside its executable, less the C++ runtime, which the program playing
+// the client has loaded already (from its own folder; the loader takes it by name).
+const wchar_t* const kShippedLibraries[] = {
+    L"OrvaniUtils.dll",    L"dmqlogger.dll",   L"NLXCoreUtils.dll", L"YRDDll.dll",
+    L"HttpDownloader.dll", L"rozovidivid.dll", L"ZenloFips.dll",    L"PluginRuntime.dll",
+    L"libcrypto-3.dll",    L"libssl-3.dll",    L"libcurl-4.dll",    L"libxml2-2.dll",
+};
+const wchar_t* const kOpenSslModules[] = {L"fips.dll", L"fipsmodule.cnf", L"legacy.dll"};
+
+std::wstring inQuotes(std::wstring const& text) { return L"\"" + text + L"\""; }
+
+// The client installed in a folder past the old 260-character limit, in and out of FIPS mode: the
+// library finds every DLL it loads on first use there, and the start-up succeeds.
+TEST(DelayLoad, TheLibrariesLoadFromAnInstallationFolderOfAnyLength) {
+    testsupport::TempDir dir;
+    std::wstring folder = dir.path();
+    while (folder.size() < 320) {
+        folder += L"\\installation folder of the client";
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+    }
+    ASSERT_TRUE(CreateDirectoryW((folder + L"\\ossl-modules").c_str(), nullptr));
+    for (const wchar_t* name : kShippedLibraries)
+        ASSERT_TRUE(
+            CopyFileW(testsupport::besideThisProgram(name).c_str(), (folder + L"\\" + name).c_str(), TRUE))
+            << testsupport::utf8(name);
+    for (const wchar_t* name : kOpenSslModules)
+        ASSERT_TRUE(CopyFileW(testsupport::besideThisProgram(std::wstring(L"ossl-modules\\") + name).c_str(),
+                              (folder + L"\\ossl-modules\\" + name).c_str(), TRUE))
+            << testsupport::utf8(name);
+
+    for (const char* fipsMode : {"false", "true"}) {
+        SCOPED_TRACE(fipsMode);
+        std::wstring const bootstrap = dir.file(L"bootstrap.properties");
+        testsupport::writeFile(bootstrap, std::string("FIPS_MODE=") + fipsMode + "\nCC_MODE=false\n");
+        testsupport::ScopedEnv bootstrapFile(L"ORVANI_BOOTSTRAP_FILE", bootstrap.c_str());
+        std::wstring const result = dir.file(L"result.txt");
+        DeleteFileW(result.c_str());
+        EXPECT_EQ(0u, testsupport::runChild(
+                          inQuotes(testsupport::besideThisProgram(L"installation_folder_child.exe")) + L" " +
+                              inQuotes(folder) + L" " + inQuotes(result),
+                          60000));
+        EXPECT_EQ(
+            "started 1\nlibcrypto-3.dll 1\nlibssl-3.dll 1\nlibcurl-4.dll 1\nlibxml2-2.dll 1\nZenloFips.dll "
+            "1\n"
+            "rozovidivid.dll 1\n",
+            testsupport::readFile(result));
+    }
 }
 
 }  // namespace

@@ -26,7 +26,11 @@ using registrytest::Value;
 namespace detail = orvaniutils::registrydetail;
 
 const wchar_t kChromeKey[] = L"SOFTWARE\\Google\\Chrome\\Extensions\\pkcmagiobjhdnlmpaicgkbhjomdlepna";
+// Under the emulation: the key's name for 64-bit programs and the records, and its name in the
+// 32-bit view. A local machine redirected to a key of the test's own has no 32-bit view of its
+// own, so there the key is at the second path.
 const wchar_t kFirefoxEmulatedKey[] = L"SOFTWARE\\Wow6432Node\\Mozilla\\Firefox\\Extensions";
+const wchar_t kFirefoxKeyIn32BitView[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions";
 const wchar_t kFirefoxKey[] = L"Software\\Mozilla\\Firefox\\Extensions";
 const char kDefaultUpdateUrl[] = "https://clients2.google.com/service/update2/crx";
 
@@ -127,14 +131,15 @@ TEST_F(RedirectedMachine, ChromeRegistrationThatCanNotCreateItsKeyWritesNothing)
         << log_.text();
 }
 
-TEST_F(RedirectedMachine, FirefoxUnderEmulationGoesToTheMachinesWow6432NodeKey) {
+TEST_F(RedirectedMachine, FirefoxUnderEmulationGoesToTheMachinesKeyIn32BitView) {
     detail::emulationQuery = emulated;
     Snapshot userBefore = capture(HKEY_CURRENT_USER, kFirefoxKey);
     RegistryUtils::Click2CallMozillaExt(true);
     Snapshot expected;
     expected.exists = true;
     expected.keys[L""] = {{L"@orvanicallsaddon", text(packagePath())}};
-    EXPECT_EQ(expected, machine(kFirefoxEmulatedKey)) << describe(machine(kFirefoxEmulatedKey));
+    EXPECT_EQ(expected, machine(kFirefoxKeyIn32BitView)) << describe(machine(kFirefoxKeyIn32BitView));
+    EXPECT_FALSE(machine(kFirefoxEmulatedKey).exists);
     EXPECT_EQ(userBefore, capture(HKEY_CURRENT_USER, kFirefoxKey));
 }
 
@@ -143,7 +148,8 @@ TEST_F(RedirectedMachine, FirefoxRemovalKeepsTheExtensionsKeyAndItsOtherValues) 
     DMQLogger_setDebugEnabled("registry-utils", 1);
     RegistryUtils::Click2CallMozillaExt(true);
     orvaniutils::win::RegKey extensions;
-    ASSERT_EQ(ERROR_SUCCESS, extensions.create(HKEY_LOCAL_MACHINE, kFirefoxEmulatedKey, KEY_ALL_ACCESS));
+    ASSERT_EQ(ERROR_SUCCESS, extensions.create(HKEY_LOCAL_MACHINE, kFirefoxKeyIn32BitView,
+                                               KEY_ALL_ACCESS | KEY_WOW64_32KEY));
     ASSERT_EQ(ERROR_SUCCESS, extensions.writeString(L"other@addon", L"C:\\other.xpi"));
     extensions.close();
     RegistryUtils::Click2CallMozillaExt(false);
@@ -151,7 +157,7 @@ TEST_F(RedirectedMachine, FirefoxRemovalKeepsTheExtensionsKeyAndItsOtherValues) 
     expected.exists = true;
     expected.keys[L""] = {{L"other@addon", Value{REG_SZ, registrytest::unterminatedString(
                                                              std::wstring(L"C:\\other.xpi", 13))}}};
-    EXPECT_EQ(expected, machine(kFirefoxEmulatedKey)) << describe(machine(kFirefoxEmulatedKey));
+    EXPECT_EQ(expected, machine(kFirefoxKeyIn32BitView)) << describe(machine(kFirefoxKeyIn32BitView));
     EXPECT_EQ(2u, log_.count("DEBUG", "Registering Mozilla click to call extension")) << log_.text();
     EXPECT_EQ(1u, log_.count("DEBUG", "Removing Mozilla click to call extension registry key: " +
                                           testsupport::utf8(kFirefoxEmulatedKey) + "\\"))
@@ -186,6 +192,7 @@ TEST_F(FirefoxForTheUser, WithoutEmulationGoesToTheUsersKey) {
     EXPECT_EQ(packagePath(), RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, kFirefoxKey,
                                                                        L"@orvanicallsaddon", KEY_READ));
     EXPECT_FALSE(machine(kFirefoxEmulatedKey).exists);
+    EXPECT_FALSE(machine(kFirefoxKeyIn32BitView).exists);
     RegistryUtils::Click2CallMozillaExt(false);
     Snapshot left = capture(HKEY_CURRENT_USER, kFirefoxKey);
     EXPECT_TRUE(left.exists);
@@ -221,10 +228,21 @@ protected:
         for (size_t i = 0; i < saved_.size(); ++i)
             registrytest::restore(HKEY_LOCAL_MACHINE, kTracked[i], saved_[i]);
     }
-    // Wine puts a key that a 32-bit process creates under "SOFTWARE\Wow6432Node" one such level
-    // deeper.
-    static constexpr const wchar_t* kTracked[] = {L"SOFTWARE\\Google", L"SOFTWARE\\Wow6432Node\\Mozilla",
+    // In this process's own (32-bit) view. Wine puts a key that a 32-bit process creates by the
+    // literal path "SOFTWARE\Wow6432Node" one such level deeper, where an older registration may
+    // have gone.
+    static constexpr const wchar_t* kTracked[] = {L"SOFTWARE\\Google", L"SOFTWARE\\Mozilla",
                                                   L"SOFTWARE\\Wow6432Node\\Wow6432Node\\Mozilla"};
+    // The add-on's value in that view of the local machine's root; empty when it is not there.
+    static std::wstring addOnIn(const wchar_t* path, REGSAM view) {
+        orvaniutils::win::RegKey key;
+        std::wstring value;
+        if (key.open(HKEY_LOCAL_MACHINE, path, KEY_READ | view) != ERROR_SUCCESS ||
+            key.readString(L"@orvanicallsaddon", &value) != ERROR_SUCCESS)
+            return std::wstring();
+        return value;
+    }
+
     std::vector<Snapshot> saved_;
     bool writable_ = false;
     registrytest::LogCapture log_;
@@ -247,17 +265,18 @@ TEST_F(RealMachine, ChromeAndFirefoxRegisterAndRemoveOrAreRefused) {
         EXPECT_EQ(writable_ ? 0u : 1u,
                   log_.count("WARN ", "Registry key: " + testsupport::utf8(kFirefoxEmulatedKey) +
                                           "\\can't be created"));
-        std::wstring stored = RegistryUtils::readRegistryKeyStringValue(
-            HKEY_LOCAL_MACHINE, kFirefoxEmulatedKey, L"@orvanicallsaddon", KEY_READ);
-        // Windows takes "Wow6432Node" named by a 32-bit process as its own view, so the value
-        // reads back by the same path. Wine creates the key one "Wow6432Node" deeper than it
-        // opens it, so there the value can't be read back by its path.
-        if (!registrytest::runsUnderWine()) {
-            EXPECT_EQ(writable_ ? packagePath() : std::wstring(), stored);
-        }
+        // Where a 32-bit Firefox reads it (the 32-bit view) and where 64-bit programs see it.
+        const std::wstring expected = writable_ ? packagePath() : std::wstring();
+        EXPECT_EQ(expected, addOnIn(kFirefoxKeyIn32BitView, KEY_WOW64_32KEY));
+        EXPECT_EQ(expected, addOnIn(kFirefoxEmulatedKey, KEY_WOW64_64KEY));
         RegistryUtils::Click2CallMozillaExt(false);
-        EXPECT_EQ(L"", RegistryUtils::readRegistryKeyStringValue(HKEY_LOCAL_MACHINE, kFirefoxEmulatedKey,
-                                                                 L"@orvanicallsaddon", KEY_READ));
+        EXPECT_EQ(L"", addOnIn(kFirefoxKeyIn32BitView, KEY_WOW64_32KEY));
+        EXPECT_EQ(L"", addOnIn(kFirefoxEmulatedKey, KEY_WOW64_64KEY));
+        if (writable_) {
+            EXPECT_EQ(0u, log_.count("WARN ", "Could not delete reg key [HKEY_LOCAL_MACHINE\\" +
+                                                  testsupport::utf8(kFirefoxEmulatedKey) + "\\]"))
+                << log_.text();
+        }
     }
 }
 

@@ -65,8 +65,7 @@ protected:
         if (machineWritable_) tracked_.push_back({HKEY_LOCAL_MACHINE, kMachineSchemeKey});
         for (Tracked const& t : tracked_) {
             saved_.push_back(capture(t.root, t.path));
-            if (t.path != kRegisteredApplications)
-                RegDeleteTreeW(t.root, t.path.c_str()), RegDeleteKeyW(t.root, t.path.c_str());
+            if (t.path != kRegisteredApplications) registrytest::removeWithoutFollowingLinks(t.root, t.path);
         }
     }
     void TearDown() override {
@@ -156,6 +155,24 @@ TEST_F(ProtocolHandler, RegisteringAgainGivesTheSameTreeWithoutStaleKeys) {
     setString(HKEY_CURRENT_USER, kSchemeKey, L"EditFlags", L"stale");
     RegistryUtils::RegisterProtocolHandler(kScheme, L"second");
     expectState(expected);
+}
+
+// Any program of the user may plant a link in the scheme's class key. The registration wipes
+// that key first: it removes the link and leaves what the link leads to.
+TEST_F(ProtocolHandler, RegistrationRemovesALinkInTheSchemesKeyAndLeavesItsTarget) {
+    registrytest::TestKey victim(L"ProtocolHandlerLinkTarget");
+    {
+        orvaniutils::win::RegKey inner = victim.create(L"inner\\deeper");
+        ASSERT_EQ(ERROR_SUCCESS, inner.writeString(L"kept", L"yes"));
+    }
+    Snapshot const target = capture(HKEY_CURRENT_USER, victim.path());
+    setString(HKEY_CURRENT_USER, std::wstring(kSchemeKey) + L"\\shell", L"", L"planted");
+    registrytest::RegistryLink link(std::wstring(kSchemeKey) + L"\\shell\\open", victim.path());
+
+    RegistryUtils::RegisterProtocolHandler(kScheme, L"URL:Test Protocol");
+    Snapshot const after = capture(HKEY_CURRENT_USER, victim.path());
+    EXPECT_EQ(target, after) << describe(after);
+    expectState(registered(L"URL:Test Protocol"));
 }
 
 TEST_F(ProtocolHandler, RegistrationRecordsItsStepsWithDebugOutput) {

@@ -1,6 +1,6 @@
 // Registry fixtures of the registry tests: a key of the test's own under the current user,
-// a snapshot of a whole key tree (to compare before and after, and to put back), and the
-// records of the library's log.
+// registry links planted in it, a snapshot of a whole key tree (to compare before and after,
+// and to put back), and the records of the library's log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -50,6 +50,69 @@ inline void captureInto(HKEY key, std::wstring const& path, Snapshot* snapshot) 
     }
 }
 
+// Removes a key with everything under it without entering its links: RegDeleteTreeW follows
+// them, into another tree or round a cycle until the stack overflows. A link goes itself.
+inline void removeWithoutFollowingLinks(HKEY parent, std::wstring const& name) {
+    orvaniutils::win::RegKey key;
+    if (key.open(parent, name.c_str(), KEY_READ | DELETE, REG_OPTION_OPEN_LINK) != ERROR_SUCCESS) return;
+    std::vector<std::wstring> children;
+    if (!key.isLink() && key.subKeyNames(&children) == ERROR_SUCCESS) {
+        for (std::wstring const& child : children) removeWithoutFollowingLinks(key.get(), child);
+    }
+    (void)key.deleteOpenKey();
+}
+
+// Whether the key itself is there, a link counting as there even when its target is not.
+inline bool existsItself(HKEY root, std::wstring const& path) {
+    orvaniutils::win::RegKey key;
+    return key.open(root, path.c_str(), KEY_READ, REG_OPTION_OPEN_LINK) == ERROR_SUCCESS;
+}
+
+// The registry's own name of an open key ("\REGISTRY\USER\<user>\Software\..."), the
+// form a link's target takes.
+inline std::wstring objectName(HKEY key) {
+    using QueryKey = LONG NTAPI(HANDLE, int, void*, ULONG, ULONG*);
+    auto* const queryKey = reinterpret_cast<QueryKey*>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
+    const int kKeyNameInformation = 3;
+    std::vector<ULONG> buffer(16384);
+    ULONG written = 0;
+    if (queryKey == nullptr || queryKey(key, kKeyNameInformation, buffer.data(),
+                                        static_cast<ULONG>(buffer.size() * sizeof(ULONG)), &written) != 0)
+        return std::wstring();
+    // A byte count, then the name without terminator.
+    return std::wstring(reinterpret_cast<const wchar_t*>(&buffer[1]), buffer[0] / sizeof(wchar_t));
+}
+
+// A registry link under the current user to another key of the current user, made as any
+// program of the user can make one (volatile, so that it goes with the session if a test
+// dies); removed itself at the end, never its target.
+class RegistryLink {
+public:
+    RegistryLink(std::wstring path, std::wstring const& target) : path_(std::move(path)) {
+        removeWithoutFollowingLinks(HKEY_CURRENT_USER, path_);
+        orvaniutils::win::RegKey targetKey;
+        EXPECT_EQ(ERROR_SUCCESS, targetKey.open(HKEY_CURRENT_USER, target.c_str(), KEY_READ));
+        std::wstring const name = objectName(targetKey.get());
+        EXPECT_FALSE(name.empty());
+        orvaniutils::win::UniqueHKey link;
+        EXPECT_EQ(ERROR_SUCCESS,
+                  RegCreateKeyExW(HKEY_CURRENT_USER, path_.c_str(), 0, nullptr,
+                                  REG_OPTION_CREATE_LINK | REG_OPTION_VOLATILE,
+                                  KEY_ALL_ACCESS | KEY_CREATE_LINK, nullptr, link.receive(), nullptr));
+        // The target's name without terminator.
+        EXPECT_EQ(ERROR_SUCCESS, RegSetValueExW(link.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                                                reinterpret_cast<const BYTE*>(name.data()),
+                                                static_cast<DWORD>(name.size() * sizeof(wchar_t))));
+    }
+    ~RegistryLink() { removeWithoutFollowingLinks(HKEY_CURRENT_USER, path_); }
+    RegistryLink(RegistryLink const&) = delete;
+    RegistryLink& operator=(RegistryLink const&) = delete;
+
+private:
+    std::wstring path_;
+};
+
 inline Snapshot capture(HKEY root, std::wstring const& path) {
     Snapshot snapshot;
     orvaniutils::win::RegKey key;
@@ -61,8 +124,7 @@ inline Snapshot capture(HKEY root, std::wstring const& path) {
 
 // Puts the tree back as it was captured: removed when it was absent.
 inline void restore(HKEY root, std::wstring const& path, Snapshot const& snapshot) {
-    RegDeleteTreeW(root, path.c_str());
-    RegDeleteKeyW(root, path.c_str());
+    removeWithoutFollowingLinks(root, path);
     if (!snapshot.exists) return;
     for (auto const& key : snapshot.keys) {
         orvaniutils::win::RegKey created;
@@ -122,13 +184,9 @@ inline std::vector<BYTE> storedUnterminated(std::wstring const& text) {
 class TestKey {
 public:
     explicit TestKey(std::wstring name) : path_(L"Software\\OrvaniUtilsTests\\" + std::move(name)) {
-        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
-        RegDeleteKeyW(HKEY_CURRENT_USER, path_.c_str());
+        removeWithoutFollowingLinks(HKEY_CURRENT_USER, path_);
     }
-    ~TestKey() {
-        RegDeleteTreeW(HKEY_CURRENT_USER, path_.c_str());
-        RegDeleteKeyW(HKEY_CURRENT_USER, path_.c_str());
-    }
+    ~TestKey() { removeWithoutFollowingLinks(HKEY_CURRENT_USER, path_); }
     TestKey(TestKey const&) = delete;
     TestKey& operator=(TestKey const&) = delete;
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,11 @@
 namespace {
 
 using orvaniutils::RegistryUtils;
+using registrytest::capture;
+using registrytest::describe;
+using registrytest::existsItself;
 using registrytest::LogCapture;
+using registrytest::RegistryLink;
 using registrytest::setRaw;
 using registrytest::TestKey;
 
@@ -334,6 +339,101 @@ TEST_F(RegistryHelpers, DumpStopsAtDataTooLargeAndReadsNoFurtherThanTheData) {
     std::wstring expected = key_.path() + L"\r\n\r\na=\"" + std::wstring(2048, L'u') + L"\"\r\n\r\n" +
                             key_.path() + L"\\child\r\n\r\n\r\n";
     EXPECT_EQ(expected, RegistryUtils::queryKeyforSubKeysAndValues(key_.path()));
+}
+
+// ---- registry links ----
+
+// Links that any program of the user may plant in a tree: one to another tree, one to a single
+// key (which the Win32 deletion, opening it by name, would take for the link), and a tree that
+// is a link itself. Deleting deletes the links and leaves what they lead to as it was.
+TEST_F(RegistryHelpers, DeletionRemovesLinksAndLeavesWhatTheyLeadTo) {
+    {
+        orvaniutils::win::RegKey victim = key_.create(L"victim");
+        ASSERT_EQ(ERROR_SUCCESS, victim.writeString(L"kept", L"yes"));
+    }
+    key_.create(L"victim\\inner\\deeper");
+    key_.create(L"victim\\leaf");
+    key_.create(L"doomed\\real\\leaf");
+    registrytest::Snapshot const victim = capture(HKEY_CURRENT_USER, key_.sub(L"victim"));
+    RegistryLink toTree(key_.sub(L"doomed\\ln"), key_.sub(L"victim"));
+    RegistryLink toLeaf(key_.sub(L"doomed\\real\\toLeaf"), key_.sub(L"victim\\leaf"));
+    RegistryLink whole(key_.sub(L"whole"), key_.sub(L"victim"));
+
+    EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"doomed")));
+    EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"whole")));
+    EXPECT_FALSE(existsItself(HKEY_CURRENT_USER, key_.sub(L"doomed")));
+    EXPECT_FALSE(existsItself(HKEY_CURRENT_USER, key_.sub(L"whole")));
+    registrytest::Snapshot const after = capture(HKEY_CURRENT_USER, key_.sub(L"victim"));
+    EXPECT_EQ(victim, after) << describe(after);
+}
+
+// Links back up the tree, to the tree's own key, to a key between and to the tree's parent:
+// entered, each leads the deletion round and round until the stack overflows.
+TEST_F(RegistryHelpers, ALinkBackToAnAncestorIsDeletedWithoutGoingRound) {
+    key_.create(L"doomed\\a\\b");
+    key_.create(L"sibling");
+    RegistryLink toTree(key_.sub(L"doomed\\a\\b\\up"), key_.sub(L"doomed"));
+    RegistryLink toBetween(key_.sub(L"doomed\\a\\again"), key_.sub(L"doomed\\a"));
+    RegistryLink toParent(key_.sub(L"doomed\\out"), key_.path());
+
+    EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"doomed")));
+    EXPECT_FALSE(existsItself(HKEY_CURRENT_USER, key_.sub(L"doomed")));
+    EXPECT_TRUE(key_.exists(L"sibling"));
+}
+
+// Wine lets a tree grow past the 512 levels below the hive's root that Windows allows; such a
+// tree is refused at the limit rather than walked down.
+TEST_F(RegistryHelpers, DeletionStopsAtTheRegistrysDepthLimit) {
+    const size_t kDeepest = 512;
+    size_t level = static_cast<size_t>(std::count(key_.path().begin(), key_.path().end(), L'\\')) + 1;
+    std::wstring path = key_.path();
+    orvaniutils::win::RegKey parent = key_.create();
+    while (level < kDeepest + 8) {
+        orvaniutils::win::RegKey child;
+        if (child.create(parent.get(), L"d", KEY_ALL_ACCESS) != ERROR_SUCCESS) break;
+        parent = std::move(child);
+        path += L"\\d";
+        ++level;
+    }
+    parent.close();
+    if (!registrytest::runsUnderWine()) {
+        EXPECT_EQ(kDeepest, level);  // the system refuses the level past its limit
+        return;
+    }
+    ASSERT_EQ(kDeepest + 8, level);
+    EXPECT_EQ(0, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"d")));
+    std::wstring const beyond = path.substr(0, path.size() - 7 * 2);  // the first path past the limit
+    EXPECT_EQ(1u, log_.count("WARN ", "Error opening key: " + testsupport::utf8(beyond))) << log_.text();
+    EXPECT_TRUE(key_.exists(L"d"));
+}
+
+// A dump lists a link as a key of its own, without its target's keys and values: a link into the
+// dumped tree otherwise repeats it until the paths reach their limit, and two such links
+// overflow the stack.
+TEST_F(RegistryHelpers, DumpListsALinkAsAKeyWithoutEnteringIt) {
+    TestKey elsewhere(testsupport::utf16(testName()) + L"Elsewhere");
+    {
+        orvaniutils::win::RegKey other = elsewhere.create();
+        ASSERT_EQ(ERROR_SUCCESS, other.writeString(L"secret", L"not listed"));
+        orvaniutils::win::RegKey top = key_.create();
+        ASSERT_EQ(ERROR_SUCCESS, top.writeString(L"v", L"top"));
+        orvaniutils::win::RegKey b = key_.create(L"a\\b");
+        ASSERT_EQ(ERROR_SUCCESS, b.writeString(L"w", L"b"));
+    }
+    RegistryLink self(key_.sub(L"a\\again"), key_.sub(L"a"));
+    RegistryLink up(key_.sub(L"a\\b\\up"), key_.path());
+    RegistryLink out(key_.sub(L"out"), elsewhere.path());
+
+    std::wstring const top = key_.path();
+    std::wstring const expected = top + L"\r\n\r\nv=\"top\"\r\n\r\n" +      //
+                                  top + L"\\a\r\n\r\n\r\n" +                //
+                                  top + L"\\a\\again\r\n\r\n\r\n" +         //
+                                  top + L"\\a\\b\r\n\r\nw=\"b\"\r\n\r\n" +  //
+                                  top + L"\\a\\b\\up\r\n\r\n\r\n" +         //
+                                  top + L"\\out\r\n\r\n\r\n";
+    EXPECT_EQ(expected, RegistryUtils::queryKeyforSubKeysAndValues(top));
+    // Named itself, a link is a key without sub-keys.
+    EXPECT_EQ(L"", RegistryUtils::queryKeyforSubKeysAndValues(key_.sub(L"out")));
 }
 
 TEST_F(RegistryHelpers, DumpListsNamesOfTheFullLengthAndDeepTrees) {

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -242,6 +244,85 @@ TEST(ExecuteDeviceCMD, LeavesNoHandleBehind) {
     EXPECT_LE(testsupport::openHandleCount(), before + 2);
 }
 
+// A command that reads its input to the end meets the end at once: its input is empty (with
+// the pipe's read end as its input, it waited for itself until the time-out).
+TEST(ExecuteDeviceCMD, ACommandReadingItsInputMeetsItsEndAtOnce) {
+    std::string output = "previous";
+    EXPECT_EQ(0, SystemUtils::executeDeviceCMD(helperCommand("read " + hex("Header\nReader\n")), output));
+    EXPECT_EQ("Reader", output);
+}
+
+// An inheritable handle of this process, such as one another thread made for a child of its
+// own, does not reach the command: the helper, started with inheritance by hand, does set it.
+TEST(ExecuteDeviceCMD, TheCommandInheritsNoOtherHandleOfThisProcess) {
+    SECURITY_ATTRIBUTES inheritable{sizeof inheritable, nullptr, TRUE};
+    orvaniutils::win::UniqueHandle event(CreateEventW(&inheritable, TRUE, FALSE, nullptr));
+    ASSERT_TRUE(event);
+    const std::string signal =
+        helperCommand("signal " + std::to_string(reinterpret_cast<uintptr_t>(event.get())));
+    std::string output;
+    ASSERT_EQ(0, SystemUtils::executeDeviceCMD(signal, output));
+    EXPECT_EQ("done", output);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(event.get(), 0));
+
+    std::wstring commandLine = testsupport::utf16(signal);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started{};
+    ASSERT_TRUE(CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
+                               nullptr, &startup, &started));
+    orvaniutils::win::UniqueHandle child(started.hProcess), childThread(started.hThread);
+    ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(child.get(), 30000));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(event.get(), 0));
+}
+
+// The identifiers that the family helper wrote: the command's and its own child's.
+std::vector<DWORD> familyIn(std::wstring const& file) {
+    std::vector<DWORD> pids;
+    std::istringstream numbers(testsupport::readFile(file));
+    for (DWORD pid = 0; numbers >> pid;) pids.push_back(pid);
+    return pids;
+}
+
+// Whether the process ends, given the system a while to finish ending it.
+bool endsSoon(DWORD pid) {
+    orvaniutils::win::UniqueHandle process(OpenProcess(SYNCHRONIZE, FALSE, pid));
+    return !process || WaitForSingleObject(process.get(), 10000) == WAIT_OBJECT_0;
+}
+
+// A command that outlives the time-out and one that leaves a child of its own running: by the
+// time the call returns, both processes of each family are ending.
+TEST(ExecuteDeviceCMD, NothingTheCommandStartedOutlivesTheCall) {
+    struct Case {
+        const char* description;
+        const char* commandMs;
+        int expected;
+        const char* expectedValue;
+    } const cases[] = {
+        {"past the time-out", "60000", -3, nullptr},
+        {"ended, its child still running", "0", 0, "quick"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.description);
+        testsupport::TempDir dir;
+        std::wstring const file = dir.file(L"family.txt");
+        std::string output = "previous";
+        EXPECT_EQ(c.expected,
+                  SystemUtils::executeDeviceCMD(helperCommand("family \"" + testsupport::utf8(file) + "\" " +
+                                                              c.commandMs + " 60000 " + hex("H\nquick\n")),
+                                                output));
+        EXPECT_EQ(c.expectedValue ? c.expectedValue : "previous", output);
+        std::vector<DWORD> const family = familyIn(file);
+        ASSERT_EQ(2u, family.size());
+        for (DWORD pid : family) {
+            EXPECT_TRUE(endsSoon(pid)) << pid;
+            // A survivor is ended here, so that a failing run leaves nothing behind.
+            orvaniutils::win::UniqueHandle survivor(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
+            if (survivor) TerminateProcess(survivor.get(), 1);
+        }
+    }
+}
+
 // --- The device facts ---
 
 TEST(DeviceFacts, ConcurrentFirstCallsRunTheCommandOnceAndLaterCallsNotAtAll) {
@@ -282,6 +363,43 @@ TEST(DeviceFacts, AnOutputWithoutLineBreakCachesNothingSoTheNextCallRunsAgain) {
     EXPECT_EQ("", cache.get(oneLine));
     EXPECT_EQ("", cache.get(oneLine));
     EXPECT_EQ("run\nrun\n", testsupport::readFile(countFile));
+}
+
+// The current folder, changed for a test's length.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(std::wstring const& folder) {
+        wchar_t previous[MAX_PATH];
+        DWORD length = GetCurrentDirectoryW(MAX_PATH, previous);
+        previous_.assign(previous, length < MAX_PATH ? length : 0);
+        EXPECT_TRUE(SetCurrentDirectoryW(folder.c_str()));
+    }
+    ~CurrentFolder() { SetCurrentDirectoryW(previous_.c_str()); }
+    CurrentFolder(CurrentFolder const&) = delete;
+    CurrentFolder& operator=(CurrentFolder const&) = delete;
+
+private:
+    std::wstring previous_;
+};
+
+// A query tool planted in the current folder, where the system's search looks before the
+// system folder: the device queries run the system's own tool all the same.
+TEST(DeviceFacts, TheQueriesRunTheSystemsToolNotOnePlantedInTheCurrentFolder) {
+    testsupport::TempDir dir;
+    std::wstring const marker = dir.file(L"planted-ran.txt");
+    ASSERT_TRUE(
+        CopyFileW(besideThisProgram(L"planted_program.exe").c_str(), dir.file(L"wmic.exe").c_str(), FALSE));
+    CurrentFolder here(dir.path());
+    std::string const manufacturer = SystemUtils::getDeviceManufacturer();
+    std::string const model = SystemUtils::getDeviceModel();
+    EXPECT_FALSE(testsupport::fileExists(marker));
+    EXPECT_NE("Planted Maker", manufacturer);
+    EXPECT_NE("Planted Maker", model);
+    // The plant is where the search looks first: a command run through the search finds it.
+    std::string found;
+    EXPECT_EQ(0, SystemUtils::executeDeviceCMD("wmic computersystem get manufacturer", found));
+    EXPECT_EQ("Planted Maker", found);
+    EXPECT_TRUE(testsupport::fileExists(marker));
 }
 
 // The system's own query tool. Windows's writes ANSI text to a pipe; Wine's writes UTF-16 with a

@@ -242,9 +242,10 @@ TEST(SystemDlls, TheLibraryImportsNoneOfTheDllsItLooksUpOnFirstUse) {
 // --- DLL search folder ---
 
 std::wstring currentDllDirectory() {
-    wchar_t buffer[4096] = {};
-    DWORD length = GetDllDirectoryW(4096, buffer);
-    return std::wstring(buffer, length);
+    std::wstring folder(GetDllDirectoryW(0, nullptr) + 1, L'\0');
+    DWORD const length = GetDllDirectoryW(static_cast<DWORD>(folder.size()), &folder[0]);
+    folder.resize(length < folder.size() ? length : 0);
+    return folder;
 }
 
 class DllSearchPath : public testing::Test {
@@ -256,7 +257,7 @@ TEST_F(DllSearchPath, AnAbsolutePathSetsItsFolderWithATrailingBackslash) {
     SystemUtils::addDllSearchPath(L"C:\\Orvani\\plugins\\x.dll");
     EXPECT_EQ(L"C:\\Orvani\\plugins\\", currentDllDirectory());
     SystemUtils::addDllSearchPath(L"D:/other/lib/y.dll");
-    EXPECT_EQ(L"D:/other/lib\\", currentDllDirectory());
+    EXPECT_EQ(L"D:\\other\\lib\\", currentDllDirectory());
 }
 
 // A relative path is taken relative to the installation directory, not to the current folder,
@@ -271,12 +272,59 @@ TEST_F(DllSearchPath, ARelativePathResolvesAgainstTheInstallationDirectory) {
     EXPECT_EQ(std::wstring::npos, folder.find(elsewhere.path()));
 }
 
-TEST_F(DllSearchPath, APathWithoutFolderChangesNothing) {
-    SystemUtils::addDllSearchPath(L"C:\\Orvani\\plugins\\x.dll");
-    for (const wchar_t* path : {L"C:x.dll", L"", L"\\"}) {
-        SCOPED_TRACE(testsupport::utf8(path));
-        SystemUtils::addDllSearchPath(path);
-        EXPECT_NE(L"\\", currentDllDirectory());
+// The folder part of `path` that many levels up, with its trailing backslash.
+std::wstring levelsUp(std::wstring path, int levels) {
+    for (int level = 0; level < levels; ++level) path.erase(path.find_last_of(L'\\'));
+    return path + L"\\";
+}
+
+// Every folder set is fully qualified, whatever the current drive and folder: a path from the
+// root lies on the installation's volume, and "." and ".." are resolved.
+TEST_F(DllSearchPath, EveryFolderSetIsFullyQualifiedAndResolved) {
+    std::wstring const installation = orvaniutils::FileUtils::getInstallationDirectory();
+    ASSERT_GT(installation.size(), 3u);
+    // The temporary folder lies on another drive than the tests under Wine (C: and Z:).
+    TempDir elsewhere;
+    ASSERT_TRUE(SetCurrentDirectoryW(elsewhere.path().c_str()));
+    struct Case {
+        const char* description;
+        std::wstring path;
+        std::wstring expected;
+    } const cases[] = {
+        {"from the root", L"\\sub\\lib.dll", installation.substr(0, 2) + L"\\sub\\"},
+        {"the root itself", L"\\", installation.substr(0, 3)},
+        {"up the installation's tree", L"..\\..\\x.dll", levelsUp(installation, 2)},
+        {"dots in an absolute path", L"C:\\a\\.\\b\\..\\c\\x.dll", L"C:\\a\\c\\"},
+        {"a server's share", L"\\\\server\\share\\plugins\\x.dll", L"\\\\server\\share\\plugins\\"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.description);
+        SystemUtils::addDllSearchPath(c.path);
+        EXPECT_EQ(c.expected, currentDllDirectory());
+    }
+    SetCurrentDirectoryW(besideThisProgram(L"").c_str());
+}
+
+// A path that names no folder of its own changes nothing: the folder set before stays.
+TEST_F(DllSearchPath, APathThatNamesNoFolderKeepsTheOneSetBefore) {
+    const std::wstring kept = L"C:\\Orvani\\plugins\\";
+    SystemUtils::addDllSearchPath(kept + L"x.dll");
+    ASSERT_EQ(kept, currentDllDirectory());
+    struct Case {
+        const char* description;
+        std::wstring path;
+    } const cases[] = {
+        {"empty", L""},
+        {"relative to the drive's current folder", L"C:x.dll"},
+        {"a NUL inside", std::wstring(L"D:\\other\0\\x.dll", 15)},
+        {"longer than any path",
+         L"C:\\" + testsupport::repeated(std::wstring(L"folder\\"), 40000 / 7) + L"x.dll"},
+        {"a mebibyte", L"C:\\" + std::wstring(testsupport::kMiB, L'a') + L"\\x.dll"},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.description);
+        SystemUtils::addDllSearchPath(c.path);
+        EXPECT_EQ(kept, currentDllDirectory());
     }
 }
 

@@ -11,10 +11,13 @@
 #include <thread>
 #include <vector>
 
+#include "registry_test_support.h"
+#include "support/systemsupport.h"
 #include "support/testsupport.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
 #include "win/messagewindow.h"
+#include "win/modulepath.h"
 #include "win/regkey.h"
 #include "win/scopedhandle.h"
 #include "win/utf.h"
@@ -143,6 +146,31 @@ protected:
     std::wstring path_;
     RegKey key_;
 };
+
+// A link opens as its target unless asked otherwise; opened itself, it is told from a key and
+// deleted without its target.
+TEST_F(RegistryKey, ALinkOpensItselfOnRequestAndGoesWithoutItsTarget) {
+    RegKey target;
+    ASSERT_EQ(ERROR_SUCCESS, target.create(key_.get(), L"target\\inner", KEY_ALL_ACCESS));
+    target.close();
+    registrytest::RegistryLink link(path_ + L"\\link", path_ + L"\\target");
+    std::vector<std::wstring> names;
+    RegKey followed;
+    ASSERT_EQ(ERROR_SUCCESS, followed.open(key_.get(), L"link", KEY_READ));
+    ASSERT_EQ(ERROR_SUCCESS, followed.subKeyNames(&names));
+    EXPECT_EQ(std::vector<std::wstring>{L"inner"}, names);
+    EXPECT_FALSE(followed.isLink());
+    RegKey itself;
+    ASSERT_EQ(ERROR_SUCCESS, itself.open(key_.get(), L"link", KEY_READ | DELETE, REG_OPTION_OPEN_LINK));
+    EXPECT_TRUE(itself.isLink());
+    ASSERT_EQ(ERROR_SUCCESS, itself.subKeyNames(&names));
+    EXPECT_TRUE(names.empty());
+    EXPECT_EQ(ERROR_SUCCESS, itself.deleteOpenKey());
+    itself.close();
+    RegKey after;
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND, after.open(key_.get(), L"link", KEY_READ, REG_OPTION_OPEN_LINK));
+    EXPECT_EQ(ERROR_SUCCESS, after.open(key_.get(), L"target\\inner", KEY_READ));
+}
 
 TEST_F(RegistryKey, CreateReportsWhetherTheKeyIsNewAndOpenFindsIt) {
     RegKey child;
@@ -311,6 +339,46 @@ TEST(MessageWindowHelper, AHelperGoneOnAnotherThreadLeavesTheWindowToCloseOnItsO
     // The window is closed on its own thread, and no message reaches the helper that has gone.
     EXPECT_TRUE(testsupport::waitUntil([hwnd] { return !IsWindow(hwnd); }));
     EXPECT_EQ(1, calls.use_count());
+}
+
+// ---- Module paths ----
+
+TEST(ModulePath, NamesTheProgramAndTheModuleOfTheCallingCode) {
+    wchar_t program[MAX_PATH] = {};
+    DWORD const length = GetModuleFileNameW(nullptr, program, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(std::wstring(program, length), modulePath(nullptr));
+    EXPECT_EQ(GetModuleHandleW(nullptr), thisModule());
+    HMODULE const runtime = GetModuleHandleW(L"libgcc_s_dw2-1.dll");
+    ASSERT_NE(nullptr, runtime);
+    EXPECT_EQ(testsupport::besideThisProgram(L"libgcc_s_dw2-1.dll"), modulePath(runtime));
+}
+
+TEST(ModulePath, AnAddressThatIsNoModuleGivesAnEmptyPath) {
+    EXPECT_EQ(L"", modulePath(reinterpret_cast<HMODULE>(static_cast<uintptr_t>(0x7FFE0000))));
+}
+
+// A DLL copied to a path of exactly that many characters, around the first buffer's size and
+// its doublings, and far past the old limit.
+TEST(ModulePath, APathOfAnyLengthComesBackWhole) {
+    testsupport::TempDir dir;
+    for (size_t wanted : {size_t(259), size_t(260), size_t(261), size_t(519), size_t(520), size_t(1100)}) {
+        SCOPED_TRACE(wanted);
+        std::wstring folder = dir.path() + L"\\" + std::to_wstring(wanted);
+        ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        while (folder.size() + 1 + 200 + 4 < wanted) {
+            folder += L"\\" + std::wstring(150, L'f');
+            ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));
+        }
+        ASSERT_LT(folder.size() + 1 + 4, wanted);
+        std::wstring const copy =
+            folder + L"\\" + std::wstring(wanted - folder.size() - 1 - 4, L'm') + L".dll";
+        ASSERT_EQ(wanted, copy.size());
+        ASSERT_TRUE(CopyFileW(testsupport::besideThisProgram(L"YRDDll.dll").c_str(), copy.c_str(), FALSE));
+        UniqueModule module(LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        if (!module) GTEST_SKIP() << "this system loads no module from a path of " << wanted << " characters";
+        EXPECT_EQ(copy, modulePath(module.get()));
+    }
 }
 
 // ---- UTF-8 and UTF-16 ----

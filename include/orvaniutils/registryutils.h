@@ -21,7 +21,9 @@ public:
 
     // Deletes the key with all its sub-keys. 1 when the key is gone afterwards (deleted, or
     // not there to begin with), 0 when it remains. A trailing backslash is ignored; an empty
-    // path names the root itself, which is never deleted (0).
+    // path names the root itself, which is never deleted (0). A registry link in the tree, or
+    // the key itself when it is one, is deleted itself; what it leads to stays. A tree deeper
+    // than the registry's 512 levels (which Wine allows) is not walked past them and remains (0).
     static int RegDelnode(HKEY root, std::wstring subKey);
 
     // The value as text: a 32-bit number in decimal, any other type as UTF-16 text up to its
@@ -41,7 +43,8 @@ public:
     // A text dump of the key tree under the current user's root, for diagnostics: each key
     // path, then its string and number values as name="text" lines, in code-unit order.
     // A "ConnectionPassword" value (in any letter case) shows as "*******". A key without
-    // sub-keys gives an empty text.
+    // sub-keys gives an empty text. A registry link shows as a key of its own without values
+    // or sub-keys: what it leads to is not listed.
     static std::wstring queryKeyforSubKeysAndValues(std::wstring keyPath);
 
     // Registers the client's executable, for the current user, as the program that opens URLs
@@ -60,8 +63,9 @@ public:
     static void Click2CallChromeExt(bool registerExtension);
 
     // Registers (true) or removes (false) the click-to-call extension of Mozilla Firefox: under
-    // the local machine's root for a 32-bit process on 64-bit Windows, under the current
-    // user's otherwise.
+    // the local machine's root for a 32-bit process on 64-bit Windows (through the registry's
+    // 32-bit view, the key 64-bit programs see under "Wow6432Node"), under the current user's
+    // otherwise.
     static void Click2CallMozillaExt(bool registerExtension);
 
 private:

@@ -40,6 +40,10 @@ struct OrvaniVersion {
     unsigned int build;
 };
 
+namespace internal {
+class CommandOutputCache;
+}
+
 class ORVANIUTILS_API SystemUtils {
 public:
     SystemUtils() = delete;
@@ -55,6 +59,8 @@ public:
     static void getMemoryUsage(std::wstring& workingSetKb, std::wstring& privateKb);
     // Runs the command line (UTF-8; found by the system's search rules), waits up to 3 seconds
     // and keeps the second line of the first 49 bytes of its output, trailing blanks removed.
+    // The command reads an empty input and inherits no handle but its output's; it and every
+    // process it starts are ended by the time the call returns.
     //    0  ran; `output` holds that line, or is untouched when the output has no line feed
     //   -1  empty command, or the pipe could not be made
     //   -2  the process could not be started
@@ -64,8 +70,9 @@ public:
     //   -6  the second line is empty or only blanks
     // `output` is assigned only with result 0.
     static int executeDeviceCMD(std::string const& command, std::string& output);
-    // The computer's manufacturer and model from the system's management query tool, worked
-    // out once per process; "unknown" when the query failed.
+    // The computer's manufacturer and model from the system's management query tool (the system
+    // folder's, never one the search would find first), worked out once per process; "unknown"
+    // when the query failed.
     static std::string getDeviceManufacturer();
     static std::string getDeviceModel();
     // The module's file name (after the last backslash) and folder (before it, no trailing
@@ -124,13 +131,22 @@ public:
     static bool isRtlLanguage(unsigned short langId);
     // Plays the system sound of that alias, or the sound file of that name, without waiting.
     static void playSystemSound(std::wstring const& name);
-    // Makes the folder of `path` the process's extra DLL folder (replacing one set before). A
-    // relative path is taken relative to the installation directory, never the current folder;
-    // a path without a folder changes nothing.
+    // Makes the folder of `path` the process's extra DLL folder (replacing one set before), in
+    // full and with a trailing backslash. A relative path is taken relative to the installation
+    // directory and a path from the root ("\plugins\x.dll") on its volume, never on the
+    // current drive or in the current folder; "." and ".." are resolved. A path that gives no
+    // such folder (empty, holding a NUL, relative to a drive's current folder as "C:x.dll", or
+    // longer than any path) changes nothing.
     static void addDllSearchPath(std::wstring const& path);
     // Starts a new instance of this executable with the options "-restart true -triggerpid"
     // and this process's identifier. This process goes on running.
     static void TriggerRestartProcess();
+
+private:
+    friend class internal::CommandOutputCache;
+    // executeDeviceCMD with the program named by its full path, which no search replaces; the
+    // command line goes to it as it is. A null program is found by the search.
+    static int executeDeviceCMD(const wchar_t* program, std::string const& command, std::string& output);
 };
 
 }  // namespace orvaniutils

@@ -23,6 +23,10 @@
 #include <atomic>
 #include <cstddef>
 #include <cwchar>
+#include <new>
+#include <string>
+
+#include "win/modulepath.h"
 
 namespace orvaniutils {
 namespace win {
@@ -44,27 +48,20 @@ inline HMODULE loadSystemModule(wchar_t const* dll) noexcept {
 
 // Loads a DLL that lives beside this library (the client's own libraries, such as the crypto
 // library), by its full path, so that neither the current folder nor the search path can
-// supply another; its own dependencies are looked for in its folder first.
+// supply another; its own dependencies are looked for in its folder first. The folder may be
+// of any length.
 inline HMODULE loadLibraryBesideThisOne(wchar_t const* dll) noexcept {
-    static char const anchor = 0;
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCWSTR>(&anchor), &self))
-        return nullptr;
-    wchar_t path[MAX_PATH];
-    DWORD const length = GetModuleFileNameW(self, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return nullptr;
-    std::size_t folderLength = length;
-    while (folderLength > 0 && path[folderLength - 1] != L'\\' && path[folderLength - 1] != L'/')
-        --folderLength;
-    std::size_t const nameLength = std::wcslen(dll);
-    if (folderLength + nameLength >= MAX_PATH) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    try {
+        std::wstring path = modulePath(thisModule());
+        std::size_t const folderEnd = path.find_last_of(L"\\/");
+        if (folderEnd == std::wstring::npos) return nullptr;
+        path.replace(folderEnd + 1, std::wstring::npos, dll);
+        return LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    } catch (std::bad_alloc const&) {
+        // Called from import stubs, which cannot pass an exception on.
+        SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;
     }
-    std::wmemcpy(path + folderLength, dll, nameLength + 1);
-    return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 
 // Where a SystemFunction's DLL comes from.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "win/delayload.h"
 #include "win/scopedhandle.h"
 
 namespace orvaniutils {
@@ -20,10 +21,12 @@ public:
     RegKey(RegKey&&) noexcept = default;
     RegKey& operator=(RegKey&&) noexcept = default;
 
-    // Opens an existing key; the key held before is closed either way.
-    [[nodiscard]] LONG open(HKEY parent, const wchar_t* subKey, REGSAM access) {
+    // Opens an existing key; the key held before is closed either way. With REG_OPTION_OPEN_LINK
+    // among the options, a link that the last name of the path names is opened itself instead of
+    // its target.
+    [[nodiscard]] LONG open(HKEY parent, const wchar_t* subKey, REGSAM access, DWORD options = 0) {
         key_.reset();
-        return RegOpenKeyExW(parent, subKey, 0, access, key_.receive());
+        return RegOpenKeyExW(parent, subKey, options, access, key_.receive());
     }
 
     // Opens the key, creating it and its missing ancestors first. disposition, when given,
@@ -107,6 +110,25 @@ public:
     }
 
     [[nodiscard]] LONG deleteValue(const wchar_t* name) const { return RegDeleteValueW(key_.get(), name); }
+
+    // Whether the key held is a registry link (made with REG_OPTION_CREATE_LINK and opened with
+    // REG_OPTION_OPEN_LINK): its target's path is its value "SymbolicLinkValue" of type REG_LINK.
+    bool isLink() const {
+        DWORD type = REG_NONE;
+        return RegQueryValueExW(key_.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
+                   ERROR_SUCCESS &&
+               type == REG_LINK;
+    }
+
+    // Deletes the key held, which has no sub-keys and was opened with DELETE access. A link opened
+    // with REG_OPTION_OPEN_LINK goes itself and its target stays: the Win32 deletions open the key
+    // by its name again, which follows the link.
+    [[nodiscard]] LONG deleteOpenKey() const {
+        static const SystemFunction<LONG NTAPI(HANDLE)> ntDeleteKey(L"ntdll.dll", "NtDeleteKey");
+        static const SystemFunction<ULONG NTAPI(LONG)> toWin32Error(L"ntdll.dll", "RtlNtStatusToDosError");
+        if (!ntDeleteKey || !toWin32Error) return static_cast<LONG>(GetLastError());
+        return static_cast<LONG>(toWin32Error.get()(ntDeleteKey.get()(key_.get())));
+    }
 
     // Deletes a sub-key with everything under it.
     [[nodiscard]] LONG deleteTree(const wchar_t* subKey) const { return RegDeleteTreeW(key_.get(), subKey); }

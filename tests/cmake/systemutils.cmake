@@ -3,6 +3,9 @@
 # A command whose output the tests choose, for the command runner.
 add_executable(device_cmd_child helpers/device_cmd_child.cpp)
 target_link_libraries(device_cmd_child PRIVATE orvani_win orvani_warnings)
+# A stand-in for the system's query tool, planted where the search would find it first.
+add_executable(planted_program helpers/planted_program.c)
+target_link_options(planted_program PRIVATE -municode -static)
 
 # The same program three times over with different version blocks.
 foreach(kind_and_name IN ITEMS "1;special" "2;plain" "3;nodigits")
@@ -17,7 +20,7 @@ endforeach()
 
 # The browser version test changes a machine-wide key.
 orvani_add_test(systeminfo_test SOURCES systeminfo_test.cpp INTERNAL LOCK orvani_registry_local_machine)
-add_dependencies(systeminfo_test device_cmd_child ${version_children})
+add_dependencies(systeminfo_test device_cmd_child planted_program ${version_children})
 
 orvani_add_test(networkreachability_test SOURCES networkreachability_test.cpp INTERNAL)
 

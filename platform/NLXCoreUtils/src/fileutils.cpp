@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "NLXCoreUtils.h"
+#include "win/modulepath.h"
 
 namespace NLXCoreUtils {
 
@@ -55,17 +56,7 @@ std::string FileUtils::getBootstrapFilePath() {
 std::string FileUtils::FileSeparator() { return "\\"; }
 
 std::string FileUtils::getInstallationDirectory() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        DWORD n = GetModuleFileNameW(nullptr, &path[0], static_cast<DWORD>(path.size()));
-        if (n == 0) return std::string();
-        if (n < path.size()) {
-            path.resize(n);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return toString(parentOf(path));
+    return toString(parentOf(orvaniutils::win::modulePath(nullptr)));
 }
 
 std::string FileUtils::getConfigDirectory() {

@@ -16,6 +16,7 @@
 #include "ZenloFips.h"
 #include "providerpark.h"
 #include "switcherrors.h"
+#include "win/modulepath.h"
 #include "win/utf.h"
 
 namespace {
@@ -55,20 +56,26 @@ std::wstring moduleFolder() {
         value.resize(length < needed ? length : 0);
         return value;
     }
-    HMODULE self = nullptr;
-    if (!GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCWSTR>(&moduleFolder), &self))
-        return std::wstring();
-    wchar_t buffer[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(self, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return std::wstring();
-    return folderOf(std::wstring(buffer, length)) + L"\\ossl-modules";
+    std::wstring const self = orvaniutils::win::modulePath(orvaniutils::win::thisModule());
+    if (self.empty()) return std::wstring();
+    return folderOf(self) + L"\\ossl-modules";
 }
 
 // OpenSSL loads provider modules with the ANSI functions, so the search path goes in the
-// ANSI code page.
-std::string ansiPath(std::wstring const& path) {
+// ANSI code page, and those functions take no path past MAX_PATH: a longer folder goes by its
+// short name where the volume keeps short names.
+std::string ansiPath(std::wstring path) {
+    if (path.size() >= MAX_PATH) {
+        std::wstring const longForm = L"\\\\?\\" + path;
+        std::wstring shortForm(longForm.size() + 1, L'\0');
+        DWORD const length =
+            GetShortPathNameW(longForm.c_str(), &shortForm[0], static_cast<DWORD>(shortForm.size()));
+        if (length > 0 && length < shortForm.size()) {
+            shortForm.resize(length);
+            if (shortForm.compare(0, 4, L"\\\\?\\") == 0) shortForm.erase(0, 4);
+            path = shortForm;
+        }
+    }
     int size = WideCharToMultiByte(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0, nullptr,
                                    nullptr);
     std::string text(static_cast<std::string::size_type>(size > 0 ? size : 0), '\0');

@@ -1,0 +1,54 @@
+// The path of a loaded module, whatever its length. GetModuleFileNameW cuts a path that does not
+// fit the caller's buffer, and a cut path names another file (or none): an installation folder
+// past 260 characters would otherwise send the library looking for its DLLs in the wrong place.
+//
+//     std::wstring const self = win::modulePath(win::thisModule());
+//     std::wstring const program = win::modulePath(nullptr);
+//
+// Header-only, like the other owners: each module that includes it asks about itself.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+// The linker's name for the first byte of the module being linked, which is its handle.
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace orvaniutils {
+namespace win {
+
+// The DLL or program whose code makes the call (each module has its own copy of this function).
+inline HMODULE thisModule() noexcept { return reinterpret_cast<HMODULE>(&__ImageBase); }
+
+// A path from a system function that fills a caller's buffer and returns the length written:
+// the buffer grows until the path fits, up to the longest path the system has (32,767
+// characters). A path that does not fit comes back cut to the buffer, with or without a
+// terminator depending on the function and the Windows version, so only a length short of the
+// buffer's last two places shows the whole path. Empty when the function fails.
+template <class Fetch>
+std::wstring readWholePath(Fetch fetch) {
+    constexpr DWORD kLongestPath = 32767 + 2;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD const size = static_cast<DWORD>(path.size());
+        DWORD const length = fetch(&path[0], size);
+        if (length == 0) return std::wstring();
+        if (length + 1 < size) {
+            path.resize(length);
+            return path;
+        }
+        if (size >= kLongestPath) return std::wstring();
+        path.assign(size * 2 < kLongestPath ? size * 2 : kLongestPath, L'\0');
+    }
+}
+
+// The full path of a module loaded in this process, the process's executable for null; empty
+// when the system knows no such module.
+inline std::wstring modulePath(HMODULE module) {
+    return readWholePath(
+        [module](wchar_t* buffer, DWORD size) { return GetModuleFileNameW(module, buffer, size); });
+}
+
+}  // namespace win
+}  // namespace orvaniutils
