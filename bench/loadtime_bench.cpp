@@ -16,12 +16,7 @@
 
 namespace {
 
-std::wstring programFolder() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD const length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.rfind(L'\\') + 1);
-}
+std::wstring programFolder() { return testsupport::programFolder() + L"\\"; }
 
 struct ProbeRun {
     double microseconds = -1;

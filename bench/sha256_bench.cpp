@@ -35,7 +35,7 @@
 
 #include "orvaniutils/sha256.h"
 #include "sha256_internal.h"
-#include "win/scopedhandle.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -198,19 +198,12 @@ void opensslRow(const char* label, OSSL_LIB_CTX* context, const char* properties
     EVP_CIPHER_free(aes);
 }
 
-std::wstring programFolder() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.find_last_of(L'\\'));
-}
-
 std::string narrow(std::wstring const& ascii) { return std::string(ascii.begin(), ascii.end()); }
 
 // The FIPS provider in a library context of its own, configured as an installation does it:
 // the module's configuration from fipsmodule.cnf, the base provider for encoders.
 void fipsProviderRow() {
-    std::string modules = narrow(programFolder() + L"\\ossl-modules");
+    std::string modules = narrow(testsupport::programFolder() + L"\\ossl-modules");
     char temporary[MAX_PATH];
     DWORD temporaryLength = GetTempPathA(MAX_PATH, temporary);
     std::string configPath = std::string(temporary, temporaryLength) + "sha256_bench_fips_" +
@@ -240,40 +233,17 @@ void fipsProviderRow() {
 }
 
 // This program again, with OpenSSL's capability mask in its environment; its output is
-// passed on as it comes.
+// printed once it has ended.
 void maskedChildRow() {
-    using orvaniutils::win::UniqueHandle;
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    UniqueHandle outputRead, outputWrite;
-    if (!CreatePipe(outputRead.receive(), outputWrite.receive(), &inheritable, 0)) return;
-    SetHandleInformation(outputRead.get(), HANDLE_FLAG_INHERIT, 0);
-    wchar_t path[MAX_PATH];
-    GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::string option = kOpenSslRowsOption;
-    std::wstring commandLine =
-        L"\"" + std::wstring(path) + L"\" " + std::wstring(option.begin(), option.end());
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = outputWrite.get();
-    startup.hStdError = outputWrite.get();
-    PROCESS_INFORMATION process{};
+    std::wstring commandLine = L"\"" + testsupport::programPath() + L"\" " + std::wstring(option.begin(), option.end());
     SetEnvironmentVariableW(L"OPENSSL_ia32cap", kWithoutAesNiAndSha);
-    BOOL started = CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                                  &startup, &process);
+    testsupport::ChildRun run = testsupport::runChildCapturingOutput(commandLine, 600000);
     SetEnvironmentVariableW(L"OPENSSL_ia32cap", nullptr);
-    if (!started) {
+    if (run.exitCode == testsupport::kChildNotStarted)
         std::printf("  the second process did not start\n");
-        return;
-    }
-    UniqueHandle child(process.hProcess), thread(process.hThread);
-    outputWrite.reset();
-    char chunk[512];
-    DWORD read = 0;
-    while (ReadFile(outputRead.get(), chunk, sizeof chunk, &read, nullptr) && read > 0)
-        std::fwrite(chunk, 1, read, stdout);
-    WaitForSingleObject(child.get(), INFINITE);
+    else
+        std::fwrite(run.output.data(), 1, run.output.size(), stdout);
 }
 
 void opensslTable() {

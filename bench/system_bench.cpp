@@ -7,6 +7,7 @@
 #include <string>
 
 #include "orvaniutils/systemutils.h"
+#include "support/testsupport.h"
 
 namespace {
 
@@ -25,10 +26,8 @@ void measure(const char* label, int rounds, Work work) {
 }  // namespace
 
 int main() {
-    wchar_t own[MAX_PATH];
-    std::wstring exe(own, GetModuleFileNameW(nullptr, own, MAX_PATH));
-    std::string helper = "\"" + std::string(exe.begin(), exe.end()).substr(0, exe.rfind(L'\\')) +
-                         "\\device_cmd_child.exe\" print 480a4d616b65720d0a";
+    std::string helper =
+        "\"" + testsupport::utf8(testsupport::besideThisProgram(L"device_cmd_child.exe")) + "\" print 480a4d616b65720d0a";
     std::string output;
     measure("executeDeviceCMD (helper program)", 20, [&] { SystemUtils::executeDeviceCMD(helper, output); });
     measure("isNetworkConnectionAvailable(mode)", 2000,

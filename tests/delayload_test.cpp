@@ -12,6 +12,7 @@
 #include "support/systemsupport.h"
 #include "support/testsupport.h"
 #include "win/delayload.h"
+#include "win/modulepath.h"
 
 namespace {
 
@@ -39,12 +40,12 @@ TEST(DelayLoad, ASystemLibraryComesFromTheSystemFolder) {
     ASSERT_TRUE(orvaniutils::URLUtils::ValidURL(L"http://127.0.0.1/"));
     HMODULE const urlmon = GetModuleHandleW(L"urlmon.dll");
     ASSERT_NE(nullptr, urlmon);
-    wchar_t loaded[MAX_PATH] = {};
-    ASSERT_NE(0u, GetModuleFileNameW(urlmon, loaded, MAX_PATH));
+    std::wstring const loaded = orvaniutils::win::modulePath(urlmon);
+    ASSERT_FALSE(loaded.empty());
     wchar_t system[MAX_PATH] = {};
     UINT const length = GetSystemDirectoryW(system, MAX_PATH);
     ASSERT_NE(0u, length);
-    EXPECT_EQ(0, _wcsnicmp(loaded, system, length)) << testing::PrintToString(std::wstring(loaded));
+    EXPECT_EQ(0, _wcsnicmp(loaded.c_str(), system, length)) << testing::PrintToString(loaded);
 }
 
 // What the client ships beside its executable, less the C++ runtime, which the program playing
@@ -126,9 +127,7 @@ TEST(SystemFunction, AMissingLibraryOrFunctionGivesNullAndTheLoadersError) {
 
 TEST(SystemFunction, ADllBesideTheProgramIsNotTakenForASystemLibrary) {
     // A DLL put in the program's folder, which the ordinary search tries first.
-    wchar_t program[MAX_PATH] = {};
-    ASSERT_NE(0u, GetModuleFileNameW(nullptr, program, MAX_PATH));
-    std::wstring const folder = std::wstring(program).substr(0, std::wstring(program).rfind(L'\\') + 1);
+    std::wstring const folder = testsupport::programFolder() + L"\\";
     std::wstring const planted = folder + L"orvani-planted-library.dll";
     ASSERT_TRUE(CopyFileW((folder + L"YRDDll.dll").c_str(), planted.c_str(), FALSE));
     HMODULE const ordinary = LoadLibraryW(L"orvani-planted-library.dll");

@@ -82,12 +82,7 @@ std::map<std::string, std::string> runChild(std::wstring const& mode,
     return parseLines(testsupport::readFile(outputFile));
 }
 
-std::wstring ownFolder() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring full(path, length);
-    return full.substr(0, full.rfind(L'\\'));
-}
+std::wstring ownFolder() { return testsupport::programFolder(); }
 
 // ---- The user folders, seen by the first call of a fresh process
 

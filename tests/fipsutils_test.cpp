@@ -220,12 +220,7 @@ const wchar_t kBoxText[] =
     L"There is a problem with the FIPS security settings on this system. "
     L"The Orvani security self test has failed. Please contact your administrator for more information";
 
-std::wstring testsFolder() {
-    wchar_t path[MAX_PATH] = {};
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring text(path, length);
-    return text.substr(0, text.find_last_of(L'\\'));
-}
+std::wstring testsFolder() { return testsupport::programFolder(); }
 
 // The module's own configuration with one digit of its integrity MAC changed.
 std::string withWrongMac(std::string configuration) {

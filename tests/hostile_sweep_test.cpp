@@ -15,12 +15,7 @@ namespace {
 
 constexpr unsigned long kChildTimeBoundMs = 30000;
 
-std::wstring childPath() {
-    wchar_t self[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1) + L"hostile_text_child.exe";
-}
+std::wstring childPath() { return testsupport::besideThisProgram(L"hostile_text_child.exe"); }
 
 std::string describe(unsigned long code) {
     if (code == testsupport::kChildTimedOut) return "hung";

@@ -421,9 +421,7 @@ TEST(DeviceFacts, TheSystemsManufacturerAndModelAreStable) {
 // --- Modules ---
 
 TEST(ModulePaths, SplitTheModulePathAtItsLastBackslash) {
-    wchar_t own[MAX_PATH];
-    std::wstring exe(own, GetModuleFileNameW(nullptr, own, MAX_PATH));
-    std::wstring folder = exe.substr(0, exe.rfind(L'\\'));
+    std::wstring const folder = testsupport::programFolder();
     EXPECT_EQ(L"systeminfo_test.exe", SystemUtils::GetDLLName(nullptr));
     EXPECT_EQ(folder, SystemUtils::GetDllDirectoryPath(nullptr));
 
@@ -523,9 +521,7 @@ TEST_F(ProbeProcesses, FindsEveryProcessOfThatExactName) {
 TEST(Processes, TheTestProgramFindsItselfAndItsOwnPath) {
     std::vector<unsigned long> found = SystemUtils::getProcessIDByName(L"systeminfo_test.exe", true);
     EXPECT_NE(found.end(), std::find(found.begin(), found.end(), GetCurrentProcessId()));
-    wchar_t own[MAX_PATH];
-    std::wstring exe(own, GetModuleFileNameW(nullptr, own, MAX_PATH));
-    EXPECT_EQ(exe, SystemUtils::getProcessNameByPID(GetCurrentProcessId()));
+    EXPECT_EQ(testsupport::programPath(), SystemUtils::getProcessNameByPID(GetCurrentProcessId()));
 }
 
 TEST(Processes, UnknownProcessesAnswerWithTheirSentinels) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/testsupport.h"
 #include "versioned_modules.h"
 
 // Names the module in test output instead of dumping the record's bytes.
@@ -18,12 +19,7 @@ inline void PrintTo(VersionedModule const& module, std::ostream* out) {
 
 namespace {
 
-std::wstring programFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    path.resize(length);
-    return path.substr(0, path.find_last_of(L"\\/") + 1);
-}
+std::wstring besideTheTests(std::wstring const& name) { return testsupport::besideThisProgram(name); }
 
 class VersionResource {
 public:
@@ -73,7 +69,7 @@ class VersionInfoTest : public testing::TestWithParam<VersionedModule> {};
 
 TEST_P(VersionInfoTest, CarriesTheProjectVersionCompanyAndDescription) {
     VersionedModule const& module = GetParam();
-    VersionResource resource(programFolder() + module.fileName);
+    VersionResource resource(besideTheTests(module.fileName));
     ASSERT_TRUE(resource.present()) << "no version resource, error " << GetLastError();
 
     VS_FIXEDFILEINFO const* fixed = resource.fixed();
@@ -100,7 +96,7 @@ TEST_P(VersionInfoTest, CarriesTheProjectVersionCompanyAndDescription) {
 // Whoever holds a DLL built with the public development key of the secure strings can read
 // from the DLL itself that it is not for release.
 TEST(VersionInfoTest, TheLibraryOfADevelopmentKeyBuildSaysSo) {
-    VersionResource resource(programFolder() + L"OrvaniUtils.dll");
+    VersionResource resource(besideTheTests(L"OrvaniUtils.dll"));
     ASSERT_TRUE(resource.present());
     const std::wstring specialBuild = resource.text(L"SpecialBuild");
     if (kUsesDevelopmentKey) {
@@ -124,10 +120,8 @@ INSTANTIATE_TEST_SUITE_P(ShippedModules, VersionInfoTest, testing::ValuesIn(kVer
 
 TEST(VersionInfoTest, AFileWithoutResourceAnswersNothing) {
     // The test program itself has none: the reader must say so rather than invent one.
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
     DWORD ignored = 0;
-    EXPECT_EQ(GetFileVersionInfoSizeW(self, &ignored), 0u);
+    EXPECT_EQ(GetFileVersionInfoSizeW(testsupport::programPath().c_str(), &ignored), 0u);
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 
 namespace {
@@ -49,10 +50,9 @@ bool writeOut(std::string const& bytes) {
 
 // The family mode: this process and a grandchild of the command runner's.
 int family(const char* file, const char* ms, const char* grandchildMs, const char* hex) {
-    wchar_t self[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return 1;
-    std::wstring commandLine = L"\"" + std::wstring(self, length) + L"\" idle ";
+    std::wstring const self = orvaniutils::win::modulePath(nullptr);
+    if (self.empty()) return 1;
+    std::wstring commandLine = L"\"" + self + L"\" idle ";
     for (const char* digit = grandchildMs; *digit; ++digit) commandLine += static_cast<wchar_t>(*digit);
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;

@@ -50,13 +50,6 @@ private:
     bool started_ = false;
 };
 
-// A helper program built beside the test programs.
-inline std::wstring besideThisProgram(std::wstring const& name) {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring folder(path, length);
-    return folder.substr(0, folder.rfind(L'\\') + 1) + name;
-}
 
 inline bool runningUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");

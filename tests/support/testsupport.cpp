@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/childprocess.h"
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 
@@ -214,6 +215,15 @@ ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeout
     run.exitCode = waitForChild(child.process.get(), timeoutMs, captures);
     return run;
 }
+
+std::wstring programPath() { return orvaniutils::win::modulePath(nullptr); }
+
+std::wstring programFolder() {
+    std::wstring const path = programPath();
+    return path.substr(0, path.rfind(L'\\'));
+}
+
+std::wstring besideThisProgram(std::wstring const& name) { return programFolder() + L"\\" + name; }
 
 bool reachedFinalStep(ChildRun const& run) {
     return run.exitCode != kChildTimedOut && run.exitCode != kChildNotStarted &&

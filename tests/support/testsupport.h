@@ -86,6 +86,12 @@ ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeout
 constexpr char kFinalStepLine[] = "final step reached";
 bool reachedFinalStep(ChildRun const& run);
 
+// This program's path and its folder (without a closing backslash), whatever their length, and
+// a file beside it, where the helper programs are built.
+std::wstring programPath();
+std::wstring programFolder();
+std::wstring besideThisProgram(std::wstring const& name);
+
 std::string utf8(std::wstring const& text);
 std::wstring utf16(std::string const& text);
 

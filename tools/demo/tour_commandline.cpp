@@ -12,6 +12,7 @@
 
 #include "orvaniutils/orvaniutils.h"
 #include "tour.h"
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 
 namespace {
@@ -82,9 +83,7 @@ void tourCommandLine() {
     CommandLineHelper::listenForCommandLine(whole);
     CommandLineHelper::listenForCommandLineParameter(uri, L"-uri");
 
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring second = L"\"" + std::wstring(self) + L"\"" + kSecondInstanceSwitch +
+    std::wstring second = L"\"" + orvaniutils::win::modulePath(nullptr) + L"\"" + kSecondInstanceSwitch +
                           L"-uri tel:+1 555 0100 --userpass demo-password";
     std::printf("  starting a second instance with -uri tel:+1 555 0100 --userpass <password>\n");
     std::fflush(stdout);
