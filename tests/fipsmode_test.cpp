@@ -215,8 +215,10 @@ orvaniutils::HttpDownloadResult tlsDownload(LoopbackHttpServer const& server) {
 TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOnly) {
     LoopbackHttpServer approved(LoopbackHttpServer::Scheme::Https);
     LoopbackHttpServer chacha(LoopbackHttpServer::Scheme::HttpsChaCha20Only);
+    LoopbackHttpServer untrusted(LoopbackHttpServer::Scheme::Https);
     ASSERT_TRUE(approved.started());
     ASSERT_TRUE(chacha.started());
+    ASSERT_TRUE(untrusted.started());
     testsupport::TempDir folder;
     std::wstring trusted = folder.file(L"trusted.pem");
     testsupport::writeFile(trusted, testsupport::readFile(testsupport::utf16(approved.certificatePath())) +
@@ -229,6 +231,9 @@ TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOn
         ASSERT_TRUE(start.started());
         EXPECT_EQ(Result::Success, tlsDownload(approved));
         EXPECT_EQ(fips ? Result::TlsError : Result::Success, tlsDownload(chacha));
+        // The trust store rebuilt for the mode trusts no more than before.
+        EXPECT_EQ(Result::TlsError, tlsDownload(untrusted));
+        EXPECT_EQ(Result::Success, tlsDownload(approved));
     }
     ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile("");
 }

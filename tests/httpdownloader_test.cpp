@@ -781,4 +781,62 @@ TEST(TlsTransfers, DownloadsOverTlsFromAVerifiedServerOnly) {
     EXPECT_NE(Result::Success, otherName.result());
 }
 
+
+// One TLS download of five bytes; its result.
+HttpDownloadResult tlsResult(HttpDownloaderNoMsgQueue& downloader, LoopbackHttpServer const& server) {
+    Outcome outcome;
+    downloader.DownloadToString(server.url("/bytes/5"), {}, outcome.textCompletion(), kTimeoutSeconds, false);
+    if (!outcome.wait()) return Result::TransferFailed;
+    if (outcome.result() == Result::Success && outcome.text() != httptest::patternBytes(0, 5))
+        return Result::TransferFailed;
+    return outcome.result();
+}
+
+// Every TLS connection of the process shares one trust store: what one connection trusted
+// must not carry over to a server, a file or a moment the store does not vouch for.
+TEST(TlsTransfers, TheSharedTrustStoreTrustsExactlyWhatEachTransferIsGiven) {
+    LoopbackHttpServer first(LoopbackHttpServer::Scheme::Https);
+    LoopbackHttpServer second(LoopbackHttpServer::Scheme::Https);
+    LoopbackHttpServer stranger(LoopbackHttpServer::Scheme::Https);
+    ASSERT_TRUE(first.started() && second.started() && stranger.started());
+    testsupport::TempDir folder;
+    std::wstring trusted = folder.file(L"trusted.pem");
+    std::string firstPem = testsupport::readFile(testsupport::utf16(first.certificatePath()));
+    std::string secondPem = testsupport::readFile(testsupport::utf16(second.certificatePath()));
+    testsupport::writeFile(trusted, firstPem + secondPem);
+    HttpDownloaderNoMsgQueue downloader;
+    HttpDownloaderNoMsgQueue other;
+
+    struct Step {
+        const char* what;
+        HttpDownloaderNoMsgQueue* downloader;
+        LoopbackHttpServer const* server;
+        HttpDownloadResult expected;
+    };
+    {
+        TrustedCertificates trust(testsupport::utf8(trusted));
+        for (Step const& step : {Step{"first server", &downloader, &first, Result::Success},
+                                 Step{"first server again", &downloader, &first, Result::Success},
+                                 Step{"second server, another object", &other, &second, Result::Success},
+                                 Step{"untrusted server after trusted ones", &downloader, &stranger, Result::TlsError},
+                                 Step{"first server after the refusal", &other, &first, Result::Success}}) {
+            SCOPED_TRACE(step.what);
+            EXPECT_EQ(step.expected, tlsResult(*step.downloader, *step.server));
+        }
+
+        // The same file name with other bytes: the second server is no longer trusted.
+        testsupport::writeFile(trusted, firstPem);
+        EXPECT_EQ(Result::TlsError, tlsResult(downloader, second));
+        EXPECT_EQ(Result::Success, tlsResult(downloader, first));
+
+        // A file that cannot be read trusts nothing of its own.
+        ASSERT_TRUE(DeleteFileW(trusted.c_str()));
+        EXPECT_EQ(Result::TlsError, tlsResult(downloader, first));
+    }
+    // No trusted file any more: what it trusted before is refused.
+    testsupport::writeFile(trusted, firstPem + secondPem);
+    EXPECT_EQ(Result::TlsError, tlsResult(downloader, first));
+    EXPECT_EQ(Result::TlsError, tlsResult(other, second));
+}
+
 }  // namespace

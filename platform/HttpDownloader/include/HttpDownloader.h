@@ -8,6 +8,12 @@
 // thread at a time (the callbacks may run on the transfer thread meanwhile).
 // Addresses must be http:// or https:// (redirects too); TLS peers are verified against the
 // Windows certificate store and the certificates of SetTrustedCertificatesFile.
+// The trusted certificates are one store shared by every TLS connection of the process:
+// the Windows roots that may vouch for servers (valid, allowed to sign certificates, meant
+// for server authentication) are decoded once, and again when Windows reports a change of
+// its root store (Wine never does: there they are read once per process) or the FIPS mode
+// changed; the trusted certificates file is read at every connection and decoded again when
+// its bytes changed. OpenSSL reads ahead on every connection.
 //
 // Callbacks:
 //   progress(done, total): bytes received (for uploads: sent) so far and the total expected

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <utility>
 
+#include "truststore.h"
+
 namespace HttpDownloader {
 namespace detail {
 
@@ -96,10 +98,9 @@ bool Transfer::configure(std::string const& url, long timeoutSeconds, bool follo
     ok = ok && curl_easy_setopt(easy, CURLOPT_MAXREDIRS, kMaxRedirects) == CURLE_OK;
     // The transfer thread is not the process's; libcurl must not touch signal handling.
     ok = ok && curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L) == CURLE_OK;
-    ok = ok &&
-         curl_easy_setopt(easy, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA)) == CURLE_OK;
-    std::string trusted = trustedCertificatesFile();
-    if (!trusted.empty()) ok = ok && curl_easy_setopt(easy, CURLOPT_CAINFO, trusted.c_str()) == CURLE_OK;
+    // The Windows roots and the trusted certificates file reach the connection through the
+    // shared trust store, not through libcurl, which would decode them again for each one.
+    ok = ok && curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &prepareTlsContext) == CURLE_OK;
     if (timeoutSeconds > 0) {
         ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, timeoutSeconds) == CURLE_OK;
         // "No byte for that long" is watched by run() itself: libcurl's low-speed limit averages
