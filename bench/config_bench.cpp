@@ -11,6 +11,7 @@
 #include <string>
 
 #include "orvaniutils/orvaniutils.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -49,12 +50,12 @@ bool benchMigration(int settings, long long sparseSize = 0) {
         for (int i = 0; i < settings; ++i)
             old << "setting" << i << " : value with \"quotes\" & <brackets> " << i << "\n";
     } else {
-        HANDLE file = CreateFileW(oldStore.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        orvaniutils::win::UniqueHandle file(
+            CreateFileW(oldStore.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
         LARGE_INTEGER size;
         size.QuadPart = sparseSize;
-        SetFilePointerEx(file, size, nullptr, FILE_BEGIN);
-        SetEndOfFile(file);
-        CloseHandle(file);
+        SetFilePointerEx(file.get(), size, nullptr, FILE_BEGIN);
+        SetEndOfFile(file.get());
     }
     SetEnvironmentVariableW(L"ORVANI_CONFIG_DIR", folder.c_str());
     Clock::time_point start = Clock::now();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "orvaniutils/htmlimgutils.h"
+#include "win/xmldocument.h"
 
 namespace {
 
@@ -55,12 +56,11 @@ void row(const char* label, std::string const& input, std::function<void()> cons
 }
 
 void plainLibxml2(std::string const& input) {
-    xmlDocPtr document =
-        xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, XML_PARSE_NONET);
+    orvaniutils::win::UniqueXmlDocument document(
+        xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, XML_PARSE_NONET));
     if (!document) return;
-    for (xmlNodePtr node = xmlDocGetRootElement(document)->children; node; node = node->next)
-        if (node->type == XML_ELEMENT_NODE) xmlFree(xmlGetProp(node, BAD_CAST "name"));
-    xmlFreeDoc(document);
+    for (xmlNodePtr node = xmlDocGetRootElement(document.get())->children; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE) orvaniutils::win::UniqueXmlString(xmlGetProp(node, BAD_CAST "name"));
 }
 
 }  // namespace

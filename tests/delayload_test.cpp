@@ -13,6 +13,7 @@
 #include "support/testsupport.h"
 #include "win/delayload.h"
 #include "win/modulepath.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -130,9 +131,7 @@ TEST(SystemFunction, ADllBesideTheProgramIsNotTakenForASystemLibrary) {
     std::wstring const folder = testsupport::programFolder() + L"\\";
     std::wstring const planted = folder + L"orvani-planted-library.dll";
     ASSERT_TRUE(CopyFileW((folder + L"YRDDll.dll").c_str(), planted.c_str(), FALSE));
-    HMODULE const ordinary = LoadLibraryW(L"orvani-planted-library.dll");
-    EXPECT_NE(nullptr, ordinary);
-    if (ordinary != nullptr) FreeLibrary(ordinary);
+    EXPECT_TRUE(orvaniutils::win::UniqueModule(LoadLibraryW(L"orvani-planted-library.dll")));
 
     SystemFunction<decltype(::GetTickCount)> fromSystemFolder{L"orvani-planted-library.dll", "DllMain"};
     EXPECT_EQ(nullptr, fromSystemFolder.get());

@@ -87,12 +87,14 @@ TEST(GetMemoryUsage, AssignsKilobytesThatFollowCommittedMemory) {
     const bool privateBytesCounted = privateBytes != L"0" || !testsupport::runningUnderWine();
 
     const size_t kBytes = 64u << 20;
-    void* block = VirtualAlloc(nullptr, kBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE);
-    ASSERT_NE(nullptr, block);
-    for (size_t offset = 0; offset < kBytes; offset += 4096) static_cast<char*>(block)[offset] = 1;
     std::wstring workingSetAfter, privateAfter;
-    SystemUtils::getMemoryUsage(workingSetAfter, privateAfter);
-    VirtualFree(block, 0, MEM_RELEASE);
+    {
+        orvaniutils::win::UniqueVirtualMemory block(
+            VirtualAlloc(nullptr, kBytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+        ASSERT_TRUE(block);
+        for (size_t offset = 0; offset < kBytes; offset += 4096) static_cast<char*>(block.get())[offset] = 1;
+        SystemUtils::getMemoryUsage(workingSetAfter, privateAfter);
+    }
     if (privateBytesCounted) {
         EXPECT_GE(std::stoul(privateAfter), std::stoul(privateBytes) + 60000)
             << testsupport::utf8(privateAfter);
@@ -447,12 +449,14 @@ TEST(ModulePaths, ALongModulePathComesBackWhole) {
     }
     std::wstring copy = folder + L"\\lib.dll";
     ASSERT_TRUE(CopyFileW(besideThisProgram(L"YRDDll.dll").c_str(), copy.c_str(), FALSE));
-    HMODULE module = LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    if (!module)
-        GTEST_SKIP() << "this system loads no module from a path of " << copy.size() << " characters";
-    std::wstring name = SystemUtils::GetDLLName(module);
-    std::wstring directory = SystemUtils::GetDllDirectoryPath(module);
-    FreeLibrary(module);
+    std::wstring name, directory;
+    {
+        orvaniutils::win::UniqueModule module(LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        if (!module)
+            GTEST_SKIP() << "this system loads no module from a path of " << copy.size() << " characters";
+        name = SystemUtils::GetDLLName(module.get());
+        directory = SystemUtils::GetDllDirectoryPath(module.get());
+    }
     EXPECT_EQ(L"lib.dll", name);
     EXPECT_TRUE(directory.size() > 260 && directory.size() >= folder.size() - 8) << directory.size();
 }

@@ -326,10 +326,10 @@ DebugSession debugNamedThreadChild(DWORD namingReply) {
         DWORD reply = DBG_CONTINUE;
         switch (event.dwDebugEventCode) {
             case CREATE_PROCESS_DEBUG_EVENT:
-                if (event.u.CreateProcessInfo.hFile) CloseHandle(event.u.CreateProcessInfo.hFile);
+                Handle{event.u.CreateProcessInfo.hFile};  // the debugger owns the image file's handle
                 break;
             case LOAD_DLL_DEBUG_EVENT:
-                if (event.u.LoadDll.hFile) CloseHandle(event.u.LoadDll.hFile);
+                Handle{event.u.LoadDll.hFile};
                 break;
             case EXCEPTION_DEBUG_EVENT: {
                 EXCEPTION_RECORD const& record = event.u.Exception.ExceptionRecord;

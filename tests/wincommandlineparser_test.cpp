@@ -10,6 +10,7 @@
 
 #include "orvaniutils/commandlinehelper.h"
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -91,13 +92,12 @@ DWORD WINAPI runWork(void* work) {
 
 template <class Work>
 bool runOnSmallStack(Work work) {
-    HANDLE thread =
-        CreateThread(nullptr, 64 * 1024, &runWork<Work>, &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    orvaniutils::win::UniqueHandle thread(
+        CreateThread(nullptr, 64 * 1024, &runWork<Work>, &work, STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr));
     if (!thread) return false;
-    bool finished = WaitForSingleObject(thread, 60000) == WAIT_OBJECT_0;
+    bool finished = WaitForSingleObject(thread.get(), 60000) == WAIT_OBJECT_0;
     DWORD code = 1;
-    GetExitCodeThread(thread, &code);
-    CloseHandle(thread);
+    GetExitCodeThread(thread.get(), &code);
     return finished && code == 0;
 }
 

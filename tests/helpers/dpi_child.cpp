@@ -20,12 +20,11 @@ int wmain(int argc, wchar_t** argv) {
     long second = SystemUtils::setDpiAwareness();
     bool perMonitor = SystemUtils::isPerMonitorDPI();
     int awareness = -1;
-    if (HMODULE shcore = LoadLibraryW(L"shcore.dll")) {
+    if (orvaniutils::win::UniqueModule shcore{LoadLibraryW(L"shcore.dll")}) {
         using GetAwareness = HRESULT(WINAPI*)(HANDLE, int*);
         auto get = reinterpret_cast<GetAwareness>(
-            reinterpret_cast<void*>(GetProcAddress(shcore, "GetProcessDpiAwareness")));
+            reinterpret_cast<void*>(GetProcAddress(shcore.get(), "GetProcessDpiAwareness")));
         if (get && FAILED(get(nullptr, &awareness))) awareness = -1;
-        FreeLibrary(shcore);
     }
     DMQLogger_flush();
     std::string report = std::to_string(first) + " " + std::to_string(second) + " " +
