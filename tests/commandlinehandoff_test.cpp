@@ -255,6 +255,19 @@ TEST_F(HandOffBetweenProcesses, SecondInstanceGivesUpOnAFirstInstanceThatDoesNot
     EXPECT_NE(std::string::npos, log.find("did not answer")) << log;
 }
 
+// Another program overwrites the first instance's window's user data, then hands it a command
+// line: the window never follows what stands there, and the command line arrives as any other.
+TEST_F(HandOffBetweenProcesses, UserDataForgedByAnotherProgramIsNeverFollowed) {
+    Instance first(L"first " + folder() + L" 2 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, testsupport::runChild(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
+                                            L" userdata:0x41414141 \"handoff:-uri tel:forged\"",
+                                        kPatienceMs));
+    ASSERT_EQ(0u, first.exitCode()) << "the first instance survived and heard the command line";
+    std::vector<std::string> expected = {"-uri|tel:forged|", "commandLine|-uri tel:forged|"};
+    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+}
+
 TEST_F(HandOffBetweenProcesses, MalformedBlocksFromAnotherProcessAreIgnored) {
     Instance first(L"first " + folder() + L" 2 -- ");
     ASSERT_TRUE(waitUntilReady());

@@ -641,6 +641,22 @@ TEST_P(DispatcherInEitherMode, WorkMessagesOfAnotherProgramRunNothing) {
     EXPECT_TRUE(waitUntil([] { return CopyCounter::live() == 0; }));
 }
 
+// Another program overwrites the window's user data (which any process of the desktop can do)
+// and sends it a message: the window never follows what stands there.
+TEST_P(DispatcherInEitherMode, UserDataForgedByAnotherProgramIsNeverFollowed) {
+    UiThread ui(GetParam());
+    EXPECT_EQ(0u, testsupport::runChild(L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow "
+                                        L"userdata:0x41414141 send:0:0:0 post:0x465:0xFFFFFFFF:0",
+                                        kPatienceMs));
+    RunLog log;
+    onWorker([&] {
+        Dispatcher::dispatchForExecution(log.item(0, 0));
+        Dispatcher::dispatchForExecution_blockUntilExecuted(log.item(1, 0));
+    });
+    ASSERT_TRUE(log.waitForSize(2));
+    for (Execution const& run : log.runs()) EXPECT_EQ(ui.id(), run.thread);
+}
+
 // -- Queued mode -----------------------------------------------------------------------------
 
 using QueuedDispatcher = DispatcherTest;
