@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -195,6 +196,80 @@ TEST_F(HandOffBetweenProcesses, OnlyTheTextWithoutCredentialsTravelsInTheBlock) 
     EXPECT_EQ(block[0], record[8]) << "notify-again flag";
     EXPECT_EQ(block.substr(2), record.substr(10)) << "the text after the padding byte";
     expectNoSecretInLogs(dir_, {kSecondPassword, "-x", "again"});
+}
+
+// The credential option in every form a user or a link may give it: the second instance cuts
+// it by the Windows argument rules, so that none of its bytes reaches the block, the first
+// instance's observers or either process's log.
+struct CredentialCase {
+    const char* name;
+    const char* commandLine;
+    const char* travels;
+};
+
+const CredentialCase kCredentialCases[] = {
+    {"Quoted", "--userpass \"Sentinel quoted Half2\" -x", " -x"},
+    {"UpperCase", "-x --USERPASS SentinelUpper -y", "-x  -y"},
+    {"MixedCaseLast", "-x --UserPass SentinelMixed", "-x "},
+    {"EqualsForm", "--userpass=SentinelEquals -x", " -x"},
+    {"EqualsQuoted", "--USERPASS=\"Sentinel equals Quoted\" -x", " -x"},
+    {"EscapedQuote", "--userpass \"Sentinel\\\" still Inside\" -z", " -z"},
+    {"Repeated", "-a --userpass SentinelOne -b --Userpass SentinelTwo -c", "-a  -b  -c"},
+    {"AmongOptions", "-msg \"a b\" --userpass \"Sentinel among Options\" -uri2 tel:1", "-msg \"a b\"  -uri2 tel:1"},
+};
+
+void PrintTo(CredentialCase const& c, std::ostream* out) { *out << c.name; }
+
+class CredentialOptionBetweenProcesses : public HandOffBetweenProcesses,
+                                         public testing::WithParamInterface<CredentialCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Forms, CredentialOptionBetweenProcesses, testing::ValuesIn(kCredentialCases),
+                         [](testing::TestParamInfo<CredentialCase> const& tested) { return tested.param.name; });
+
+TEST_P(CredentialOptionBetweenProcesses, NeverLeavesTheSecondInstance) {
+    const std::vector<std::string> secrets = {"Sentinel", "Half2", "Inside", "Quoted", "Options"};
+    {
+        Instance raw(L"raw " + folder());
+        ASSERT_TRUE(waitUntilReady());
+        EXPECT_EQ(0u, runSecond(L"1", GetParam().commandLine));
+        ASSERT_EQ(0u, raw.exitCode());
+    }
+    std::string record = testsupport::readFile(dir_.file(L"raw.bin"));
+    std::wstring travels = testsupport::utf16(GetParam().travels);
+    ASSERT_EQ(8 + 2 * travels.size() + 4, record.size());
+    std::string text;
+    for (wchar_t c : travels) text += std::string{static_cast<char>(c), '\0'};
+    EXPECT_EQ(text, record.substr(10, 2 * travels.size())) << "the text in the block";
+    for (std::string const& secret : secrets) {
+        EXPECT_EQ(std::string::npos, record.find(secret)) << secret << " in the block";
+        std::string wide;
+        for (char c : secret) wide += std::string{c, '\0'};
+        EXPECT_EQ(std::string::npos, record.find(wide)) << secret << " in the block";
+    }
+
+    DeleteFileW(dir_.file(L"ready.txt").c_str());
+    Instance first(L"first " + folder() + L" 1 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, runSecond(L"1", GetParam().commandLine));
+    ASSERT_EQ(0u, first.exitCode());
+    std::vector<std::string> expected = {std::string("commandLine|") + GetParam().travels + "|"};
+    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+    expectNoSecretInLogs(dir_, secrets);
+}
+
+// Another program hands the first instance a block whose command line carries the credential
+// option: it is cut on receipt, so it reaches no observer, neither as the user-password text
+// nor as a parameter or inside the whole command line.
+TEST_F(HandOffBetweenProcesses, CredentialOptionInAReceivedBlockIsCutBeforeTheObserversHearIt) {
+    Instance first(L"first " + folder() + L" 2 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, testsupport::runChild(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
+                                            L" \"handoff:--userpass InjectedSentinel -uri tel:1\"",
+                                        kPatienceMs));
+    ASSERT_EQ(0u, first.exitCode());
+    std::vector<std::string> expected = {"-uri|tel:1|", "commandLine| -uri tel:1|"};
+    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+    expectNoSecretInLogs(dir_, {"InjectedSentinel"});
 }
 
 // A window of the class and title made by this test program, another executable, which
