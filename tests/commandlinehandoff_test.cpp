@@ -134,6 +134,13 @@ protected:
                                      timeoutMs);
     }
 
+    // Another program's actions on the hand-off window (see the desktop_intruder helper).
+    static DWORD runIntruder(std::wstring const& actions) {
+        return testsupport::runChild(
+            std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName + L" " + actions, kPatienceMs);
+    }
+    std::vector<std::string> heard() const { return lines(testsupport::readFile(dir_.file(L"heard.txt"))); }
+
     TempDir dir_;
 };
 
@@ -253,7 +260,7 @@ TEST_P(CredentialOptionBetweenProcesses, NeverLeavesTheSecondInstance) {
     EXPECT_EQ(0u, runSecond(L"1", GetParam().commandLine));
     ASSERT_EQ(0u, first.exitCode());
     std::vector<std::string> expected = {std::string("commandLine|") + GetParam().travels + "|"};
-    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+    EXPECT_EQ(expected, heard());
     expectNoSecretInLogs(dir_, secrets);
 }
 
@@ -263,12 +270,10 @@ TEST_P(CredentialOptionBetweenProcesses, NeverLeavesTheSecondInstance) {
 TEST_F(HandOffBetweenProcesses, CredentialOptionInAReceivedBlockIsCutBeforeTheObserversHearIt) {
     Instance first(L"first " + folder() + L" 2 -- ");
     ASSERT_TRUE(waitUntilReady());
-    EXPECT_EQ(0u, testsupport::runChild(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
-                                            L" \"handoff:--userpass InjectedSentinel -uri tel:1\"",
-                                        kPatienceMs));
+    EXPECT_EQ(0u, runIntruder(L"\"handoff:--userpass InjectedSentinel -uri tel:1\""));
     ASSERT_EQ(0u, first.exitCode());
     std::vector<std::string> expected = {"-uri|tel:1|", "commandLine| -uri tel:1|"};
-    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+    EXPECT_EQ(expected, heard());
     expectNoSecretInLogs(dir_, {"InjectedSentinel"});
 }
 
@@ -335,12 +340,10 @@ TEST_F(HandOffBetweenProcesses, SecondInstanceGivesUpOnAFirstInstanceThatDoesNot
 TEST_F(HandOffBetweenProcesses, UserDataForgedByAnotherProgramIsNeverFollowed) {
     Instance first(L"first " + folder() + L" 2 -- ");
     ASSERT_TRUE(waitUntilReady());
-    EXPECT_EQ(0u, testsupport::runChild(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
-                                            L" userdata:0x41414141 \"handoff:-uri tel:forged\"",
-                                        kPatienceMs));
+    EXPECT_EQ(0u, runIntruder(L"userdata:0x41414141 \"handoff:-uri tel:forged\""));
     ASSERT_EQ(0u, first.exitCode()) << "the first instance survived and heard the command line";
     std::vector<std::string> expected = {"-uri|tel:forged|", "commandLine|-uri tel:forged|"};
-    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+    EXPECT_EQ(expected, heard());
 }
 
 TEST_F(HandOffBetweenProcesses, MalformedBlocksFromAnotherProcessAreIgnored) {
@@ -368,7 +371,7 @@ TEST_F(HandOffBetweenProcesses, MalformedBlocksFromAnotherProcessAreIgnored) {
     EXPECT_EQ(0u, runSecond(L"1", "-uri tel:7"));
     ASSERT_EQ(0u, first.exitCode()) << "the first instance survived and heard the valid command line";
     std::vector<std::string> expected = {"-uri|tel:7|", "commandLine|-uri tel:7|"};
-    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+    EXPECT_EQ(expected, heard());
 }
 
 }  // namespace
