@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -31,9 +33,10 @@ namespace {
 constexpr wchar_t kWindowName[] = L"OrvaniUtilsCommandLineHelperWindow";
 constexpr wchar_t kWholeCommandLineKey[] = L"commandLine";
 constexpr std::wstring_view kUserPassMarker = L"--userpass";
-// Windows of the class and title looked at per search; more than a handful means something
-// is flooding the desktop with them.
-constexpr int kMaxCandidateWindows = 64;
+
+// A session's window manager holds at most 65,536 windows, so no desktop has more candidates:
+// the search ends even while another program reorders its windows under it.
+constexpr std::size_t kMostWindowsOfASession = 65536;
 
 using ObserverList = std::vector<std::weak_ptr<CommandLineObserver>>;
 using ObserverTable = std::map<std::wstring, ObserverList>;
@@ -64,29 +67,45 @@ std::wstring imagePath(HANDLE process) {
 }
 
 // Only an instance of the same executable may receive this process's command line: any
-// program can create a window with the class and title.
-bool runsThisExecutable(HWND window) {
-    DWORD processId = 0;
-    if (!GetWindowThreadProcessId(window, &processId) || processId == 0) return false;
-    if (processId == GetCurrentProcessId()) return true;
-    win::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process) return false;
-    std::wstring theirs = imagePath(process.get());
-    std::wstring ours = imagePath(GetCurrentProcess());
-    return !theirs.empty() && !ours.empty() &&
-           CompareStringOrdinal(theirs.c_str(), static_cast<int>(theirs.size()), ours.c_str(),
-                                static_cast<int>(ours.size()), TRUE) == CSTR_EQUAL;
-}
+// program can create windows with the class and title, as many as it likes. Each process is
+// asked once per search, however many windows it has.
+class ReceiverCheck {
+public:
+    bool runsThisExecutable(HWND window) {
+        DWORD processId = 0;
+        if (!GetWindowThreadProcessId(window, &processId) || processId == 0) return false;
+        if (processId == GetCurrentProcessId()) return true;
+        auto known = answers_.find(processId);
+        if (known != answers_.end()) return known->second;
+        bool same = sameImage(processId);
+        if (!same) ORVANI_LOG(DMQ_LOG_WARNING, "Passing over a command line helper window of another program");
+        answers_.emplace(processId, same);
+        return same;
+    }
+
+private:
+    bool sameImage(DWORD processId) {
+        win::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+        if (!process) return false;
+        std::wstring theirs = imagePath(process.get());
+        if (ownImage_.empty()) ownImage_ = imagePath(GetCurrentProcess());
+        return !theirs.empty() && !ownImage_.empty() &&
+               CompareStringOrdinal(theirs.c_str(), static_cast<int>(theirs.size()), ownImage_.c_str(),
+                                    static_cast<int>(ownImage_.size()), TRUE) == CSTR_EQUAL;
+    }
+
+    std::wstring ownImage_;
+    std::map<DWORD, bool> answers_;
+};
 
 HWND findReceivingWindow() {
+    ReceiverCheck check;
     // Ours are message-only; a top-level one of the class is looked at as well.
     for (HWND parent : {HWND_MESSAGE, GetDesktopWindow()}) {
-        HWND candidate = nullptr;
-        for (int i = 0; i < kMaxCandidateWindows; ++i) {
+        HWND candidate = FindWindowExW(parent, nullptr, kWindowName, kWindowName);
+        for (std::size_t seen = 0; candidate && seen < kMostWindowsOfASession; ++seen) {
+            if (check.runsThisExecutable(candidate)) return candidate;
             candidate = FindWindowExW(parent, candidate, kWindowName, kWindowName);
-            if (!candidate) break;
-            if (runsThisExecutable(candidate)) return candidate;
-            ORVANI_LOG(DMQ_LOG_WARNING, "Passing over a command line helper window of another program");
         }
     }
     return nullptr;

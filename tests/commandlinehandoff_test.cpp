@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -38,11 +39,10 @@ std::wstring helperCommand(std::wstring const& arguments) {
     return L"\"" + helperPath() + L"\" " + arguments;
 }
 
-// A helper started without waiting for it; ended if it is still running at the end.
-class Instance {
+// A program started without waiting for it; ended if it is still running at the end.
+class Process {
 public:
-    explicit Instance(std::wstring const& arguments) {
-        std::wstring commandLine = helperCommand(arguments);
+    explicit Process(std::wstring commandLine) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
@@ -52,14 +52,14 @@ public:
             orvaniutils::win::UniqueHandle mainThread(info.hThread);
         }
     }
-    ~Instance() {
+    ~Process() {
         if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
             TerminateProcess(process_.get(), testsupport::kChildTimedOut);
             WaitForSingleObject(process_.get(), 5000);
         }
     }
-    Instance(Instance const&) = delete;
-    Instance& operator=(Instance const&) = delete;
+    Process(Process const&) = delete;
+    Process& operator=(Process const&) = delete;
 
     bool started() const { return process_.isValid(); }
     DWORD exitCode(DWORD timeoutMs = kPatienceMs) {
@@ -72,6 +72,12 @@ public:
 
 private:
     UniqueHandle process_;
+};
+
+// An instance of the client played by the helper program.
+class Instance : public Process {
+public:
+    explicit Instance(std::wstring const& arguments) : Process(helperCommand(arguments)) {}
 };
 
 bool waitFor(std::function<bool()> const& condition, DWORD timeoutMs = kPatienceMs) {
@@ -324,6 +330,40 @@ TEST_F(HandOffBetweenProcesses, WindowOfAnotherProgramNeverReceivesACommandLine)
     EXPECT_EQ(0u, runSecond(L"1", "-uri tel:+1 555 0142"));
     EXPECT_EQ(0u, first.exitCode());
     EXPECT_EQ(0, impostor.received());
+}
+
+// Another program fills the desktop with windows of the hand-off's class and title, before and
+// after the first instance makes its own: however many there are, the second instance looks
+// at each and finds the first instance behind them.
+TEST_F(HandOffBetweenProcesses, WindowsOfAnotherProgramCannotHideTheFirstInstance) {
+    constexpr int kWindowsEach = 100;
+    TempDir beforeDir, afterDir;
+    auto fill = [](TempDir const& dir) {
+        return std::make_unique<Process>(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
+                                         L" windows " + std::to_wstring(kWindowsEach) + L" \"" + dir.path() + L"\"");
+    };
+    auto filled = [](TempDir const& dir) {
+        return waitFor([&dir] { return testsupport::fileExists(dir.file(L"intruder-ready.txt")); });
+    };
+    std::unique_ptr<Process> before = fill(beforeDir);
+    ASSERT_TRUE(filled(beforeDir));
+    Instance first(L"first " + folder() + L" 2 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    std::unique_ptr<Process> after = fill(afterDir);
+    ASSERT_TRUE(filled(afterDir));
+
+    EXPECT_EQ(0u, runSecond(L"1", "-uri tel:+1 555 0150")) << "sent, not cached for want of a window";
+    EXPECT_EQ(0u, first.exitCode());
+    std::vector<std::string> expected = {"-uri|tel:+1 555 0150|", "commandLine|-uri tel:+1 555 0150|"};
+    EXPECT_EQ(expected, heard());
+    for (TempDir const* dir : {&beforeDir, &afterDir}) testsupport::writeFile(dir->file(L"intruder-stop.txt"), "");
+    EXPECT_EQ(0u, before->exitCode()) << "copy-data messages the other program's windows received";
+    EXPECT_EQ(0u, after->exitCode());
+    std::string log = testsupport::readFile(dir_.file(L"second.log"));
+    size_t passedOver = 0;
+    for (size_t at = log.find("Passing over"); at != std::string::npos; at = log.find("Passing over", at + 1))
+        ++passedOver;
+    EXPECT_GE(1u, passedOver) << "one warning for the other program, not one per window";
 }
 
 TEST_F(HandOffBetweenProcesses, SecondInstanceGivesUpOnAFirstInstanceThatDoesNotAnswer) {

@@ -40,7 +40,8 @@ public:
     // With notifyAgain every observer of the receiving instance hears the command line,
     // otherwise only those that have not heard one yet. An empty command line is ignored
     // unless the force flag is set. A window of the class and title that belongs to another
-    // executable is passed over (with a warning): it never receives a command line.
+    // executable is passed over (with one warning per such program): it never receives a
+    // command line, and however many of them there are, every window is looked at.
     static void submitCommandLine(dmq::SecureString& commandLine, bool notifyAgain);
 
     // The callback receives (whole command line, user-password text).
