@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "dmq/securestringdata.h"
 #include "orvaniutils/dmq/securestring.h"
@@ -20,6 +22,29 @@ dmq::WipedBuffer buildBlock(std::wstring const& commandLine, bool notifyAgain);
 // Reads a block of size bytes, never beyond them. False for a block that cannot be one:
 // null, under 4 bytes, an odd size, or no NUL unit inside it.
 bool readBlock(void const* data, std::size_t size, bool& notifyAgain, std::wstring& commandLine);
+
+// Where one argument of a command line stands: the code units [begin, end) of the text.
+struct ArgumentSpan {
+    std::size_t begin;
+    std::size_t end;
+};
+
+// The arguments of a command line by the rules CommandLineToArgvW applies to every argument after
+// the program name: space and tab separate arguments outside quotes; 2n backslashes and a
+// quote give n backslashes and open or close a quoted part, 2n + 1 give n and a literal quote;
+// other backslashes are literal; of consecutive quotes, every third gives a literal quote.
+std::vector<ArgumentSpan> splitArguments(std::wstring_view commandLine);
+
+// What the argument says by the same rules. The caller wipes it.
+std::wstring argumentText(std::wstring_view commandLine, ArgumentSpan span);
+
+// Cuts every "--userpass" option with its value out of the text and wipes the old contents: an
+// argument that begins with "--userpass" (ignoring case, as getValueFromCmdline compares
+// names), whose value is the rest of it after an optional "=", or, for the bare marker, the
+// next argument. A bare marker before another option goes alone; one that ends the text stays.
+// The text around what is cut stays as it is. The first value cut goes to firstValue when one
+// is given. False when there was nothing to cut.
+bool cutUserPassOptions(std::wstring& commandLine, dmq::SecureString* firstValue);
 
 // The user-password text last cut out of a command line in this process.
 dmq::SecureString const& userPasswordText();

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <climits>
+#include <cstddef>
 #include <cstring>
+#include <map>
 #include <string_view>
 #include <vector>
 
@@ -31,9 +33,10 @@ namespace {
 constexpr wchar_t kWindowName[] = L"OrvaniUtilsCommandLineHelperWindow";
 constexpr wchar_t kWholeCommandLineKey[] = L"commandLine";
 constexpr std::wstring_view kUserPassMarker = L"--userpass";
-// Windows of the class and title looked at per search; more than a handful means something
-// is flooding the desktop with them.
-constexpr int kMaxCandidateWindows = 64;
+
+// A session's window manager holds at most 65,536 windows, so no desktop has more candidates:
+// the search ends even while another program reorders its windows under it.
+constexpr std::size_t kMostWindowsOfASession = 65536;
 
 using ObserverList = std::vector<std::weak_ptr<CommandLineObserver>>;
 using ObserverTable = std::map<std::wstring, ObserverList>;
@@ -64,29 +67,45 @@ std::wstring imagePath(HANDLE process) {
 }
 
 // Only an instance of the same executable may receive this process's command line: any
-// program can create a window with the class and title.
-bool runsThisExecutable(HWND window) {
-    DWORD processId = 0;
-    if (!GetWindowThreadProcessId(window, &processId) || processId == 0) return false;
-    if (processId == GetCurrentProcessId()) return true;
-    win::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-    if (!process) return false;
-    std::wstring theirs = imagePath(process.get());
-    std::wstring ours = imagePath(GetCurrentProcess());
-    return !theirs.empty() && !ours.empty() &&
-           CompareStringOrdinal(theirs.c_str(), static_cast<int>(theirs.size()), ours.c_str(),
-                                static_cast<int>(ours.size()), TRUE) == CSTR_EQUAL;
-}
+// program can create windows with the class and title, as many as it likes. Each process is
+// asked once per search, however many windows it has.
+class ReceiverCheck {
+public:
+    bool runsThisExecutable(HWND window) {
+        DWORD processId = 0;
+        if (!GetWindowThreadProcessId(window, &processId) || processId == 0) return false;
+        if (processId == GetCurrentProcessId()) return true;
+        auto known = answers_.find(processId);
+        if (known != answers_.end()) return known->second;
+        bool same = sameImage(processId);
+        if (!same) ORVANI_LOG(DMQ_LOG_WARNING, "Passing over a command line helper window of another program");
+        answers_.emplace(processId, same);
+        return same;
+    }
+
+private:
+    bool sameImage(DWORD processId) {
+        win::UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+        if (!process) return false;
+        std::wstring theirs = imagePath(process.get());
+        if (ownImage_.empty()) ownImage_ = imagePath(GetCurrentProcess());
+        return !theirs.empty() && !ownImage_.empty() &&
+               CompareStringOrdinal(theirs.c_str(), static_cast<int>(theirs.size()), ownImage_.c_str(),
+                                    static_cast<int>(ownImage_.size()), TRUE) == CSTR_EQUAL;
+    }
+
+    std::wstring ownImage_;
+    std::map<DWORD, bool> answers_;
+};
 
 HWND findReceivingWindow() {
+    ReceiverCheck check;
     // Ours are message-only; a top-level one of the class is looked at as well.
     for (HWND parent : {HWND_MESSAGE, GetDesktopWindow()}) {
-        HWND candidate = nullptr;
-        for (int i = 0; i < kMaxCandidateWindows; ++i) {
+        HWND candidate = FindWindowExW(parent, nullptr, kWindowName, kWindowName);
+        for (std::size_t seen = 0; candidate && seen < kMostWindowsOfASession; ++seen) {
+            if (check.runsThisExecutable(candidate)) return candidate;
             candidate = FindWindowExW(parent, candidate, kWindowName, kWindowName);
-            if (!candidate) break;
-            if (runsThisExecutable(candidate)) return candidate;
-            ORVANI_LOG(DMQ_LOG_WARNING, "Passing over a command line helper window of another program");
         }
     }
     return nullptr;
@@ -219,9 +238,138 @@ bool isSpacedUri(std::string_view token, std::string_view rest) {
 
 }  // namespace
 
-// ---- The block ----
+// ---- The Windows argument rules ----
 
 namespace handoff {
+
+namespace {
+
+bool separatesArguments(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// Reads the argument that starts at `at` and returns where it ends; what it says goes to `text`
+// when one is given. One reading serves both, so that where an argument ends and what it says
+// never disagree.
+std::size_t readArgument(std::wstring_view line, std::size_t at, std::wstring* text) {
+    auto emit = [text](std::size_t count, wchar_t c) {
+        if (text) text->append(count, c);
+    };
+    std::size_t backslashes = 0;
+    int quotes = 0;  // 1 inside a quoted part
+    while (at < line.size() && !(quotes == 0 && separatesArguments(line[at]))) {
+        wchar_t c = line[at++];
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c != L'"') {
+            emit(backslashes, L'\\');
+            emit(1, c);
+            backslashes = 0;
+            continue;
+        }
+        emit(backslashes / 2, L'\\');
+        if (backslashes % 2 == 1) emit(1, L'"');
+        else ++quotes;
+        backslashes = 0;
+        for (; at < line.size() && line[at] == L'"'; ++at) {
+            if (++quotes == 3) {
+                emit(1, L'"');
+                quotes = 0;
+            }
+        }
+        if (quotes == 2) quotes = 0;
+    }
+    emit(backslashes, L'\\');
+    return at;
+}
+
+// "--userpass", compared ignoring case as getValueFromCmdline compares names.
+bool beginsWithUserPassMarker(std::wstring const& argument) {
+    if (argument.size() < kUserPassMarker.size()) return false;
+    std::wstring head = argument.substr(0, kUserPassMarker.size());
+    bool marker = caseInsensitiveStringEquals(head, std::wstring(kUserPassMarker));
+    secureEraseString(head);
+    return marker;
+}
+
+// The whole text except the cut spans, which are in order and apart.
+std::wstring withoutSpans(std::wstring const& text, std::vector<ArgumentSpan> const& cuts) {
+    std::wstring kept;
+    kept.reserve(text.size());
+    std::size_t at = 0;
+    for (ArgumentSpan cut : cuts) {
+        kept.append(text, at, cut.begin - at);
+        at = cut.end;
+    }
+    kept.append(text, at, std::wstring::npos);
+    return kept;
+}
+
+}  // namespace
+
+std::vector<ArgumentSpan> splitArguments(std::wstring_view commandLine) {
+    std::vector<ArgumentSpan> spans;
+    std::size_t at = 0;
+    for (;;) {
+        while (at < commandLine.size() && separatesArguments(commandLine[at])) ++at;
+        if (at == commandLine.size()) return spans;
+        std::size_t end = readArgument(commandLine, at, nullptr);
+        spans.push_back({at, end});
+        at = end;
+    }
+}
+
+std::wstring argumentText(std::wstring_view commandLine, ArgumentSpan span) {
+    std::wstring text;
+    // An argument says no more than it spells, so the text never grows into a new buffer and
+    // leaves no unwiped copy behind.
+    text.reserve(span.end - span.begin);
+    readArgument(commandLine.substr(0, span.end), span.begin, &text);
+    return text;
+}
+
+bool cutUserPassOptions(std::wstring& commandLine, dmq::SecureString* firstValue) {
+    std::vector<ArgumentSpan> arguments = splitArguments(commandLine);
+    std::vector<ArgumentSpan> cuts;
+    bool valueTaken = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        std::wstring option = argumentText(commandLine, arguments[i]);
+        if (!beginsWithUserPassMarker(option)) {
+            secureEraseString(option);
+            continue;
+        }
+        ArgumentSpan cut = arguments[i];
+        std::wstring value;
+        bool hasValue = true;
+        if (option.size() > kUserPassMarker.size()) {
+            std::size_t valueBegin = kUserPassMarker.size() + (option[kUserPassMarker.size()] == L'=' ? 1 : 0);
+            value.assign(option, valueBegin, std::wstring::npos);
+        } else if (i + 1 < arguments.size()) {
+            value = argumentText(commandLine, arguments[i + 1]);
+            hasValue = !beginsWithUserPassMarker(value);  // otherwise an option of its own follows
+            if (hasValue) cut.end = arguments[++i].end;
+        } else {
+            secureEraseString(option);
+            break;  // nothing follows: there is nothing to cut
+        }
+        if (hasValue && firstValue && !valueTaken) {
+            std::string narrow = win::utf16ToUtf8(value);
+            *firstValue = dmq::SecureString(narrow);
+            secureEraseString(narrow);
+            valueTaken = true;
+        }
+        cuts.push_back(cut);
+        secureEraseString(option);
+        secureEraseString(value);
+    }
+    if (cuts.empty()) return false;
+    std::wstring kept = withoutSpans(commandLine, cuts);
+    secureEraseString(commandLine);
+    commandLine.swap(kept);
+    return true;
+}
+
+// ---- The block ----
 
 dmq::WipedBuffer buildBlock(std::wstring const& commandLine, bool notifyAgain) {
     dmq::WipedBuffer block(2 * commandLine.size() + 4);
@@ -263,6 +411,10 @@ void receiveBlock(void const* data, std::size_t size) {
         ORVANI_LOG(DMQ_LOG_WARNING, "Ignoring a malformed command line block of " << size << " bytes");
         return;
     }
+    // A sender that did not cut the credential option (an older one, or another program) must
+    // not hand this process's observers a password: what it sent is dropped, not taken.
+    if (cutUserPassOptions(wide, nullptr))
+        ORVANI_LOG(DMQ_LOG_WARNING, "Cut a credential option out of a received command line");
     std::string narrow = toString(wide);
     secureEraseString(wide);
     dmq::SecureString commandLine(narrow);
@@ -337,31 +489,9 @@ std::pair<dmq::SecureString, int> CommandLineHelper::extractParameter(dmq::Secur
 
 void CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(std::wstring& commandLine) {
     // Every occurrence goes: a second one left in would travel to the other instance and be
-    // delivered there as a value. The text after a cut value starts with a space, so joining
-    // the pieces never forms a new marker.
-    std::wstring kept;
-    kept.reserve(commandLine.size());
-    bool firstValue = true;
-    size_t at = 0;
-    for (size_t marker = commandLine.find(kUserPassMarker); marker != std::wstring::npos;
-         marker = commandLine.find(kUserPassMarker, at)) {
-        size_t valueBegin = commandLine.find_first_not_of(L' ', marker + kUserPassMarker.size());
-        if (valueBegin == std::wstring::npos) break;  // only spaces follow: nothing to cut
-        size_t valueEnd = std::min(commandLine.find(L' ', valueBegin), commandLine.size());
-        if (firstValue) {
-            std::string value =
-                win::utf16ToUtf8(std::wstring_view(commandLine).substr(valueBegin, valueEnd - valueBegin));
-            state().userPassword = dmq::SecureString(value);
-            secureEraseString(value);
-            firstValue = false;
-        }
-        kept.append(commandLine, at, marker - at);
-        at = valueEnd;
-    }
-    if (firstValue) return;
-    kept.append(commandLine, at, std::wstring::npos);
-    secureEraseString(commandLine);
-    commandLine.swap(kept);
+    // delivered there as a value.
+    dmq::SecureString value;
+    if (handoff::cutUserPassOptions(commandLine, &value)) state().userPassword = value;
 }
 
 std::wstring CommandLineHelper::getValueFromCmdline(std::wstring const& commandLine,

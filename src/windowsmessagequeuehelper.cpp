@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
+#include <unordered_map>
 
 #include "logging.h"
 #include "dmq/mutex.h"
@@ -30,7 +32,7 @@ constexpr wchar_t kWindowName[] = L"DispatcherHelperWindow";
 
 // The dispatcher window's messages.
 constexpr UINT kDrainMessage = 0x465;    // wParam: 0 from the pump, kDrainFromWorker otherwise
-constexpr UINT kExecuteMessage = 0x466;  // lParam: the IFunctionWrapper*
+constexpr UINT kExecuteMessage = 0x466;  // lParam: the number of an outstanding item
 constexpr UINT kRearmMessage = 0x467;    // wParam: the nesting depth of the drain that posted it, plus one
 constexpr WPARAM kDrainFromWorker = 0xFFFFFFFF;
 
@@ -62,16 +64,52 @@ Item wrap(std::function<void()> function) {
     return Item(new FunctionWrapper<std::function<void()>>(std::move(function)));
 }
 
-// A blocking request: its sender learns whether the window procedure took it.
-class SentItem : public FunctionWrapper<std::function<void()>> {
+// The items handed to the window one message each, under the number that the message carries.
+// Any program of the desktop can post or send the work message with any value, so the window
+// runs only what it finds here, and each item once: a number is forgotten when it is taken.
+class OutstandingItems {
 public:
-    SentItem(std::function<void()> function, bool& taken)
-        : FunctionWrapper<std::function<void()>>(std::move(function)), taken_(taken) {}
-    ~SentItem() override { taken_ = true; }
+    OutstandingItems() : items_(new std::unordered_map<std::uint32_t, IFunctionWrapper*>) {}
+    ~OutstandingItems();
+    OutstandingItems(OutstandingItems const&) = delete;
+    OutstandingItems& operator=(OutstandingItems const&) = delete;
+
+    // The item's number, never 0 and never one that is outstanding.
+    LPARAM add(Item item) {
+        dmq::ScopedLock guard(lock_);
+        do {
+            ++lastNumber_;
+        } while (lastNumber_ == 0 || items_->count(lastNumber_) != 0);
+        items_->emplace(lastNumber_, item.release());
+        return static_cast<LPARAM>(lastNumber_);
+    }
+
+    // The item under the number, which is then no longer outstanding; null for any other value.
+    Item take(LPARAM number) {
+        dmq::ScopedLock guard(lock_);
+        auto found = items_->find(static_cast<std::uint32_t>(number));
+        if (found == items_->end()) return nullptr;
+        Item item(found->second);
+        items_->erase(found);
+        return item;
+    }
 
 private:
-    bool& taken_;
+    dmq::Mutex lock_;
+    std::uint32_t lastNumber_ = 0;
+    std::unique_ptr<std::unordered_map<std::uint32_t, IFunctionWrapper*>> items_;
 };
+
+OutstandingItems outstandingItems;
+
+void runOutstandingItem(LPARAM number) {
+    Item item = outstandingItems.take(number);
+    if (!item) {
+        ORVANI_LOG(DMQ_LOG_DEBUG, "Ignoring a work message without an outstanding item: " << number);
+        return;
+    }
+    item->execute();
+}
 
 }  // namespace
 
@@ -117,10 +155,7 @@ WindowsMessageQueueHelper::MessageQueue messageQueue;
 bool handleDispatcherMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case kExecuteMessage:
-        if (auto* item = reinterpret_cast<IFunctionWrapper*>(lParam)) {
-            item->execute();
-            delete item;
-        }
+        runOutstandingItem(lParam);
         break;
     case kDrainMessage:
         messageQueue.drain(dispatcherWindow.load());
@@ -159,6 +194,11 @@ HWND createDispatcherWindow() {
 }
 
 }  // namespace
+
+// As the queue's item list (see below): at process exit the items are left to the system.
+OutstandingItems::~OutstandingItems() {
+    if (dispatcherWindow.load()) static_cast<void>(items_.release());
+}
 
 // Once initialize has succeeded the library cannot be unloaded, so this runs either when a
 // library whose dispatcher never started is unloaded (no pump, no items) or at process exit,
@@ -266,9 +306,10 @@ bool WindowsMessageQueueHelper::MessageQueue::runNext() {
     return executing_ >= items_->size();
 }
 
+// Recorded before the post: the UI thread may take the message before the post returns.
 void WindowsMessageQueueHelper::MessageQueue::postForExecution(HWND window, Item item) {
-    if (PostMessageGuaranteed(window, kExecuteMessage, 0, reinterpret_cast<LPARAM>(item.get())))
-        static_cast<void>(item.release());  // the window procedure deletes it once run
+    LPARAM number = outstandingItems.add(std::move(item));
+    if (!PostMessageGuaranteed(window, kExecuteMessage, 0, number)) outstandingItems.take(number);
 }
 
 bool WindowsMessageQueueHelper::PostMessageGuaranteed(HWND window, UINT message, WPARAM wParam,
@@ -350,15 +391,14 @@ void WindowsMessageQueueHelper::dispatchForExecutionUrgent(std::function<void()>
 
 void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecuted(std::function<void()> function) {
     if (!isInitialized()) return;
-    if (isRefusedAsEmpty(function)) return;
-    // The window procedure runs and deletes the item before the send returns. The UI thread
-    // may end, and its window with it, at any point before: then the send fails, nothing took
-    // the item, and it is deleted here.
-    bool taken = false;
-    auto* item = new SentItem(std::move(function), taken);
-    dispatcherhooks::sendMessage.load()(dispatcherWindow.load(), kExecuteMessage, 0,
-                                        reinterpret_cast<LPARAM>(item));
-    if (!taken) delete item;
+    Item item = wrap(std::move(function));
+    if (!item) return;
+    // The window procedure runs the item before the send returns. The UI thread may end, and
+    // its window with it, at any point before: then the send fails, nothing took the item,
+    // and it goes here.
+    LPARAM number = outstandingItems.add(std::move(item));
+    dispatcherhooks::sendMessage.load()(dispatcherWindow.load(), kExecuteMessage, 0, number);
+    outstandingItems.take(number);
 }
 
 void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecutedTr1(std::function<void()> function) {

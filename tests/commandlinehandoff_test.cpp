@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -37,11 +39,10 @@ std::wstring helperCommand(std::wstring const& arguments) {
     return L"\"" + helperPath() + L"\" " + arguments;
 }
 
-// A helper started without waiting for it; ended if it is still running at the end.
-class Instance {
+// A program started without waiting for it; ended if it is still running at the end.
+class Process {
 public:
-    explicit Instance(std::wstring const& arguments) {
-        std::wstring commandLine = helperCommand(arguments);
+    explicit Process(std::wstring commandLine) {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
@@ -51,14 +52,14 @@ public:
             orvaniutils::win::UniqueHandle mainThread(info.hThread);
         }
     }
-    ~Instance() {
+    ~Process() {
         if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
             TerminateProcess(process_.get(), testsupport::kChildTimedOut);
             WaitForSingleObject(process_.get(), 5000);
         }
     }
-    Instance(Instance const&) = delete;
-    Instance& operator=(Instance const&) = delete;
+    Process(Process const&) = delete;
+    Process& operator=(Process const&) = delete;
 
     bool started() const { return process_.isValid(); }
     DWORD exitCode(DWORD timeoutMs = kPatienceMs) {
@@ -71,6 +72,12 @@ public:
 
 private:
     UniqueHandle process_;
+};
+
+// An instance of the client played by the helper program.
+class Instance : public Process {
+public:
+    explicit Instance(std::wstring const& arguments) : Process(helperCommand(arguments)) {}
 };
 
 bool waitFor(std::function<bool()> const& condition, DWORD timeoutMs = kPatienceMs) {
@@ -132,6 +139,13 @@ protected:
                                                    testsupport::utf16(commandLine)),
                                      timeoutMs);
     }
+
+    // Another program's actions on the hand-off window (see the desktop_intruder helper).
+    static DWORD runIntruder(std::wstring const& actions) {
+        return testsupport::runChild(
+            std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName + L" " + actions, kPatienceMs);
+    }
+    std::vector<std::string> heard() const { return lines(testsupport::readFile(dir_.file(L"heard.txt"))); }
 
     TempDir dir_;
 };
@@ -197,6 +211,78 @@ TEST_F(HandOffBetweenProcesses, OnlyTheTextWithoutCredentialsTravelsInTheBlock) 
     expectNoSecretInLogs(dir_, {kSecondPassword, "-x", "again"});
 }
 
+// The credential option in every form a user or a link may give it: the second instance cuts
+// it by the Windows argument rules, so that none of its bytes reaches the block, the first
+// instance's observers or either process's log.
+struct CredentialCase {
+    const char* name;
+    const char* commandLine;
+    const char* travels;
+};
+
+const CredentialCase kCredentialCases[] = {
+    {"Quoted", "--userpass \"Sentinel quoted Half2\" -x", " -x"},
+    {"UpperCase", "-x --USERPASS SentinelUpper -y", "-x  -y"},
+    {"MixedCaseLast", "-x --UserPass SentinelMixed", "-x "},
+    {"EqualsForm", "--userpass=SentinelEquals -x", " -x"},
+    {"EqualsQuoted", "--USERPASS=\"Sentinel equals Quoted\" -x", " -x"},
+    {"EscapedQuote", "--userpass \"Sentinel\\\" still Inside\" -z", " -z"},
+    {"Repeated", "-a --userpass SentinelOne -b --Userpass SentinelTwo -c", "-a  -b  -c"},
+    {"AmongOptions", "-msg \"a b\" --userpass \"Sentinel among Options\" -uri2 tel:1", "-msg \"a b\"  -uri2 tel:1"},
+};
+
+void PrintTo(CredentialCase const& c, std::ostream* out) { *out << c.name; }
+
+class CredentialOptionBetweenProcesses : public HandOffBetweenProcesses,
+                                         public testing::WithParamInterface<CredentialCase> {};
+
+INSTANTIATE_TEST_SUITE_P(Forms, CredentialOptionBetweenProcesses, testing::ValuesIn(kCredentialCases),
+                         [](testing::TestParamInfo<CredentialCase> const& tested) { return tested.param.name; });
+
+TEST_P(CredentialOptionBetweenProcesses, NeverLeavesTheSecondInstance) {
+    const std::vector<std::string> secrets = {"Sentinel", "Half2", "Inside", "Quoted", "Options"};
+    {
+        Instance raw(L"raw " + folder());
+        ASSERT_TRUE(waitUntilReady());
+        EXPECT_EQ(0u, runSecond(L"1", GetParam().commandLine));
+        ASSERT_EQ(0u, raw.exitCode());
+    }
+    std::string record = testsupport::readFile(dir_.file(L"raw.bin"));
+    std::wstring travels = testsupport::utf16(GetParam().travels);
+    ASSERT_EQ(8 + 2 * travels.size() + 4, record.size());
+    std::string text;
+    for (wchar_t c : travels) text += std::string{static_cast<char>(c), '\0'};
+    EXPECT_EQ(text, record.substr(10, 2 * travels.size())) << "the text in the block";
+    for (std::string const& secret : secrets) {
+        EXPECT_EQ(std::string::npos, record.find(secret)) << secret << " in the block";
+        std::string wide;
+        for (char c : secret) wide += std::string{c, '\0'};
+        EXPECT_EQ(std::string::npos, record.find(wide)) << secret << " in the block";
+    }
+
+    DeleteFileW(dir_.file(L"ready.txt").c_str());
+    Instance first(L"first " + folder() + L" 1 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, runSecond(L"1", GetParam().commandLine));
+    ASSERT_EQ(0u, first.exitCode());
+    std::vector<std::string> expected = {std::string("commandLine|") + GetParam().travels + "|"};
+    EXPECT_EQ(expected, heard());
+    expectNoSecretInLogs(dir_, secrets);
+}
+
+// Another program hands the first instance a block whose command line carries the credential
+// option: it is cut on receipt, so it reaches no observer, neither as the user-password text
+// nor as a parameter or inside the whole command line.
+TEST_F(HandOffBetweenProcesses, CredentialOptionInAReceivedBlockIsCutBeforeTheObserversHearIt) {
+    Instance first(L"first " + folder() + L" 2 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, runIntruder(L"\"handoff:--userpass InjectedSentinel -uri tel:1\""));
+    ASSERT_EQ(0u, first.exitCode());
+    std::vector<std::string> expected = {"-uri|tel:1|", "commandLine| -uri tel:1|"};
+    EXPECT_EQ(expected, heard());
+    expectNoSecretInLogs(dir_, {"InjectedSentinel"});
+}
+
 // A window of the class and title made by this test program, another executable, which
 // records any copy-data message on a thread of its own.
 class ImpostorWindow {
@@ -246,6 +332,40 @@ TEST_F(HandOffBetweenProcesses, WindowOfAnotherProgramNeverReceivesACommandLine)
     EXPECT_EQ(0, impostor.received());
 }
 
+// Another program fills the desktop with windows of the hand-off's class and title, before and
+// after the first instance makes its own: however many there are, the second instance looks
+// at each and finds the first instance behind them.
+TEST_F(HandOffBetweenProcesses, WindowsOfAnotherProgramCannotHideTheFirstInstance) {
+    constexpr int kWindowsEach = 100;
+    TempDir beforeDir, afterDir;
+    auto fill = [](TempDir const& dir) {
+        return std::make_unique<Process>(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
+                                         L" windows " + std::to_wstring(kWindowsEach) + L" \"" + dir.path() + L"\"");
+    };
+    auto filled = [](TempDir const& dir) {
+        return waitFor([&dir] { return testsupport::fileExists(dir.file(L"intruder-ready.txt")); });
+    };
+    std::unique_ptr<Process> before = fill(beforeDir);
+    ASSERT_TRUE(filled(beforeDir));
+    Instance first(L"first " + folder() + L" 2 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    std::unique_ptr<Process> after = fill(afterDir);
+    ASSERT_TRUE(filled(afterDir));
+
+    EXPECT_EQ(0u, runSecond(L"1", "-uri tel:+1 555 0150")) << "sent, not cached for want of a window";
+    EXPECT_EQ(0u, first.exitCode());
+    std::vector<std::string> expected = {"-uri|tel:+1 555 0150|", "commandLine|-uri tel:+1 555 0150|"};
+    EXPECT_EQ(expected, heard());
+    for (TempDir const* dir : {&beforeDir, &afterDir}) testsupport::writeFile(dir->file(L"intruder-stop.txt"), "");
+    EXPECT_EQ(0u, before->exitCode()) << "copy-data messages the other program's windows received";
+    EXPECT_EQ(0u, after->exitCode());
+    std::string log = testsupport::readFile(dir_.file(L"second.log"));
+    size_t passedOver = 0;
+    for (size_t at = log.find("Passing over"); at != std::string::npos; at = log.find("Passing over", at + 1))
+        ++passedOver;
+    EXPECT_GE(1u, passedOver) << "one warning for the other program, not one per window";
+}
+
 TEST_F(HandOffBetweenProcesses, SecondInstanceGivesUpOnAFirstInstanceThatDoesNotAnswer) {
     Instance hung(L"hung " + folder());
     ASSERT_TRUE(waitUntilReady());
@@ -253,6 +373,17 @@ TEST_F(HandOffBetweenProcesses, SecondInstanceGivesUpOnAFirstInstanceThatDoesNot
     EXPECT_EQ(0u, runSecond(L"1", "-uri tel:+1 555 0123", 40000)) << "the send must return on its own";
     std::string log = testsupport::readFile(dir_.file(L"second.log"));
     EXPECT_NE(std::string::npos, log.find("did not answer")) << log;
+}
+
+// Another program overwrites the first instance's window's user data, then hands it a command
+// line: the window never follows what stands there, and the command line arrives as any other.
+TEST_F(HandOffBetweenProcesses, UserDataForgedByAnotherProgramIsNeverFollowed) {
+    Instance first(L"first " + folder() + L" 2 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    EXPECT_EQ(0u, runIntruder(L"userdata:0x41414141 \"handoff:-uri tel:forged\""));
+    ASSERT_EQ(0u, first.exitCode()) << "the first instance survived and heard the command line";
+    std::vector<std::string> expected = {"-uri|tel:forged|", "commandLine|-uri tel:forged|"};
+    EXPECT_EQ(expected, heard());
 }
 
 TEST_F(HandOffBetweenProcesses, MalformedBlocksFromAnotherProcessAreIgnored) {
@@ -280,7 +411,7 @@ TEST_F(HandOffBetweenProcesses, MalformedBlocksFromAnotherProcessAreIgnored) {
     EXPECT_EQ(0u, runSecond(L"1", "-uri tel:7"));
     ASSERT_EQ(0u, first.exitCode()) << "the first instance survived and heard the valid command line";
     std::vector<std::string> expected = {"-uri|tel:7|", "commandLine|-uri tel:7|"};
-    EXPECT_EQ(expected, lines(testsupport::readFile(dir_.file(L"heard.txt"))));
+    EXPECT_EQ(expected, heard());
 }
 
 }  // namespace

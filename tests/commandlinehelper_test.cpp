@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <shellapi.h>
 
 #include <functional>
 #include <memory>
@@ -34,12 +36,76 @@ constexpr wchar_t kWindowName[] = L"OrvaniUtilsCommandLineHelperWindow";
 
 std::string plain(SecureString const& text) { return SecureStringUtils::getUnsecureString(text); }
 
+// ---- The Windows argument rules ----
+
+// What CommandLineToArgvW makes of the arguments after a program name.
+std::vector<std::wstring> systemArguments(std::wstring const& arguments) {
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW((L"app.exe " + arguments).c_str(), &count);
+    std::vector<std::wstring> result;
+    for (int i = 1; split && i < count; ++i) result.emplace_back(split[i]);
+    LocalFree(split);
+    return result;
+}
+
+std::vector<std::wstring> libraryArguments(std::wstring const& arguments) {
+    std::vector<std::wstring> result;
+    for (handoff::ArgumentSpan span : handoff::splitArguments(arguments))
+        result.push_back(handoff::argumentText(arguments, span));
+    return result;
+}
+
+TEST(ArgumentSplitting, AgreesWithTheSystemOnQuotesAndBackslashes) {
+    const std::wstring lines[] = {
+        L"a b\tc", L"  lead and trail  ", L"\"a b\" c", L"a\"b c\"d e", L"\"\"", L"\"\" x \"\"\"\"",
+        L"a\\\\b", L"a\\\"b", L"a\\\\\"b c\"", L"\"a\\\" b\" c", L"\"a\\\\\" b", L"\"a\"\"b\" c",
+        L"\"a\"\"\"b\" c", L"a\"\"\"\"b c", L"\"unterminated quote", L"trailing\\", L"x\"\\\\\"\\\"\" y",
+    };
+    for (std::wstring const& line : lines)
+        EXPECT_EQ(systemArguments(line), libraryArguments(line)) << testsupport::utf8(line);
+    // Every line of up to seven characters from the ones that matter.
+    const wchar_t alphabet[] = {L'a', L' ', L'\t', L'"', L'\\'};
+    std::vector<std::wstring> all = {L""};
+    for (size_t length = 1; length <= 7; ++length) {
+        std::vector<std::wstring> longer;
+        for (std::wstring const& line : all)
+            if (line.size() == length - 1)
+                for (wchar_t c : alphabet) longer.push_back(line + c);
+        size_t disagreements = 0;
+        for (std::wstring const& line : longer)
+            if (systemArguments(line) != libraryArguments(line) && ++disagreements <= 5)
+                ADD_FAILURE() << "disagree on \"" << testsupport::utf8(line) << "\"";
+        all.insert(all.end(), longer.begin(), longer.end());
+    }
+    EXPECT_EQ(97656u, all.size()) << "5^0 + 5^1 + ... + 5^7 lines";
+}
+
+TEST(ArgumentSplitting, SpansCoverEachArgumentAndNothingBetween) {
+    std::wstring line = L" -a \"b c\"\td\\\"e  ";
+    std::vector<handoff::ArgumentSpan> spans = handoff::splitArguments(line);
+    ASSERT_EQ(3u, spans.size());
+    EXPECT_EQ(L"-a", line.substr(spans[0].begin, spans[0].end - spans[0].begin));
+    EXPECT_EQ(L"\"b c\"", line.substr(spans[1].begin, spans[1].end - spans[1].begin));
+    EXPECT_EQ(L"d\\\"e", line.substr(spans[2].begin, spans[2].end - spans[2].begin));
+    EXPECT_TRUE(handoff::splitArguments(L" \t ").empty());
+}
+
+TEST(ArgumentSplitting, HostileLinesEndAndAgreeWithTheSystem) {
+    const std::wstring lines[] = {
+        std::wstring(testsupport::kMaxCommandLineLength - 8, L'"'),
+        std::wstring(testsupport::kMaxCommandLineLength - 8, L'\\') + L"\"",
+        repeated(std::wstring(L"\\\" "), testsupport::kMaxCommandLineLength / 3),
+        repeated(std::wstring(L"\"a\" "), testsupport::kMiB / 4),
+    };
+    for (std::wstring const& line : lines) EXPECT_EQ(systemArguments(line), libraryArguments(line));
+}
+
 // ---- Cutting out the credential part ----
 
 struct CutCase {
     std::wstring commandLine;
     std::wstring travels;
-    std::string userPassword;  // empty: none was cut
+    std::string userPassword;  // empty: none was cut, or an empty one
 };
 
 class CredentialCut : public testing::TestWithParam<CutCase> {};
@@ -52,6 +118,8 @@ TEST_P(CredentialCut, LeavesThisTextAndKeepsTheFirstValue) {
         EXPECT_EQ(GetParam().userPassword, plain(handoff::userPasswordText()));
     else
         EXPECT_TRUE(handoff::userPasswordText().isEmpty());
+    // Nothing that reads the rest by the same rules finds the option again.
+    EXPECT_EQ(L"", CommandLineHelper::getValueFromCmdline(L"app.exe " + text, L"--userpass"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -64,9 +132,29 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{L"no credentials here", L"no credentials here", ""},
         // Every occurrence goes; only the first value is kept.
         CutCase{L"a --userpass pw1 b --userpass pw2 c", L"a  b  c", "pw1"},
-        CutCase{L"--userpass pw1 --userpass --userpass pw3", L"  pw3", "pw1"},
-        CutCase{L"--user--userpass xpass y", L"--user y", "xpass"},
-        CutCase{L"--userpass \u00E9t\u00E9 x", L" x", "\xC3\xA9t\xC3\xA9"}));
+        // A marker right before another one has no value; it goes alone.
+        CutCase{L"--userpass pw1 --userpass --userpass pw3", L"  ", "pw1"},
+        CutCase{L"--userpass \u00E9t\u00E9 x", L" x", "\xC3\xA9t\xC3\xA9"},
+        // Values by the Windows rules: quotes, backslashes, tabs.
+        CutCase{L"--userpass \"SENTINEL quoted half2\" -x", L" -x", "SENTINEL quoted half2"},
+        CutCase{L"--userpass \"a\\\"b c\" -y", L" -y", "a\"b c"},
+        CutCase{L"--userpass \"a\\\\\" -y", L" -y", "a\\"},
+        CutCase{L"--userpass a\\\\b -y", L" -y", "a\\\\b"},
+        CutCase{L"--userpass pre\"fix mid\"post -y", L" -y", "prefix midpost"},
+        CutCase{L"-x\t--userpass\tpw\t-y", L"-x\t\t-y", "pw"},
+        CutCase{L"--userpass \"unterminated -y and the rest", L"", "unterminated -y and the rest"},
+        CutCase{L"--userpass \"\"  -y", L"  -y", ""},
+        // The marker is found ignoring case, as getValueFromCmdline finds names.
+        CutCase{L"-x --USERPASS pw -y", L"-x  -y", "pw"},
+        CutCase{L"-x --UserPass pw", L"-x ", "pw"},
+        // The value after "=" in the same argument.
+        CutCase{L"--userpass=pw -y", L" -y", "pw"},
+        CutCase{L"--USERPASS=\"two words\" -y", L" -y", "two words"},
+        CutCase{L"--userpass= -y", L" -y", ""},
+        // The option is a whole argument, quoted or not; inside another one it is only text.
+        CutCase{L"\"--userpass\" pw -y", L" -y", "pw"},
+        CutCase{L"-msg \"say --userpass x\" -y", L"-msg \"say --userpass x\" -y", ""},
+        CutCase{L"--user--userpass xpass y", L"--user--userpass xpass y", ""}));
 
 TEST(CredentialCut, CommandLineOfTheWindowsMaximumFullOfMarkers) {
     std::wstring text = repeated(std::wstring(L"--userpass v "), 32767 / 13);
@@ -74,6 +162,16 @@ TEST(CredentialCut, CommandLineOfTheWindowsMaximumFullOfMarkers) {
     EXPECT_EQ(std::wstring::npos, text.find(L"--userpass"));
     EXPECT_EQ(std::wstring::npos, text.find(L'v'));
     EXPECT_EQ("v", plain(handoff::userPasswordText()));
+}
+
+TEST(CredentialCut, ReceivingSideCutsWithoutTakingTheValue) {
+    std::wstring text = L"--USERPASS injected -uri tel:1";
+    EXPECT_TRUE(handoff::cutUserPassOptions(text, nullptr));
+    EXPECT_EQ(L" -uri tel:1", text);
+    EXPECT_TRUE(handoff::userPasswordText().isEmpty());
+    std::wstring clean = L"-uri tel:1";
+    EXPECT_FALSE(handoff::cutUserPassOptions(clean, nullptr));
+    EXPECT_EQ(L"-uri tel:1", clean);
 }
 
 // ---- Extracting a parameter ----

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "dmqlogger.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #include "support/mainlog.h"
 #include "support/uithread.h"
@@ -162,6 +163,34 @@ TEST(RefusedPostOnTheUiThread, IsLoggedOnceAndDropsTheItem) {
     EXPECT_EQ(1u, countRecords(records, "ERROR", "PostMessage failed, error: " + std::to_string(kRefusal)));
     EXPECT_EQ(1u, countRecords(records, "FATAL",
                                "PostMessage failed on UI thread, nothing can be done, ignoring event"));
+}
+
+// Every work message reaches the window twice, as if another program repeated what it saw.
+BOOL WINAPI postWorkTwice(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    constexpr UINT kWorkMessage = 0x466;
+    if (message == kWorkMessage && !PostMessageW(window, message, wParam, lParam)) return FALSE;
+    return PostMessageW(window, message, wParam, lParam);
+}
+
+TEST(RepeatedWorkMessage, RunsItsItemOnceAndTheRepeatIsRecorded) {
+    DMQLogger_setDebugEnabled("windows-message-queue-helper", 1);
+    size_t logStart = MainLog::instance().size();
+    testsupport::UiThread ui([] { Dispatcher::initialize(orvaniutils::DirectPost); });
+    std::atomic<int> runs{0};
+    hooks::postMessage = &postWorkTwice;
+    std::thread worker([&] {
+        Dispatcher::dispatchForExecution([&, counter = CopyCounter()] { ++runs; });
+        Dispatcher::dispatchForExecutionUrgent([&, counter = CopyCounter()] { ++runs; });
+    });
+    worker.join();
+    hooks::postMessage = &PostMessageW;
+    ASSERT_TRUE(ui.run([] {}));  // posted after the repeats, so handled after them
+    EXPECT_EQ(2, runs.load());
+    EXPECT_EQ(0, CopyCounter::live.load());
+    size_t repeats = 0;
+    for (auto const& record : MainLog::instance().recordsSince(logStart))
+        if (record.level == "DEBUG" && record.message.rfind("Ignoring a work message", 0) == 0) ++repeats;
+    EXPECT_EQ(2u, repeats);
 }
 
 // The UI thread ends after the blocking request has found its window, right before the send.

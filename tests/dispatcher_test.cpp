@@ -608,6 +608,56 @@ TEST_P(DispatcherInEitherMode, WorkerRetriesARefusedPostUntilTheUiThreadCatchesU
     EXPECT_TRUE(log.waitForSize(1));
 }
 
+// -- Another program on the desktop ----------------------------------------------------------
+
+// Any program of the desktop can post or send the work message, with any value. None of them
+// runs anything, every one leaves a debug record, and the dispatcher goes on as before.
+TEST_P(DispatcherInEitherMode, WorkMessagesOfAnotherProgramRunNothing) {
+    DMQLogger_setDebugEnabled("windows-message-queue-helper", 1);
+    UiThread ui(GetParam());
+    std::wstring actions;
+    size_t forgeries = 0;
+    for (const wchar_t* value : {L"0x41414141", L"0", L"1", L"2", L"0xFFFFFFFF"}) {
+        actions += std::wstring(L" post:0x466:0:") + value + L" send:0x466:0:" + value;
+        forgeries += 2;
+    }
+    EXPECT_EQ(0u, testsupport::runChild(L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow" +
+                                            actions,
+                                        kPatienceMs));
+    EXPECT_TRUE(waitUntil([&] { return recordsStartingWith("Ignoring a work message") == forgeries; }))
+        << recordsStartingWith("Ignoring a work message") << " of " << forgeries << " forged messages recorded";
+
+    RunLog log;
+    onWorker([&] {
+        Dispatcher::dispatchForExecution(log.item(0, 0));
+        Dispatcher::dispatchForExecutionUrgent(log.item(1, 0));
+        Dispatcher::dispatchForExecution_blockUntilExecuted(log.item(2, 0));
+    });
+    ASSERT_TRUE(log.waitForSize(3));
+    Sleep(20);  // nothing runs twice
+    std::vector<std::pair<int, int>> ran = sequenceOf(log.runs());
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(counting(0, 0, 1) + counting(1, 0, 1) + counting(2, 0, 1), ran);
+    EXPECT_EQ(forgeries, recordsStartingWith("Ignoring a work message"));
+    EXPECT_TRUE(waitUntil([] { return CopyCounter::live() == 0; }));
+}
+
+// Another program overwrites the window's user data (which any process of the desktop can do)
+// and sends it a message: the window never follows what stands there.
+TEST_P(DispatcherInEitherMode, UserDataForgedByAnotherProgramIsNeverFollowed) {
+    UiThread ui(GetParam());
+    EXPECT_EQ(0u, testsupport::runChild(L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow "
+                                        L"userdata:0x41414141 send:0:0:0 post:0x465:0xFFFFFFFF:0",
+                                        kPatienceMs));
+    RunLog log;
+    onWorker([&] {
+        Dispatcher::dispatchForExecution(log.item(0, 0));
+        Dispatcher::dispatchForExecution_blockUntilExecuted(log.item(1, 0));
+    });
+    ASSERT_TRUE(log.waitForSize(2));
+    for (Execution const& run : log.runs()) EXPECT_EQ(ui.id(), run.thread);
+}
+
 // -- Queued mode -----------------------------------------------------------------------------
 
 using QueuedDispatcher = DispatcherTest;

@@ -36,10 +36,10 @@ public:
 
 HWND findHiddenWindow() { return FindWindowW(kClassName, nullptr); }
 
-// Runs the sender and handles this thread's messages until it ends: the sender waits in
-// SendMessage for this thread, which owns the window.
-unsigned long send(std::wstring const& arguments) {
-    testsupport::StartedChild child = testsupport::startChild(L"copydata_sender.exe " + arguments);
+// Runs a helper program and handles this thread's messages until it ends: the helper waits
+// in SendMessage for this thread, which owns the window.
+unsigned long runPumping(std::wstring commandLine) {
+    testsupport::StartedChild child = testsupport::startChild(std::move(commandLine));
     if (!child) return testsupport::kChildNotStarted;
     orvaniutils::win::UniqueHandle const& process = child.process;
     const ULONGLONG deadline = GetTickCount64() + kPatienceMs;
@@ -59,6 +59,8 @@ unsigned long send(std::wstring const& arguments) {
     GetExitCodeProcess(process.get(), &code);
     return code;
 }
+
+unsigned long send(std::wstring const& arguments) { return runPumping(L"copydata_sender.exe " + arguments); }
 
 class HiddenWindow : public testing::Test {
 protected:
@@ -116,6 +118,17 @@ TEST_F(HiddenWindow, EachCodeReachesItsObserverCall) {
               std::string::npos);
     EXPECT_NE(records.find("Received the RVN_MEETING_INVITE_2_X_UNICODE and message source window text:Meetings Sender"),
               std::string::npos);
+}
+
+// Another program overwrites the window's user data, then sends an invitation: the window never
+// follows what stands there, and the invitation arrives as any other.
+TEST_F(HiddenWindow, UserDataForgedByAnotherProgramIsNeverFollowed) {
+    ASSERT_EQ(runPumping(L"desktop_intruder.exe " + std::wstring(kClassName) +
+                         L" * userdata:0x41414141 \"copydata:11:forged yet delivered\""),
+              0u);
+    ASSERT_EQ(observer_.calls.size(), 1u);
+    EXPECT_EQ(observer_.calls[0].text, L"forged yet delivered");
+    EXPECT_TRUE(observer_.calls[0].wide);
 }
 
 TEST_F(HiddenWindow, WithoutASourceWindowNoTitleIsReadOrLogged) {

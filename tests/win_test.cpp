@@ -341,6 +341,34 @@ TEST(MessageWindowHelper, AHelperGoneOnAnotherThreadLeavesTheWindowToCloseOnItsO
     EXPECT_EQ(1, calls.use_count());
 }
 
+// Any process can overwrite a window's user data (SetWindowLongPtrW succeeds across processes,
+// on Windows as under Wine): whatever stands there, each window answers with its own callback.
+TEST(MessageWindowHelper, WhatStandsInTheUserDataNeverReachesTheProcedure) {
+    std::vector<std::unique_ptr<MessageWindow>> windows;
+    for (LRESULT answer = 1; answer <= 2; ++answer) {
+        windows.push_back(std::make_unique<MessageWindow>());
+        ASSERT_TRUE(windows.back()->create({L"OrvaniWinTestWindow"}, L"",
+                                           [answer](UINT message, WPARAM, LPARAM, LRESULT& result) {
+                                               if (message != kAsk) return false;
+                                               result = answer;
+                                               return true;
+                                           }));
+    }
+    HWND first = windows[0]->hwnd();
+    HWND second = windows[1]->hwnd();
+    const LONG_PTR forgeries[] = {GetWindowLongPtrW(second, GWLP_USERDATA), 0x41414141, 1, -1};
+    for (LONG_PTR forged : forgeries) {
+        SetWindowLongPtrW(first, GWLP_USERDATA, forged);
+        EXPECT_EQ(1, SendMessageW(first, kAsk, 0, 0)) << "user data " << forged;
+        EXPECT_EQ(2, SendMessageW(second, kAsk, 0, 0)) << "user data " << forged;
+        wchar_t title[4] = {L'x'};
+        EXPECT_EQ(0, GetWindowTextW(first, title, 4)) << "the default procedure no longer answers";
+    }
+    // Destroyed with forged user data, the window still frees its own state and nothing else.
+    windows[0]->destroy();
+    EXPECT_FALSE(IsWindow(first));
+    EXPECT_EQ(2, SendMessageW(second, kAsk, 0, 0));
+
 // ---- Module paths ----
 
 TEST(ModulePath, NamesTheProgramAndTheModuleOfTheCallingCode) {

@@ -22,8 +22,10 @@ public:
 
 // Every instance submits its own command line at start. If a command-line window of this
 // executable exists (the running instance's, or this process's own), the command line goes
-// there, without the credential part after "--userpass", which never leaves the process;
-// otherwise it is cached until this process registers an observer and so creates its window.
+// there, without the credential option "--userpass" and its value, which never leave the
+// process; otherwise it is cached until this process registers an observer and so creates its
+// window. A received command line has the option cut again before any observer hears it, and
+// what was cut is dropped: another program cannot hand this process a password.
 //
 // Everything here belongs to the UI thread: no lock guards it. Nothing is ever logged of a
 // command line, a parameter value or a password.
@@ -38,7 +40,8 @@ public:
     // With notifyAgain every observer of the receiving instance hears the command line,
     // otherwise only those that have not heard one yet. An empty command line is ignored
     // unless the force flag is set. A window of the class and title that belongs to another
-    // executable is passed over (with a warning): it never receives a command line.
+    // executable is passed over (with one warning per such program): it never receives a
+    // command line, and however many of them there are, every window is looked at.
     static void submitCommandLine(dmq::SecureString& commandLine, bool notifyAgain);
 
     // The callback receives (whole command line, user-password text).
@@ -58,8 +61,11 @@ public:
     // address takes the whole rest, spaces included.
     static std::pair<dmq::SecureString, int> extractParameter(dmq::SecureString const& commandLine,
                                                               std::wstring const& name);
-    // Cuts every "--userpass" with its value out of the text (the spaces around stay). The
-    // first value becomes this process's user-password text; every cut value is wiped.
+    // Cuts every "--userpass" option with its value out of the text, by the Windows argument
+    // rules (quotes, backslashes) that getValueFromCmdline follows, the marker found ignoring
+    // case: "--userpass value", "--userpass=value", "--userpassvalue", each a whole argument.
+    // The spaces around stay. The first value becomes this process's user-password text; every
+    // cut value is wiped. A marker with nothing after it is left as it is.
     static void extractAndEraseUserNamePasswordFromCommandLine(std::wstring& commandLine);
     // The argument after name (compared ignoring case) by the Windows argument rules; empty
     // when there is none or it begins with "-".

@@ -38,6 +38,9 @@ private:
 // Every request wraps a copy of the caller's function. An empty function is refused with a
 // warning: nothing is queued and nothing runs. An exception that leaves a function is not
 // caught; it ends the process as on any other UI-thread callback.
+// Any program of the desktop can post to the dispatcher window. Its work message carries the
+// number of an item that the dispatcher itself recorded as outstanding, never an address: a
+// message with any other value runs nothing (a debug record notes it), and no item runs twice.
 // Only the public operations are exported; the class's private parts stay inside the library.
 class WindowsMessageQueueHelper {
 public:

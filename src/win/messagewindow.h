@@ -11,12 +11,17 @@
 //
 // The window belongs to the thread that creates it; destroy it (or let the owner go) on that
 // thread. Header-only: each module that includes it registers its classes as its own.
+//
+// Any process of the desktop can overwrite a window's user data and send it messages, so what
+// the procedure reaches through a window (its callback) is kept in a map of this module, bound
+// only while this module creates the window; the window's user data is never read.
 #pragma once
 
 #include <windows.h>
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <utility>
 
 namespace orvaniutils {
@@ -75,9 +80,13 @@ public:
         state->owner = this;
         state->callback = std::move(callback);
         state_ = state.get();
-        HWND window = CreateWindowExW(details.extendedStyle, windowClass.name, title, details.style,
-                                      details.x, details.y, details.width, details.height, details.parent,
-                                      nullptr, module, state_);
+        HWND window;
+        {
+            Creation creation(state_);
+            window = CreateWindowExW(details.extendedStyle, windowClass.name, title, details.style, details.x,
+                                     details.y, details.width, details.height, details.parent, nullptr, module,
+                                     state_);
+        }
         if (!window) {
             // A window that failed in its creation messages has been destroyed already.
             state_ = nullptr;
@@ -118,6 +127,70 @@ private:
         Callback callback;
     };
 
+    // The states of this module's windows, by window. Never destroyed: windows may still get
+    // messages while the module's statics go.
+    class Registry {
+    public:
+        void bind(HWND window, State* state) {
+            AcquireSRWLockExclusive(&lock_);
+            states_[window] = state;
+            ReleaseSRWLockExclusive(&lock_);
+        }
+        void unbind(HWND window) {
+            AcquireSRWLockExclusive(&lock_);
+            states_.erase(window);
+            ReleaseSRWLockExclusive(&lock_);
+        }
+        State* find(HWND window) {
+            AcquireSRWLockShared(&lock_);
+            auto found = states_.find(window);
+            State* state = found == states_.end() ? nullptr : found->second;
+            ReleaseSRWLockShared(&lock_);
+            return state;
+        }
+
+    private:
+        SRWLOCK lock_ = SRWLOCK_INIT;
+        std::unordered_map<HWND, State*> states_;
+    };
+
+    static Registry& registry() {
+        static Registry* const states = new Registry;
+        return *states;
+    }
+
+    // The state of the window that this thread is creating right now, if any.
+    static State*& stateBeingCreated() {
+        static thread_local State* state = nullptr;
+        return state;
+    }
+
+    // Marks the state as the one being created on this thread while CreateWindowExW runs (a
+    // callback may create a window of its own meanwhile).
+    class Creation {
+    public:
+        explicit Creation(State* state) : outer_(stateBeingCreated()) { stateBeingCreated() = state; }
+        ~Creation() { stateBeingCreated() = outer_; }
+        Creation(Creation const&) = delete;
+        Creation& operator=(Creation const&) = delete;
+
+    private:
+        State* outer_;
+    };
+
+    // Only the creation under way on this thread binds a window, and only with the very state it
+    // passed: a WM_NCCREATE sent by anyone else finds no creation, or another creation
+    // parameter. (The system refuses to post the message.) A binding left by a window that went
+    // without its last message is replaced when its handle comes back.
+    static void bindIfBeingCreated(HWND window, LPARAM lParam) {
+        State*& creating = stateBeingCreated();
+        if (!creating || !lParam) return;
+        if (reinterpret_cast<CREATESTRUCTW const*>(lParam)->lpCreateParams != creating) return;
+        creating->window = window;
+        registry().bind(window, creating);
+        creating = nullptr;
+    }
+
     // Gives the state to the window; a window already gone takes nothing.
     void handOver(bool close = true) noexcept {
         State* state = state_;
@@ -139,15 +212,11 @@ private:
     }
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == WM_NCCREATE) {
-            auto* created = static_cast<State*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-            created->window = window;
-            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-        }
-        auto* state = reinterpret_cast<State*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (message == WM_NCCREATE) bindIfBeingCreated(window, lParam);
+        State* state = registry().find(window);
         bool const last = message == WM_NCDESTROY && state;
         if (last) {
-            SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+            registry().unbind(window);
             state->window = nullptr;
         }
         LRESULT result = 0;

@@ -12,7 +12,7 @@ target_link_libraries(commandline_instance PRIVATE OrvaniUtils orvani_win orvani
 target_link_options(commandline_instance PRIVATE -municode)
 # The first instance also makes a dispatcher window, which the dispatcher's tests look for.
 orvani_add_test(commandlinehandoff_test SOURCES commandlinehandoff_test.cpp LIBS orvani_win LOCK dispatcher_window)
-add_dependencies(commandlinehandoff_test commandline_instance)
+add_dependencies(commandlinehandoff_test commandline_instance desktop_intruder)
 
 # The command-line tool, run as a user would.
 add_test(NAME orvani_tool.parse_options COMMAND orvani-tool parse-options "app.exe /b:2 /a \"x y\" /b:3")
