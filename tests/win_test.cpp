@@ -368,6 +368,7 @@ TEST(MessageWindowHelper, WhatStandsInTheUserDataNeverReachesTheProcedure) {
     windows[0]->destroy();
     EXPECT_FALSE(IsWindow(first));
     EXPECT_EQ(2, SendMessageW(second, kAsk, 0, 0));
+}
 
 // ---- Module paths ----
 
