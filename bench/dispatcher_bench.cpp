@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "orvaniutils/windowsmessagequeuehelper.h"
+#include "support/testsupport.h"
 #include "win/scopedhandle.h"
 
 namespace {
@@ -313,19 +314,8 @@ int measureFlood(const char* modeName) {
 
 // Runs this program again for one mode, sharing this console.
 int runChild(std::wstring const& arguments) {
-    wchar_t self[MAX_PATH];
-    GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring commandLine = L"\"" + std::wstring(self) + L"\" " + arguments;
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(self, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process))
-        return 1;
-    UniqueHandle child(process.hProcess), mainThread(process.hThread);
-    WaitForSingleObject(child.get(), INFINITE);
-    DWORD code = 1;
-    GetExitCodeProcess(child.get(), &code);
-    return static_cast<int>(code);
+    std::wstring const self = testsupport::programPath();
+    return static_cast<int>(testsupport::runChild(L"\"" + self + L"\" " + arguments, INFINITE, self.c_str()));
 }
 
 }  // namespace

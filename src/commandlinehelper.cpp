@@ -19,6 +19,7 @@
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #include "win/messagewindow.h"
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 
@@ -195,9 +196,7 @@ bool ensureWindow() {
         return false;
     }
     // The window's procedure lives in this module; it must stay loaded as long as the window.
-    HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                       reinterpret_cast<LPCWSTR>(&onWindowMessage), &self);
+    win::pinThisModule();
     ORVANI_LOG(DMQ_LOG_INFO, "Command line helper window created");
     return true;
 }

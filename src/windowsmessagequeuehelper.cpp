@@ -14,6 +14,7 @@
 #include "logging.h"
 #include "dmq/mutex.h"
 #include "win/messagewindow.h"
+#include "win/modulepath.h"
 #include "win/scopedhandle.h"
 #include "windowsmessagequeuehooks.h"
 
@@ -176,10 +177,7 @@ bool handleDispatcherMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 // that it holds, a thread cannot end. So once the dispatcher exists, the library stays loaded
 // until the process ends.
 bool keepLibraryLoaded() {
-    HMODULE self = nullptr;
-    if (GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
-                           reinterpret_cast<LPCWSTR>(&handleDispatcherMessage), &self))
-        return true;
+    if (win::pinThisModule()) return true;
     DWORD error = GetLastError();
     ORVANI_LOG(DMQ_LOG_ERROR, "The library could not be kept loaded for the dispatcher window, error: " << error);
     return false;

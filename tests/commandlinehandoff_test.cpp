@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "support/childprocess.h"
 #include "support/testsupport.h"
 #include "win/messagewindow.h"
 #include "win/scopedhandle.h"
@@ -28,12 +29,7 @@ constexpr DWORD kPatienceMs = 30000;
 constexpr char kSecondPassword[] = "Sentinel-Pw-7Q9";
 constexpr char kFirstPassword[] = "FirstPw-Sentinel1";
 
-std::wstring helperPath() {
-    wchar_t path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    std::wstring self(path, length);
-    return self.substr(0, self.find_last_of(L'\\') + 1) + L"commandline_instance.exe";
-}
+std::wstring helperPath() { return testsupport::besideThisProgram(L"commandline_instance.exe"); }
 
 std::wstring helperCommand(std::wstring const& arguments) {
     return L"\"" + helperPath() + L"\" " + arguments;
@@ -42,16 +38,7 @@ std::wstring helperCommand(std::wstring const& arguments) {
 // A program started without waiting for it; ended if it is still running at the end.
 class Process {
 public:
-    explicit Process(std::wstring commandLine) {
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION info{};
-        if (CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                           &info)) {
-            process_.reset(info.hProcess);
-            orvaniutils::win::UniqueHandle mainThread(info.hThread);
-        }
-    }
+    explicit Process(std::wstring commandLine) : process_(testsupport::startChild(std::move(commandLine)).process) {}
     ~Process() {
         if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
             TerminateProcess(process_.get(), testsupport::kChildTimedOut);

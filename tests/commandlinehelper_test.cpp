@@ -22,6 +22,7 @@
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #include "support/testsupport.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -264,28 +265,22 @@ TEST(HandOffBlock, IsFlagPaddingUtf16AndANulUnit) {
 // byte read past it.
 class GuardedBlock {
 public:
-    GuardedBlock() {
-        base_ = static_cast<unsigned char*>(
-            VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+    GuardedBlock() : memory_(VirtualAlloc(nullptr, 2 * kPage, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE)) {
         DWORD old = 0;
-        if (base_) VirtualProtect(base_ + kPage, kPage, PAGE_NOACCESS, &old);
+        if (memory_) VirtualProtect(base() + kPage, kPage, PAGE_NOACCESS, &old);
     }
-    ~GuardedBlock() {
-        if (base_) VirtualFree(base_, 0, MEM_RELEASE);
-    }
-    GuardedBlock(GuardedBlock const&) = delete;
-    GuardedBlock& operator=(GuardedBlock const&) = delete;
 
     // Copies the bytes so that they end where the readable page does.
     void const* place(std::string const& bytes) {
-        unsigned char* at = base_ + kPage - bytes.size();
+        unsigned char* at = base() + kPage - bytes.size();
         memcpy(at, bytes.data(), bytes.size());
         return at;
     }
 
 private:
     static constexpr size_t kPage = 4096;
-    unsigned char* base_ = nullptr;
+    unsigned char* base() const { return static_cast<unsigned char*>(memory_.get()); }
+    orvaniutils::win::UniqueVirtualMemory memory_;
 };
 
 TEST(HandOffBlock, MalformedBlocksAreRefusedWithoutReadingPastTheirSize) {

@@ -215,7 +215,7 @@ private:
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
         Dispatcher::initialize(mode);
         hookedWindow = findDispatcherWindow();
-        HHOOK hook = SetWindowsHookExW(WH_GETMESSAGE, recordDrain, nullptr, GetCurrentThreadId());
+        orvaniutils::win::UniqueHook hook(SetWindowsHookExW(WH_GETMESSAGE, recordDrain, nullptr, GetCurrentThreadId()));
         std::shared_future<void> released = release_.get_future().share();
         started.set_value(GetCurrentThreadId());
         if (start == Held) released.wait();
@@ -223,7 +223,6 @@ private:
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
-        if (hook) UnhookWindowsHookEx(hook);
     }
 
     std::thread thread_;
@@ -339,10 +338,10 @@ TEST_P(DispatcherInEitherMode, InitializeWhoseWindowIsRefusedStillRecordsTheUiTh
     bool hooked = false, initialized = true, affine = false, ranAtOnce = false;
     std::promise<void> checkedOnWorker;
     std::thread ui([&] {
-        HHOOK hook = SetWindowsHookExW(WH_CBT, refuseDispatcherWindow, nullptr, GetCurrentThreadId());
-        hooked = hook != nullptr;
+        orvaniutils::win::UniqueHook hook(SetWindowsHookExW(WH_CBT, refuseDispatcherWindow, nullptr, GetCurrentThreadId()));
+        hooked = hook.isValid();
         Dispatcher::initialize(GetParam());
-        if (hook) UnhookWindowsHookEx(hook);
+        hook.reset();
         initialized = Dispatcher::isInitialized();
         affine = Dispatcher::checkThreadAffinity();
         bool ran = false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "orvaniutils/systemutils.h"
+#include "support/childprocess.h"
 #include "support/handlecount.h"
 #include "support/systemsupport.h"
 #include "support/testsupport.h"
@@ -472,28 +473,23 @@ protected:
         ASSERT_TRUE(CopyFileW(besideThisProgram(L"device_cmd_child.exe").c_str(), path_.c_str(), FALSE));
     }
     void TearDown() override {
-        for (PROCESS_INFORMATION& process : started_) {
-            orvaniutils::win::UniqueHandle child(process.hProcess), mainThread(process.hThread);
-            TerminateProcess(child.get(), 0);
-            WaitForSingleObject(child.get(), 5000);
+        for (testsupport::StartedChild const& child : started_) {
+            TerminateProcess(child.process.get(), 0);
+            WaitForSingleObject(child.process.get(), 5000);
         }
     }
     unsigned long start() {
-        std::wstring commandLine = L"\"" + path_ + L"\" idle 60000";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        PROCESS_INFORMATION process{};
-        if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                            &process))
-            return 0;
-        started_.push_back(process);
-        WaitForInputIdle(process.hProcess, 2000);
-        return process.dwProcessId;
+        testsupport::StartedChild child = testsupport::startChild(L"\"" + path_ + L"\" idle 60000");
+        if (!child) return 0;
+        WaitForInputIdle(child.process.get(), 2000);
+        unsigned long const id = child.id;
+        started_.push_back(std::move(child));
+        return id;
     }
 
     testsupport::TempDir dir_;
     std::wstring name_, path_;
-    std::vector<PROCESS_INFORMATION> started_;
+    std::vector<testsupport::StartedChild> started_;
 };
 
 TEST_F(ProbeProcesses, FindsEveryProcessOfThatExactName) {

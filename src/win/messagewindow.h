@@ -24,6 +24,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "win/modulepath.h"
+
 namespace orvaniutils {
 namespace win {
 
@@ -201,14 +203,6 @@ private:
         }
         state->owner = nullptr;
         if (close) PostMessageW(state->window, WM_CLOSE, 0, 0);
-    }
-
-    static HINSTANCE thisModule() {
-        HMODULE module = nullptr;
-        GetModuleHandleExW(
-            GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-            reinterpret_cast<LPCWSTR>(&MessageWindow::procedure), &module);
-        return module;
     }
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -21,6 +21,14 @@ namespace win {
 // The DLL or program whose code makes the call (each module has its own copy of this function).
 inline HMODULE thisModule() noexcept { return reinterpret_cast<HMODULE>(&__ImageBase); }
 
+// Keeps the calling module loaded until the process ends, whatever FreeLibrary calls follow: for
+// a module whose code a window or a thread still runs. False (with the last error) on failure.
+inline bool pinThisModule() noexcept {
+    HMODULE pinned = nullptr;
+    return GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_PIN,
+                              reinterpret_cast<LPCWSTR>(thisModule()), &pinned) != FALSE;
+}
+
 // A path from a system function that fills a caller's buffer and returns the length written:
 // the buffer grows until the path fits, up to the longest path the system has (32,767
 // characters). A path that does not fit comes back cut to the buffer, with or without a

@@ -20,6 +20,8 @@ struct ChildOptions {
     // alone), made inheritable for it alone; its standard input is then empty.
     HANDLE output = nullptr;
     HANDLE errors = nullptr;
+    // With output: the child's standard input instead of an empty one.
+    HANDLE input = nullptr;
 };
 
 struct StartedChild {

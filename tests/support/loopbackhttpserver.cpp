@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "support/childprocess.h"
 #include "support/waiting.h"
 
 namespace testsupport {
@@ -32,29 +33,20 @@ unsigned readPort(HANDLE output) {
 }  // namespace
 
 LoopbackHttpServer::LoopbackHttpServer(Scheme scheme) : scheme_(scheme) {
-    SECURITY_ATTRIBUTES inheritable{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     UniqueHandle inputRead, inputWrite, outputRead, outputWrite;
-    if (!CreatePipe(inputRead.receive(), inputWrite.receive(), &inheritable, 0) ||
-        !CreatePipe(outputRead.receive(), outputWrite.receive(), &inheritable, 0))
+    if (!CreatePipe(inputRead.receive(), inputWrite.receive(), nullptr, 0) ||
+        !CreatePipe(outputRead.receive(), outputWrite.receive(), nullptr, 0))
         return;
-    SetHandleInformation(inputWrite.get(), HANDLE_FLAG_INHERIT, 0);
-    SetHandleInformation(outputRead.get(), HANDLE_FLAG_INHERIT, 0);
 
     std::wstring commandLine = L"http_test_server.exe \"" + folder_.path() + L"\"";
     if (scheme == Scheme::Https) commandLine += L" --tls";
     if (scheme == Scheme::HttpsChaCha20Only) commandLine += L" --tls-chacha20";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inputRead.get();
-    startup.hStdOutput = outputWrite.get();
-    startup.hStdError = outputWrite.get();
-    PROCESS_INFORMATION process{};
-    if (!CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
-        return;
-    process_.reset(process.hProcess);
-    UniqueHandle thread(process.hThread);
+    testsupport::ChildOptions pipes;
+    pipes.output = outputWrite.get();
+    pipes.input = inputRead.get();
+    testsupport::StartedChild server = testsupport::startChild(commandLine, pipes);
+    if (!server) return;
+    process_ = std::move(server.process);
     input_ = std::move(inputWrite);
     // Only the child keeps these ends, so a dead server shows as a broken pipe.
     inputRead.reset();

@@ -166,17 +166,18 @@ StartedChild startChild(std::wstring commandLine, ChildOptions const& options) {
     startup.cb = sizeof startup;
     UniqueHandle emptyInput;
     if (options.output) {
-        emptyInput.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                     OPEN_EXISTING, 0, nullptr));
+        if (!options.input)
+            emptyInput.reset(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                         OPEN_EXISTING, 0, nullptr));
         startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = emptyInput.get();
+        startup.hStdInput = options.input ? options.input : emptyInput.get();
         startup.hStdOutput = options.output;
         startup.hStdError = options.errors ? options.errors : options.output;
     }
     PROCESS_INFORMATION process{};
     BOOL started = FALSE;
     {
-        InheritedFor input(emptyInput.get()), output(options.output), errors(options.errors);
+        InheritedFor input(startup.hStdInput), output(options.output), errors(options.errors);
         started = CreateProcessW(options.applicationName, &commandLine[0], nullptr, nullptr,
                                  options.output != nullptr, options.creationFlags, nullptr, options.currentFolder,
                                  &startup, &process);

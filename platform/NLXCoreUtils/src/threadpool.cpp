@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "NLXCoreUtils.h"
+#include "win/modulepath.h"
 
 namespace NLXCoreUtils {
 
@@ -14,13 +15,6 @@ struct Task {
     std::function<void()> work;
     std::string description;
 };
-
-HMODULE thisModule() {
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&thisModule), &module);
-    return module;
-}
 
 void CALLBACK runTask(PTP_CALLBACK_INSTANCE, void* context) {
     std::unique_ptr<Task> task(static_cast<Task*>(context));
@@ -41,7 +35,7 @@ void ThreadUtils::runInThreadPool(std::function<void()> work, std::string const&
     // Naming this module as the callbacks' library keeps it loaded while a task is pending.
     TP_CALLBACK_ENVIRON environment;
     InitializeThreadpoolEnvironment(&environment);
-    SetThreadpoolCallbackLibrary(&environment, thisModule());
+    SetThreadpoolCallbackLibrary(&environment, orvaniutils::win::thisModule());
     if (TrySubmitThreadpoolCallback(runTask, task.get(), &environment))
         task.release();
     else
