@@ -8,13 +8,14 @@
 
 #include "NLXCoreUtils.h"
 #include "orvaniutils/textutils.h"
+#include "win/systemtext.h"
 
 namespace orvaniutils {
 namespace automation {
 
 std::uint32_t parseAddress(std::string const& text, bool& ok) {
     in_addr address{};
-    ok = !text.empty() && text.find('\0') == std::string::npos && inet_pton(AF_INET, text.c_str(), &address) == 1;
+    ok = !text.empty() && win::reachesWin32Whole(text) && inet_pton(AF_INET, text.c_str(), &address) == 1;
     return ok ? address.s_addr : 0;
 }
 

@@ -15,6 +15,7 @@
 #include "orvaniutils/textutils.h"
 #include "registryutils_internal.h"
 #include "win/regkey.h"
+#include "win/systemtext.h"
 
 ORVANI_LOG_CATEGORY("registry-utils");
 
@@ -52,9 +53,8 @@ size_t keyLevels(std::wstring const& path) {
 const wchar_t kPasswordValueName[] = L"ConnectionPassword";
 const wchar_t kMaskedPassword[] = L"*******";
 
-// The Win32 registry functions take NUL-terminated names: a name with a NUL inside would be
-// cut there and name another key or value.
-bool hasEmbeddedNul(std::wstring const& text) { return text.find(L'\0') != std::wstring::npos; }
+// A name with a NUL inside would be cut there and name another key or value.
+bool hasEmbeddedNul(std::wstring const& text) { return !win::reachesWin32Whole(text); }
 
 // UTF-16 text up to the first NUL, never past the bytes the registry returned (a value need
 // not end in a NUL; an odd last byte is no whole character).

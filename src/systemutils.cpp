@@ -20,6 +20,7 @@
 #include "YRDDll.h"
 #include "bootstrapproperties.h"
 #include "logging.h"
+#include "messageexception.h"
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/registryutils.h"
 #include "orvaniutils/spellcheckutils.h"
@@ -28,6 +29,7 @@
 #include "win/delayload.h"
 #include "win/modulepath.h"
 #include "win/scopedhandle.h"
+#include "win/systemtext.h"
 
 ORVANI_LOG_CATEGORY("SystemUtils");
 
@@ -38,16 +40,6 @@ namespace {
 const DWORD kEnvBufferLength = 256;
 const size_t kMaxPathLength = 260;
 
-// std::exception itself carries no message on this runtime; this one does and is caught as
-// std::exception.
-class PathTooLong : public std::exception {
-public:
-    explicit PathTooLong(std::string message) : message_(std::move(message)) {}
-    const char* what() const noexcept override { return message_.c_str(); }
-
-private:
-    std::string message_;
-};
 
 bool dpiAwarenessSwitchedOff() {
     return NLXCoreUtils::caseInsensitiveStringEquals(readBootstrapProperty("EnableDPIAware"), "false");
@@ -262,7 +254,7 @@ std::wstring volumeOf(std::wstring const& path) {
 // ("C:lib.dll"), one longer than the system takes, or a relative path without a known
 // installation directory.
 std::wstring dllFolderOf(std::wstring const& path, std::wstring const& installation) {
-    if (path.empty() || path.find(L'\0') != std::wstring::npos) return std::wstring();
+    if (path.empty() || !win::reachesWin32Whole(path)) return std::wstring();
     std::wstring anchored;
     if (isFullyQualified(path)) {
         anchored = path;
@@ -613,7 +605,7 @@ std::wstring SystemUtils::getEnvVar(std::wstring const& name) {
 std::wstring SystemUtils::getPathFromEnvVar(std::wstring const& name) {
     std::wstring value = getEnvVar(name);
     if (value.size() <= kMaxPathLength) return value;
-    throw PathTooLong("The " + toString(value) + " path stored under " + toString(name) +
+    throw MessageException("The " + toString(value) + " path stored under " + toString(name) +
                       " exceeds the limit of " + std::to_string(kMaxPathLength) + " characters.");
 }
 

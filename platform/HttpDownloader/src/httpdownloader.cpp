@@ -12,6 +12,7 @@
 
 #include "transfer.h"
 #include "win/scopedhandle.h"
+#include "win/systemtext.h"
 #include "win/utf.h"
 
 namespace HttpDownloader {
@@ -181,7 +182,7 @@ bool setSink(CURL* easy, Sink& sink) {
 HttpDownloadResult downloadFile(Run const& run, std::string const& url, std::string const& filePath,
                                 std::function<void(double, double)> const& progress, long timeoutSeconds,
                                 bool followRedirects) {
-    if (filePath.empty() || filePath.find('\0') != std::string::npos)
+    if (filePath.empty() || !orvaniutils::win::reachesWin32Whole(filePath))
         return HttpDownloadResultEnum::FileError;
     Transfer transfer(Transfer::Direction::Download, run.hooks(progress));
     if (!transfer.configure(url, timeoutSeconds, followRedirects))
