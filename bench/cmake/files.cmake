@@ -3,4 +3,4 @@ add_executable(files_bench ${CMAKE_CURRENT_LIST_DIR}/../files_bench.cpp)
 target_link_libraries(files_bench PRIVATE orvaniutils_internal orvani_warnings)
 # The HTML image functions on a chat message and on hostile documents, beside plain libxml2.
 add_executable(htmlimg_bench ${CMAKE_CURRENT_LIST_DIR}/../htmlimg_bench.cpp)
-target_link_libraries(htmlimg_bench PRIVATE OrvaniUtils LibXml2::LibXml2 orvani_win orvani_warnings)
+target_link_libraries(htmlimg_bench PRIVATE OrvaniUtils::OrvaniUtils LibXml2::LibXml2 orvani_win orvani_warnings)

@@ -61,7 +61,7 @@ set_tests_properties(adoption.development_key_refused PROPERTIES TIMEOUT 300
 # The hostile-input sweep: every text-taking function in a child process per hostile input.
 add_library(orvani_text_cases STATIC sweep/textcases.cpp)
 target_include_directories(orvani_text_cases PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(orvani_text_cases PUBLIC OrvaniUtils orvani_test_support orvani_win PRIVATE orvani_warnings)
+target_link_libraries(orvani_text_cases PUBLIC OrvaniUtils::OrvaniUtils orvani_test_support orvani_win PRIVATE orvani_warnings)
 add_executable(hostile_text_child helpers/hostile_text_child.cpp)
 target_link_libraries(hostile_text_child PRIVATE orvani_text_cases orvani_warnings)
 target_link_options(hostile_text_child PRIVATE -municode)

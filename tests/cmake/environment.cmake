@@ -2,7 +2,7 @@
 # with one of the test detection libraries (answering 1, 2, 3, or lacking the export).
 orvani_add_test(environmentutils_test SOURCES environmentutils_test.cpp)
 add_executable(environment_child helpers/environment_child.cpp)
-target_link_libraries(environment_child PRIVATE OrvaniUtils orvani_warnings)
+target_link_libraries(environment_child PRIVATE OrvaniUtils::OrvaniUtils orvani_warnings)
 target_link_options(environment_child PRIVATE -municode)
 foreach(answer 1 2 3 no_export)
   add_library(environment_detection_${answer} SHARED helpers/environment_detection_library.cpp)
