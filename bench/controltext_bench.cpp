@@ -33,8 +33,8 @@ bool compare(const char* name, std::wstring const& text, HDC dc, HFONT font, REC
     std::wstring ours, theirs;
     const double fast = bestMilliseconds(5, [&] { ours = library(text, dc, font, rect, 0); });
     const double slow = bestMilliseconds(2, [&] { theirs = plain(text, dc, font, rect, 0); });
-    std::printf("%-34s library %9.3f ms   one measurement per beginning %9.3f ms   ratio %6.1fx %s\n", name, fast,
-                slow, slow / fast, ours == theirs ? "" : "RESULTS DIFFER");
+    std::printf("%-34s library %9.3f ms   one measurement per beginning %9.3f ms   ratio %6.1fx %s\n", name,
+                fast, slow, slow / fast, ours == theirs ? "" : "RESULTS DIFFER");
     return ours == theirs;
 }
 
@@ -51,12 +51,12 @@ int main() {
     const RECT narrow{0, 0, 300, 0};
     const RECT wide{0, 0, 14000, 0};
     bool same = true;
-    same &= compare("ellipsis, cut near the start", words, dc, font, narrow, orvaniutils::getYRDControlTextWithElipsis,
-                    reference::withEllipsis);
-    same &= compare("ellipsis, cut near the end", words, dc, font, wide, orvaniutils::getYRDControlTextWithElipsis,
-                    reference::withEllipsis);
-    same &= compare("lines, word wrapping", words, dc, font, narrow, orvaniutils::getYRDControlTextInMultilines,
-                    reference::inMultilines);
+    same &= compare("ellipsis, cut near the start", words, dc, font, narrow,
+                    orvaniutils::getYRDControlTextWithElipsis, reference::withEllipsis);
+    same &= compare("ellipsis, cut near the end", words, dc, font, wide,
+                    orvaniutils::getYRDControlTextWithElipsis, reference::withEllipsis);
+    same &= compare("lines, word wrapping", words, dc, font, narrow,
+                    orvaniutils::getYRDControlTextInMultilines, reference::inMultilines);
     same &= compare("lines, character wrapping", oneWord, dc, font, narrow,
                     orvaniutils::getYRDControlTextInMultilines, reference::inMultilines);
     return same ? 0 : 1;

@@ -111,7 +111,9 @@ UniqueWindow createPlainWindow(WNDPROC procedure, const wchar_t* className) {
                                         nullptr, nullptr, nullptr));
 }
 
-UniqueWindow createBaselineWindow() { return createPlainWindow(baselineWindowProcedure, L"DispatcherBenchBaseline"); }
+UniqueWindow createBaselineWindow() {
+    return createPlainWindow(baselineWindowProcedure, L"DispatcherBenchBaseline");
+}
 
 // One way of handing an item to the UI thread, called on a worker thread.
 using Handover = std::function<void()>;
@@ -217,7 +219,8 @@ int measureMode(const char* modeName, long items) {
         for (int workers : {1, 8}) {
             double rawRate = itemsPerSecond(raw, workers, items);
             double rate = itemsPerSecond(dispatched, workers, items);
-            std::printf("%-7s %7d  %23.0f  %18.0f  %5.2f\n", modeName, workers, rawRate, rate, rate / rawRate);
+            std::printf("%-7s %7d  %23.0f  %18.0f  %5.2f\n", modeName, workers, rawRate, rate,
+                        rate / rawRate);
         }
         Latency rawLatency = dispatchLatency([baseline](std::function<void()> function) {
             // The baseline's item is a raw message too; it carries the function only so that
@@ -225,9 +228,8 @@ int measureMode(const char* modeName, long items) {
             auto* carried = new std::function<void()>(std::move(function));
             while (!PostMessageW(baseline, kRunOnUiThread, 0, reinterpret_cast<LPARAM>(carried))) Sleep(0);
         });
-        Latency latency = dispatchLatency([](std::function<void()> function) {
-            Dispatcher::dispatchForExecution(std::move(function));
-        });
+        Latency latency = dispatchLatency(
+            [](std::function<void()> function) { Dispatcher::dispatchForExecution(std::move(function)); });
         std::printf("%-7s latency us  raw median %.1f p99 %.1f  dispatcher median %.1f p99 %.1f\n", modeName,
                     rawLatency.median, rawLatency.p99, latency.median, latency.p99);
     });

@@ -60,7 +60,8 @@ void plainLibxml2(std::string const& input) {
         xmlReadMemory(input.data(), static_cast<int>(input.size()), nullptr, nullptr, XML_PARSE_NONET));
     if (!document) return;
     for (xmlNodePtr node = xmlDocGetRootElement(document.get())->children; node; node = node->next)
-        if (node->type == XML_ELEMENT_NODE) orvaniutils::win::UniqueXmlString(xmlGetProp(node, BAD_CAST "name"));
+        if (node->type == XML_ELEMENT_NODE)
+            orvaniutils::win::UniqueXmlString(xmlGetProp(node, BAD_CAST "name"));
 }
 
 }  // namespace
@@ -68,12 +69,16 @@ void plainLibxml2(std::string const& input) {
 int main() {
     xmlInitParser();
     std::printf("%-58s %15s %15s\n", "input and function", "size", "median");
-    row("chat message: updateSourceToValue", kMessage,
+    row(
+        "chat message: updateSourceToValue", kMessage,
         [] { HtmlImgUtils::updateSourceToValue(kMessage, "new.png"); }, 201);
-    row("chat message: extractImageSrcPaths", kMessage, [] { HtmlImgUtils::extractImageSrcPaths(kMessage); }, 201);
+    row(
+        "chat message: extractImageSrcPaths", kMessage, [] { HtmlImgUtils::extractImageSrcPaths(kMessage); },
+        201);
     for (size_t references : {2000u, 10000u}) {
         std::string attack = entityAttack(references);
-        std::string label = "entity attack, " + std::to_string(references) + " references: updateSourceToValue";
+        std::string label =
+            "entity attack, " + std::to_string(references) + " references: updateSourceToValue";
         row(label.c_str(), attack, [&] { HtmlImgUtils::updateSourceToValue(attack, "new.png"); });
         label = "entity attack, " + std::to_string(references) + " references: extractImageSrcPaths";
         row(label.c_str(), attack, [&] { HtmlImgUtils::extractImageSrcPaths(attack); });
@@ -87,16 +92,19 @@ int main() {
     std::string attributes;
     for (size_t i = 0; attributes.size() < (1u << 20); ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
     std::string manyXml = "<r><img name=\"connect_screen_capture\"" + attributes + "/></r>";
-    row("one image with a mebibyte of attributes: updateSourceToValue", manyXml,
+    row(
+        "one image with a mebibyte of attributes: updateSourceToValue", manyXml,
         [&] { HtmlImgUtils::updateSourceToValue(manyXml, "new.png"); }, 1);
     std::string manyHtml = "<img" + attributes + ">";
-    row("one image with a mebibyte of attributes: extractImageSrcPaths", manyHtml,
+    row(
+        "one image with a mebibyte of attributes: extractImageSrcPaths", manyHtml,
         [&] { HtmlImgUtils::extractImageSrcPaths(manyHtml); }, 1);
     std::printf("\nplain libxml2, the attack read with xmlGetProp (time grows with the square):\n");
     for (size_t references : {100u, 200u, 400u, 800u}) {
         std::string attack = entityAttack(references);
         std::string label = "entity attack, " + std::to_string(references) + " references";
-        row(label.c_str(), attack, [&] { plainLibxml2(attack); }, 1);
+        row(
+            label.c_str(), attack, [&] { plainLibxml2(attack); }, 1);
     }
     return 0;
 }

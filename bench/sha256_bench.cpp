@@ -84,7 +84,8 @@ Digest opensslStream(std::vector<unsigned char>& buffer, size_t total, size_t pi
     SHA256_CTX context;
     Digest digest(32);
     SHA256_Init(&context);
-    for (size_t at = 0; at < total; at += piece) SHA256_Update(&context, buffer.data() + at % buffer.size(), piece);
+    for (size_t at = 0; at < total; at += piece)
+        SHA256_Update(&context, buffer.data() + at % buffer.size(), piece);
     SHA256_Final(digest.data(), &context);
     return digest;
 }
@@ -236,7 +237,8 @@ void fipsProviderRow() {
 // printed once it has ended.
 void maskedChildRow() {
     std::string option = kOpenSslRowsOption;
-    std::wstring commandLine = L"\"" + testsupport::programPath() + L"\" " + std::wstring(option.begin(), option.end());
+    std::wstring commandLine =
+        L"\"" + testsupport::programPath() + L"\" " + std::wstring(option.begin(), option.end());
     SetEnvironmentVariableW(L"OPENSSL_ia32cap", kWithoutAesNiAndSha);
     testsupport::ChildRun run = testsupport::runChildCapturingOutput(commandLine, 600000);
     SetEnvironmentVariableW(L"OPENSSL_ia32cap", nullptr);

@@ -26,8 +26,8 @@ void measure(const char* label, int rounds, Work work) {
 }  // namespace
 
 int main() {
-    std::string helper =
-        "\"" + testsupport::utf8(testsupport::besideThisProgram(L"device_cmd_child.exe")) + "\" print 480a4d616b65720d0a";
+    std::string helper = "\"" + testsupport::utf8(testsupport::besideThisProgram(L"device_cmd_child.exe")) +
+                         "\" print 480a4d616b65720d0a";
     std::string output;
     measure("executeDeviceCMD (helper program)", 20, [&] { SystemUtils::executeDeviceCMD(helper, output); });
     measure("isNetworkConnectionAvailable(mode)", 2000,

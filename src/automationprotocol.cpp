@@ -68,7 +68,8 @@ const char kSignInTag[] = "[SIGNIN]";
 bool windowTitleOf(std::string const& token, std::string& title) {
     const size_t colon = token.rfind(':');
     const size_t semicolon = token.rfind(';');
-    if (colon == std::string::npos || semicolon == std::string::npos || colon == 0 || semicolon == 0) return false;
+    if (colon == std::string::npos || semicolon == std::string::npos || colon == 0 || semicolon == 0)
+        return false;
     // An empty title would name every untitled window of the process.
     if (semicolon <= colon + 1) return false;
     title = token.substr(colon + 1, semicolon - colon - 1);

@@ -1,8 +1,10 @@
 #include "orvaniutils/automationutils.h"
 
+// Winsock first, then the headers that build on its types.
 #include <winsock2.h>
-#include <ws2tcpip.h>
+
 #include <mstcpip.h>
+#include <ws2tcpip.h>
 
 #ifndef SIO_UDP_CONNRESET
 #define SIO_UDP_CONNRESET _WSAIOW(IOC_VENDOR, 12)
@@ -18,8 +20,8 @@
 #include "NLXCoreUtils.h"
 #include "automationprotocol.h"
 #include "bootstrapproperties.h"
-#include "logging.h"
 #include "dmq/mutex.h"
+#include "logging.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #include "win/modulepath.h"
@@ -116,7 +118,8 @@ struct AutomationUtils::State {
     std::atomic<int> listenerPort{0};
     win::UniqueHandle senderEnded{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
 
-    State(IPluginRuntime* withRuntime, std::string name) : runtime(withRuntime), instanceName(std::move(name)) {}
+    State(IPluginRuntime* withRuntime, std::string name)
+        : runtime(withRuntime), instanceName(std::move(name)) {}
 
     bool wants(int level) const { return runtime && runtime->isLogLevelEnabled(level); }
 
@@ -124,7 +127,8 @@ struct AutomationUtils::State {
         runtime->writeLog(level, "automationutils", modulePath, line, function, message);
         if (level <= 3 && IsDebuggerPresent()) {
             std::wostringstream where;
-            where << message << L"\r\nautomationutils(" << line << L") : function [" << widened(function) << L"]";
+            where << message << L"\r\nautomationutils(" << line << L") : function [" << widened(function)
+                  << L"]";
             OutputDebugStringW(where.str().c_str());
         }
     }
@@ -132,14 +136,14 @@ struct AutomationUtils::State {
 
 // A record through the plug-in runtime, composed only when the runtime wants its level.
 #define AUTOMATION_LOG(state, level, parts)                                                             \
-    do {                                                                                               \
-        if ((state).wants(level)) {                                                                    \
+    do {                                                                                                \
+        if ((state).wants(level)) {                                                                     \
             static constexpr ::orvaniutils::logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> \
-                automationFunction_(__PRETTY_FUNCTION__);                                              \
-            std::wostringstream automationStream_;                                                     \
-            automationStream_ << parts;                                                                \
-            (state).write(level, __LINE__, automationFunction_.text, automationStream_.str());         \
-        }                                                                                              \
+                automationFunction_(__PRETTY_FUNCTION__);                                               \
+            std::wostringstream automationStream_;                                                      \
+            automationStream_ << parts;                                                                 \
+            (state).write(level, __LINE__, automationFunction_.text, automationStream_.str());          \
+        }                                                                                               \
     } while (0)
 
 namespace {
@@ -162,8 +166,8 @@ Peer peerAt(std::uint32_t address, unsigned short port) {
 std::string receiveInto(SOCKET socket, char (&buffer)[kBufferSize], Peer& from, int& error) {
     std::memset(buffer, 0, sizeof buffer);
     from.length = sizeof from.address;
-    const int received = recvfrom(socket, buffer, kBufferSize, 0, reinterpret_cast<sockaddr*>(&from.address),
-                                  &from.length);
+    const int received =
+        recvfrom(socket, buffer, kBufferSize, 0, reinterpret_cast<sockaddr*>(&from.address), &from.length);
     error = received == SOCKET_ERROR ? WSAGetLastError() : 0;
     return automation::datagramText(buffer, received);
 }
@@ -176,7 +180,8 @@ struct SocketFailures {
 };
 constexpr SocketFailures kListenerFailures{L"Failed to create socket object for listener",
                                            L"Failed to bind socket for listener", nullptr};
-constexpr SocketFailures kHostFailures{L"Failed to initialize socket for host", L"Failed to bind socket for host",
+constexpr SocketFailures kHostFailures{L"Failed to initialize socket for host",
+                                       L"Failed to bind socket for host",
                                        L"Failed to set timeout for client"};
 constexpr SocketFailures kClientFailures{L"Failed to create socket object for client", nullptr,
                                          L"Failed to set timeout for client"};
@@ -188,13 +193,14 @@ const wchar_t* openRoleSocket(win::UniqueSocket& socket, int port, SocketFailure
     socket.reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
     if (!socket) return failures.create;
     const Peer any = peerAt(htonl(INADDR_ANY), static_cast<unsigned short>(port));
-    if (failures.bind && bind(socket.get(), reinterpret_cast<const sockaddr*>(&any.address), any.length) != 0) {
+    if (failures.bind &&
+        bind(socket.get(), reinterpret_cast<const sockaddr*>(&any.address), any.length) != 0) {
         socket.reset();
         return failures.bind;
     }
     const DWORD timeout = kReceiveTimeoutMs;
-    if (failures.timeout && setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                                       sizeof timeout) != 0) {
+    if (failures.timeout && setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO,
+                                       reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0) {
         socket.reset();
         return failures.timeout;
     }
@@ -204,7 +210,8 @@ const wchar_t* openRoleSocket(win::UniqueSocket& socket, int port, SocketFailure
 
 }  // namespace
 
-AutomationUtils::AutomationUtils(IPluginRuntime* runtime, std::string name) : state_(new State(runtime, std::move(name))) {}
+AutomationUtils::AutomationUtils(IPluginRuntime* runtime, std::string name)
+    : state_(new State(runtime, std::move(name))) {}
 
 // The objects live until the process ends.
 AutomationUtils::~AutomationUtils() { delete state_; }
@@ -322,8 +329,9 @@ BOOL CALLBACK AutomationUtils::EnumWindowsProc(HWND window, LPARAM object) {
     auto* copy = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kBufferSize + 1));
     if (!copy) return TRUE;
     std::memcpy(copy, state.receiveBuffer, kBufferSize);
-    AUTOMATION_LOG(state, 5, L"Found top window [" << title << L"] send command ["
-                                                   << widened(automation::loggableCommand(copy)) << L"]");
+    AUTOMATION_LOG(state, 5,
+                   L"Found top window [" << title << L"] send command ["
+                                         << widened(automation::loggableCommand(copy)) << L"]");
     SendMessageW(window, WM_COMMAND, kWindowCommand, reinterpret_cast<LPARAM>(copy));
     return TRUE;
 }
@@ -351,7 +359,8 @@ void AutomationUtils::StartAutomationListener(int port) {
     }
     state.listenerPort = port;
     ResetEvent(state.senderEnded.get());
-    NLXCoreUtils::ThreadUtils::runInThreadPool([this] { SendCommand(); }, "Start to send command to test client");
+    NLXCoreUtils::ThreadUtils::runInThreadPool([this] { SendCommand(); },
+                                               "Start to send command to test client");
 
     while (!state.stopping) {
         Peer sender;
@@ -359,12 +368,14 @@ void AutomationUtils::StartAutomationListener(int port) {
         std::string command = receiveInto(state.udpSocket.get(), state.receiveBuffer, sender, error);
         if (state.stopping) break;
         if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in listener with error " << error);
-        if (!error && !automation::isAllowedPeer(sender.address.sin_addr.s_addr, readBootstrapProperty("AUTO_SERVER"),
-                                                 readBootstrapProperty("AUTO_CLIENTS")))
+        if (!error &&
+            !automation::isAllowedPeer(sender.address.sin_addr.s_addr, readBootstrapProperty("AUTO_SERVER"),
+                                       readBootstrapProperty("AUTO_CLIENTS")))
             continue;
         if (!error) state.peer = sender;
-        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(automation::loggableCommand(command)) << L"] ready ["
-                                                      << state.readyState << L"]");
+        AUTOMATION_LOG(state, 5,
+                       L"Receive command [" << widened(automation::loggableCommand(command)) << L"] ready ["
+                                            << state.readyState << L"]");
         answerListenerCommand(command);
         // A sign-in's password stays no longer than its command is handled.
         secureEraseString(command);
@@ -410,27 +421,27 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
         const automation::Command parsed = automation::parseCommand(command, state.started);
         const std::string shown = automation::loggableCommand(command);
         switch (parsed.kind) {
-        case automation::Command::kIgnoredBeforeStart:
-            break;
-        case automation::Command::kMenu:
-            state.globalMenuId = static_cast<int>(parsed.menuId);
-            WindowsMessageQueueHelper::runOnMainThread([] { EndMenu(); });
-            break;
-        case automation::Command::kWindow:
-            state.targetWindowTitle = parsed.windowTitle;
-            state.msgProcessed = false;
-            EnumWindows(&AutomationUtils::EnumWindowsProc, reinterpret_cast<LPARAM>(this));
-            if (!state.msgProcessed) {
-                AUTOMATION_LOG(state, 3, L"Message [" << widened(shown) << L"] is not processed");
-                Enqueue("[ERROR][" + shown + "] is not processed");
-            }
-            break;
-        case automation::Command::kInvalidCommand:
-            AUTOMATION_LOG(state, 2, L"Invalid command [" << widened(shown) << L"] received");
-            break;
-        case automation::Command::kInvalidFormat:
-            AUTOMATION_LOG(state, 2, L"Invalid format [" << widened(shown) << L"] received");
-            break;
+            case automation::Command::kIgnoredBeforeStart:
+                break;
+            case automation::Command::kMenu:
+                state.globalMenuId = static_cast<int>(parsed.menuId);
+                WindowsMessageQueueHelper::runOnMainThread([] { EndMenu(); });
+                break;
+            case automation::Command::kWindow:
+                state.targetWindowTitle = parsed.windowTitle;
+                state.msgProcessed = false;
+                EnumWindows(&AutomationUtils::EnumWindowsProc, reinterpret_cast<LPARAM>(this));
+                if (!state.msgProcessed) {
+                    AUTOMATION_LOG(state, 3, L"Message [" << widened(shown) << L"] is not processed");
+                    Enqueue("[ERROR][" + shown + "] is not processed");
+                }
+                break;
+            case automation::Command::kInvalidCommand:
+                AUTOMATION_LOG(state, 2, L"Invalid command [" << widened(shown) << L"] received");
+                break;
+            case automation::Command::kInvalidFormat:
+                AUTOMATION_LOG(state, 2, L"Invalid format [" << widened(shown) << L"] received");
+                break;
         }
     }
 }
@@ -443,7 +454,8 @@ void AutomationUtils::StartAutomationHost(int port) {
         AUTOMATION_LOG(state, 5, L"AUTO_CLIENTS isn't configured");
         return;
     }
-    AUTOMATION_LOG(state, 5, L"Start automation host at port [" << port << L"] for clients [" << widened(list) << L"]");
+    AUTOMATION_LOG(state, 5,
+                   L"Start automation host at port [" << port << L"] for clients [" << widened(list) << L"]");
     const std::vector<std::string> clients = automation::sortedAddressList(list);
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
@@ -466,7 +478,9 @@ void AutomationUtils::StartAutomationHost(int port) {
         if (state.stopping) break;
         if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in host with error " << error);
         const bool wasStarted = state.started;
-        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(text) << L"] started [" << (wasStarted ? 1 : 0) << L"]");
+        AUTOMATION_LOG(
+            state, 5,
+            L"Receive command [" << widened(text) << L"] started [" << (wasStarted ? 1 : 0) << L"]");
         if (!wasStarted && text.empty()) {
             const ULONGLONG now = GetTickCount64();
             if (lastLook != 0 && now - lastLook < kReceiveTimeoutMs) {
@@ -497,7 +511,8 @@ void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarte
         if (index > 0) {
             AUTOMATION_LOG(state, 5, L"Found client [" << widened(sender) << L"]");
             auto& connected = state.connectedClients;
-            if (std::find(connected.begin(), connected.end(), sender) == connected.end()) connected.push_back(sender);
+            if (std::find(connected.begin(), connected.end(), sender) == connected.end())
+                connected.push_back(sender);
         }
         AUTOMATION_LOG(state, 5, L"Send index [" << index << L"] to client");
         sendText(state.udpSocket.get(), std::to_string(index), state.peer);
@@ -512,9 +527,11 @@ void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarte
         return;
     }
     auto const& connected = state.connectedClients;
-    if (wasStarted && !text.empty() && std::find(connected.begin(), connected.end(), sender) != connected.end() &&
-        state.runtime && state.runtime->isRemoteLogEnabled() && state.runtime->isLogLevelEnabled(4)) {
-        static constexpr logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> function(__PRETTY_FUNCTION__);
+    if (wasStarted && !text.empty() &&
+        std::find(connected.begin(), connected.end(), sender) != connected.end() && state.runtime &&
+        state.runtime->isRemoteLogEnabled() && state.runtime->isLogLevelEnabled(4)) {
+        static constexpr logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> function(
+            __PRETTY_FUNCTION__);
         state.runtime->writeRemoteLog(4, "automationutils", state.modulePath, __LINE__, function.text,
                                       L"[Orvani]-[REMOTE]-" + widened(text));
     }
@@ -528,8 +545,9 @@ void AutomationUtils::StartAutomationClient(int port) {
         AUTOMATION_LOG(state, 5, L"AUTO_SERVER isn't configured");
         return;
     }
-    AUTOMATION_LOG(state, 5, L"Start automation client at port [" << port << L"] for server [" << widened(server)
-                                                                  << L"]");
+    AUTOMATION_LOG(
+        state, 5,
+        L"Start automation client at port [" << port << L"] for server [" << widened(server) << L"]");
     bool ok = false;
     const Peer host = peerAt(automation::parseAddress(trim(server), ok), static_cast<unsigned short>(port));
     state.peer.length = sizeof(sockaddr_in);

@@ -79,7 +79,8 @@ public:
         auto known = answers_.find(processId);
         if (known != answers_.end()) return known->second;
         bool same = sameImage(processId);
-        if (!same) ORVANI_LOG(DMQ_LOG_WARNING, "Passing over a command line helper window of another program");
+        if (!same)
+            ORVANI_LOG(DMQ_LOG_WARNING, "Passing over a command line helper window of another program");
         answers_.emplace(processId, same);
         return same;
     }
@@ -267,8 +268,10 @@ std::size_t readArgument(std::wstring_view line, std::size_t at, std::wstring* t
             continue;
         }
         emit(backslashes / 2, L'\\');
-        if (backslashes % 2 == 1) emit(1, L'"');
-        else ++quotes;
+        if (backslashes % 2 == 1)
+            emit(1, L'"');
+        else
+            ++quotes;
         backslashes = 0;
         for (; at < line.size() && line[at] == L'"'; ++at) {
             if (++quotes == 3) {
@@ -341,7 +344,8 @@ bool cutUserPassOptions(std::wstring& commandLine, dmq::SecureString* firstValue
         std::wstring value;
         bool hasValue = true;
         if (option.size() > kUserPassMarker.size()) {
-            std::size_t valueBegin = kUserPassMarker.size() + (option[kUserPassMarker.size()] == L'=' ? 1 : 0);
+            std::size_t valueBegin =
+                kUserPassMarker.size() + (option[kUserPassMarker.size()] == L'=' ? 1 : 0);
             value.assign(option, valueBegin, std::wstring::npos);
         } else if (i + 1 < arguments.size()) {
             value = argumentText(commandLine, arguments[i + 1]);

@@ -18,9 +18,9 @@
 #include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
 #include "pathrules.h"
-#include "win/scopedhandle.h"
 #include "win/delayload.h"
 #include "win/modulepath.h"
+#include "win/scopedhandle.h"
 #include "win/systemtext.h"
 
 namespace orvaniutils {
@@ -89,7 +89,9 @@ std::wstring installationDirectory(std::wstring const& replacement) {
 
 // A wide path for a Windows call; a text holding a NUL names no file (the call would see only
 // the part before it), so it becomes a path that every call refuses.
-std::wstring systemPath(std::wstring const& path) { return win::reachesWin32Whole(path) ? path : std::wstring(); }
+std::wstring systemPath(std::wstring const& path) {
+    return win::reachesWin32Whole(path) ? path : std::wstring();
+}
 std::wstring systemPath(std::string const& path) {
     return win::reachesWin32Whole(path) ? toWideString(path) : std::wstring();
 }

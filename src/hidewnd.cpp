@@ -89,21 +89,21 @@ void CHideWnd::Initialize() {
     orvaniutils::win::MessageWindow::ClassDetails windowClass{kClassName};
     windowClass.cursor = LoadCursorW(nullptr, IDC_ARROW);
     windowClass.background = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_WINDOW + 1));
-    bool created = frame_->window.create(
-        windowClass, L"", kStyle, kExtendedStyle, [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-            switch (message) {
-            case WM_COPYDATA: {
-                bool handled = false;
-                result = OnCopyData(message, wParam, lParam, handled);
-                return handled;
-            }
-            case WM_TIMECHANGE:
-                result = 0;
-                return true;
-            default:
-                return false;
-            }
-        });
+    bool created = frame_->window.create(windowClass, L"", kStyle, kExtendedStyle,
+                                         [this](UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+                                             switch (message) {
+                                                 case WM_COPYDATA: {
+                                                     bool handled = false;
+                                                     result = OnCopyData(message, wParam, lParam, handled);
+                                                     return handled;
+                                                 }
+                                                 case WM_TIMECHANGE:
+                                                     result = 0;
+                                                     return true;
+                                                 default:
+                                                     return false;
+                                             }
+                                         });
     if (created) ShowWindow(frame_->window.hwnd(), SW_HIDE);
 }
 
@@ -126,27 +126,29 @@ LRESULT CHideWnd::OnCopyData(UINT message, WPARAM wParam, LPARAM lParam, bool& h
     const auto* data = reinterpret_cast<COPYDATASTRUCT const*>(lParam);
     if (!data || data->dwData == 0) return 0;
     switch (data->dwData) {
-    case kNarrowInvite:
-        ORVANI_LOG(DMQ_LOG_INFO, "Received the RVN_MEETING_INVITE_1_X_ANSI");
-        if (wParam != kNoSourceWindow)
-            ORVANI_WLOG(DMQ_LOG_INFO, L"Received the RVN_MEETING_INVITE_1_X_ANSI and message source window text : "
-                                          << windowTitle(reinterpret_cast<HWND>(wParam)));
-        observer_->onMeetingInvite(narrowText(*data), false);
-        break;
-    case kReserved:
-        break;
-    case kWideInvite:
-        ORVANI_LOG(DMQ_LOG_INFO, "Received the RVN_MEETING_INVITE_2_X_UNICODE");
-        if (wParam != kNoSourceWindow)
-            ORVANI_WLOG(DMQ_LOG_INFO, L"Received the RVN_MEETING_INVITE_2_X_UNICODE and message source window text:"
-                                          << windowTitle(reinterpret_cast<HWND>(wParam)));
-        observer_->onMeetingInvite(wideText(*data), true);
-        break;
-    case kWideText:
-        observer_->onMeetingText(wideText(*data));
-        break;
-    default:
-        return 0;
+        case kNarrowInvite:
+            ORVANI_LOG(DMQ_LOG_INFO, "Received the RVN_MEETING_INVITE_1_X_ANSI");
+            if (wParam != kNoSourceWindow)
+                ORVANI_WLOG(DMQ_LOG_INFO,
+                            L"Received the RVN_MEETING_INVITE_1_X_ANSI and message source window text : "
+                                << windowTitle(reinterpret_cast<HWND>(wParam)));
+            observer_->onMeetingInvite(narrowText(*data), false);
+            break;
+        case kReserved:
+            break;
+        case kWideInvite:
+            ORVANI_LOG(DMQ_LOG_INFO, "Received the RVN_MEETING_INVITE_2_X_UNICODE");
+            if (wParam != kNoSourceWindow)
+                ORVANI_WLOG(DMQ_LOG_INFO,
+                            L"Received the RVN_MEETING_INVITE_2_X_UNICODE and message source window text:"
+                                << windowTitle(reinterpret_cast<HWND>(wParam)));
+            observer_->onMeetingInvite(wideText(*data), true);
+            break;
+        case kWideText:
+            observer_->onMeetingText(wideText(*data));
+            break;
+        default:
+            return 0;
     }
     handled = true;
     return 0;

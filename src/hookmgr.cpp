@@ -93,8 +93,8 @@ HookRegistry& registry() {
     return hooks;
 }
 
-LRESULT __attribute__((fastcall)) dispatchToHook(IHook const* hook, std::uintptr_t /*edx*/, int code, WPARAM wParam,
-                                                 LPARAM lParam) {
+LRESULT __attribute__((fastcall))
+dispatchToHook(IHook const* hook, std::uintptr_t /*edx*/, int code, WPARAM wParam, LPARAM lParam) {
     return registry().find(hook).run(code, wParam, lParam);
 }
 
@@ -115,9 +115,9 @@ bool isThreadOfThisProcess(unsigned long threadId) {
 
 #pragma pack(push, 1)
 struct EntryStub {
-    unsigned char loadEcx;     // 0xB9: mov ecx, imm32
+    unsigned char loadEcx;  // 0xB9: mov ecx, imm32
     std::uint32_t object;
-    unsigned char jump;        // 0xE9: jmp rel32
+    unsigned char jump;  // 0xE9: jmp rel32
     std::uint32_t displacement;
 };
 #pragma pack(pop)
@@ -139,10 +139,13 @@ public:
         stub->object = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(object));
         stub->jump = 0xE9;
         const auto next = reinterpret_cast<std::uintptr_t>(stub) + sizeof(EntryStub);
-        stub->displacement = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dispatchToHook) - next);
+        stub->displacement =
+            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dispatchToHook) - next);
         DWORD previous = 0;
-        if (!hookmgrhooks::protectMemory.load()(memory_.get(), sizeof(EntryStub), PAGE_EXECUTE_READ, &previous)) {
-            ORVANI_LOG(DMQ_LOG_ERROR, "A hook's entry stub could not be made executable, error " << GetLastError());
+        if (!hookmgrhooks::protectMemory.load()(memory_.get(), sizeof(EntryStub), PAGE_EXECUTE_READ,
+                                                &previous)) {
+            ORVANI_LOG(DMQ_LOG_ERROR,
+                       "A hook's entry stub could not be made executable, error " << GetLastError());
             memory_.reset();
             return false;
         }
@@ -172,7 +175,8 @@ public:
         if (handle_) {
             registry().setHandle(this, handle_.get());
         } else {
-            ORVANI_LOG(DMQ_LOG_ERROR, "Hook " << Id << " refused for thread " << threadId << ", error " << GetLastError());
+            ORVANI_LOG(DMQ_LOG_ERROR,
+                       "Hook " << Id << " refused for thread " << threadId << ", error " << GetLastError());
             registry().leave(this);
         }
         return is_hooked();
@@ -196,7 +200,9 @@ private:
 class CKeyboardProc : public CHookT<CKeyboardProc, WH_KEYBOARD> {
 public:
     using CHookT::CHookT;
-    static void notify(IHookProcedure* observer, WPARAM wParam, LPARAM lParam) { observer->on_keyboard(wParam, lParam); }
+    static void notify(IHookProcedure* observer, WPARAM wParam, LPARAM lParam) {
+        observer->on_keyboard(wParam, lParam);
+    }
 };
 
 class CCallWndProc : public CHookT<CCallWndProc, WH_CALLWNDPROC> {
@@ -214,21 +220,27 @@ public:
     using CHookT::CHookT;
     static void notify(IHookProcedure* observer, WPARAM wParam, LPARAM lParam) {
         auto const* mouse = reinterpret_cast<MOUSEHOOKSTRUCTEX const*>(lParam);
-        MSG message{mouse->hwnd, static_cast<UINT>(wParam), static_cast<WPARAM>(mouse->mouseData), 0, 0, mouse->pt};
+        MSG message{mouse->hwnd, static_cast<UINT>(wParam), static_cast<WPARAM>(mouse->mouseData), 0, 0,
+                    mouse->pt};
         observer->on_mouse(&message);
     }
 };
 
 IHook* createHook(hook_type type, IHookProcedure* observer) {
     switch (type) {
-    case hook_keyboard: return new CKeyboardProc(observer);
-    case hook_call_wnd_proc: return new CCallWndProc(observer);
-    case hook_mouse: return new CMouseProc(observer);
+        case hook_keyboard:
+            return new CKeyboardProc(observer);
+        case hook_call_wnd_proc:
+            return new CCallWndProc(observer);
+        case hook_mouse:
+            return new CMouseProc(observer);
     }
     return nullptr;
 }
 
-bool isSupported(hook_type type) { return type == hook_keyboard || type == hook_call_wnd_proc || type == hook_mouse; }
+bool isSupported(hook_type type) {
+    return type == hook_keyboard || type == hook_call_wnd_proc || type == hook_mouse;
+}
 
 class Locked {
 public:

@@ -2,7 +2,8 @@
 
 namespace orvaniutils {
 
-Logger::Logger(const char* name) : category(name ? name : ""), handle(DMQLogger_getLogger(category.c_str())) {}
+Logger::Logger(const char* name)
+    : category(name ? name : ""), handle(DMQLogger_getLogger(category.c_str())) {}
 
 const char* Logger::GetCategory() { return category.c_str(); }
 

@@ -43,8 +43,10 @@ struct QualifiedFunctionName {
             std::size_t i = close;
             while (i > 0) {
                 --i;
-                if (pretty[i] == ')') ++depth;
-                else if (pretty[i] == '(' && --depth == 0) break;
+                if (pretty[i] == ')')
+                    ++depth;
+                else if (pretty[i] == '(' && --depth == 0)
+                    break;
             }
             nameEnd = i;
         }
@@ -53,8 +55,10 @@ struct QualifiedFunctionName {
         int angle = 0;
         for (std::size_t i = nameEnd; i > 0; --i) {
             char c = pretty[i - 1];
-            if (c == '>') ++angle;
-            else if (c == '<') --angle;
+            if (c == '>')
+                ++angle;
+            else if (c == '<')
+                --angle;
             else if (c == ' ' && angle == 0) {
                 nameBegin = i;
                 break;
@@ -70,28 +74,30 @@ struct QualifiedFunctionName {
 }  // namespace orvaniutils
 
 // The file's category handle, obtained while the module loads and kept for its life.
-#define ORVANI_LOG_CATEGORY(name)                                         \
-    namespace {                                                           \
-    DMQLogger* const orvaniLogCategory_ = DMQLogger_getLogger(name);      \
-    }                                                                     \
+#define ORVANI_LOG_CATEGORY(name)                                    \
+    namespace {                                                      \
+    DMQLogger* const orvaniLogCategory_ = DMQLogger_getLogger(name); \
+    }                                                                \
     static_assert(true, "")
 
-#define ORVANI_LOG_WITH_STREAM_(handle, level, StreamType, parts)                                      \
-    do {                                                                                               \
-        const DMQLogLevel orvaniLevel_ = (level);                                                      \
-        if (orvaniLevel_ != DMQ_LOG_DEBUG || DMQLog_isDebugEnabled(handle)) {                          \
-            static constexpr ::orvaniutils::logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> \
-                orvaniFunction_(__PRETTY_FUNCTION__);                                                  \
-            StreamType orvaniStream_;                                                                  \
-            orvaniStream_ << parts;                                                                    \
+#define ORVANI_LOG_WITH_STREAM_(handle, level, StreamType, parts)                                        \
+    do {                                                                                                 \
+        const DMQLogLevel orvaniLevel_ = (level);                                                        \
+        if (orvaniLevel_ != DMQ_LOG_DEBUG || DMQLog_isDebugEnabled(handle)) {                            \
+            static constexpr ::orvaniutils::logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)>  \
+                orvaniFunction_(__PRETTY_FUNCTION__);                                                    \
+            StreamType orvaniStream_;                                                                    \
+            orvaniStream_ << parts;                                                                      \
             DMQLog(handle, orvaniLevel_, __FILE__, __LINE__, orvaniFunction_.text, orvaniStream_.str()); \
-        }                                                                                              \
+        }                                                                                                \
     } while (0)
 
 // A record with narrow (UTF-8) message parts.
 #define ORVANI_LOG(level, parts) ORVANI_LOG_WITH_STREAM_(orvaniLogCategory_, level, std::ostringstream, parts)
 // A record with wide message parts; the service writes it as UTF-8.
-#define ORVANI_WLOG(level, parts) ORVANI_LOG_WITH_STREAM_(orvaniLogCategory_, level, std::wostringstream, parts)
+#define ORVANI_WLOG(level, parts) \
+    ORVANI_LOG_WITH_STREAM_(orvaniLogCategory_, level, std::wostringstream, parts)
 // A record with narrow message parts in a category that the code was handed, for helpers that
 // write on behalf of the source file that uses them.
-#define ORVANI_LOG_TO(category, level, parts) ORVANI_LOG_WITH_STREAM_(category, level, std::ostringstream, parts)
+#define ORVANI_LOG_TO(category, level, parts) \
+    ORVANI_LOG_WITH_STREAM_(category, level, std::ostringstream, parts)

@@ -63,7 +63,9 @@ static_assert(sizeof kNeverOpen / sizeof kNeverOpen[0] == 49, "the client's own 
 constexpr bool neverOpenListsAreDistinct() {
     constexpr size_t first = sizeof kNeverOpen / sizeof kNeverOpen[0];
     constexpr size_t second = sizeof kAlsoNeverOpen / sizeof kAlsoNeverOpen[0];
-    auto at = [](size_t i) { return std::string_view(i < first ? kNeverOpen[i] : kAlsoNeverOpen[i - first]); };
+    auto at = [](size_t i) {
+        return std::string_view(i < first ? kNeverOpen[i] : kAlsoNeverOpen[i - first]);
+    };
     for (size_t i = 0; i < first + second; ++i) {
         if (at(i).size() < 2 || at(i)[0] != '.') return false;
         for (size_t j = 0; j < i; ++j)
@@ -76,7 +78,8 @@ static_assert(neverOpenListsAreDistinct(), "each extension is listed once, with 
 template <size_t Count>
 bool endsWithAny(std::string_view name, const char* const (&suffixes)[Count]) {
     for (std::string_view suffix : suffixes)
-        if (name.size() >= suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (name.size() >= suffix.size() &&
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
             return true;
     return false;
 }

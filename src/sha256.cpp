@@ -59,9 +59,10 @@ inline void storeBigEndian(uint32_t word, unsigned char* bytes) {
 // with rotated arguments replace the standard's shuffle of a to h.
 inline void compressRound(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e, uint32_t f, uint32_t g,
                           uint32_t& h, uint32_t constantPlusWord) {
-    uint32_t t1 =
-        h + (rotateRight(e, 6) ^ rotateRight(e, 11) ^ rotateRight(e, 25)) + ((e & f) ^ (~e & g)) + constantPlusWord;
-    uint32_t t2 = (rotateRight(a, 2) ^ rotateRight(a, 13) ^ rotateRight(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+    uint32_t t1 = h + (rotateRight(e, 6) ^ rotateRight(e, 11) ^ rotateRight(e, 25)) + ((e & f) ^ (~e & g)) +
+                  constantPlusWord;
+    uint32_t t2 =
+        (rotateRight(a, 2) ^ rotateRight(a, 13) ^ rotateRight(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
     d += t1;
     h = t1 + t2;
 }
@@ -244,7 +245,8 @@ bool acceptsUpdate(_Sha256Hash const* context, const unsigned char* data, long l
 }
 
 void appendToPending(uint32_t pendingBlock[16], size_t fill, const unsigned char* bytes, size_t count) {
-    for (size_t i = 0; i < count; ++i, ++fill) pendingBlock[fill / 4] |= uint32_t(bytes[i]) << (24 - 8 * (fill % 4));
+    for (size_t i = 0; i < count; ++i, ++fill)
+        pendingBlock[fill / 4] |= uint32_t(bytes[i]) << (24 - 8 * (fill % 4));
 }
 
 // Runs every block that the new bytes complete and keeps the rest as the pending block.
@@ -327,11 +329,13 @@ AT::CStringT<wchar_t> Sha256String(wchar_t const* text) {
     // Sized for UTF-8, the encoding of selector 0, and wiped afterwards: the client hashes
     // texts it would not want left in freed memory.
     std::string narrow(units * kUtf8BytesPerUnit, '\0');
-    long narrowLength = at_str_convert(&narrow[0], static_cast<unsigned long>(narrow.size()), text, units, AT_STR_UTF8);
+    long narrowLength =
+        at_str_convert(&narrow[0], static_cast<unsigned long>(narrow.size()), text, units, AT_STR_UTF8);
     _Sha256Hash context;
     Sha256_Init(&context);
-    long calculated =
-        narrowLength < 0 ? -1 : Sha256_Calc(&context, reinterpret_cast<unsigned char*>(&narrow[0]), narrowLength);
+    long calculated = narrowLength < 0
+                          ? -1
+                          : Sha256_Calc(&context, reinterpret_cast<unsigned char*>(&narrow[0]), narrowLength);
     orvaniutils::secureEraseString(narrow);
     SecureZeroMemory(context.pendingBlock, sizeof context.pendingBlock);
     SecureZeroMemory(context.schedule, sizeof context.schedule);
@@ -344,4 +348,6 @@ AT::CStringT<wchar_t> Sha256String(wchar_t const* text) {
     return AT::CStringT<wchar_t>(wide, static_cast<int>(wideLength));
 }
 
-AT::CStringT<wchar_t> Sha256_GetFirst32(wchar_t const* text) { return Sha256String(text).Left(kHexDigestLength / 2); }
+AT::CStringT<wchar_t> Sha256_GetFirst32(wchar_t const* text) {
+    return Sha256String(text).Left(kHexDigestLength / 2);
+}

@@ -40,7 +40,6 @@ namespace {
 const DWORD kEnvBufferLength = 256;
 const size_t kMaxPathLength = 260;
 
-
 bool dpiAwarenessSwitchedOff() {
     return NLXCoreUtils::caseInsensitiveStringEquals(readBootstrapProperty("EnableDPIAware"), "false");
 }
@@ -606,7 +605,7 @@ std::wstring SystemUtils::getPathFromEnvVar(std::wstring const& name) {
     std::wstring value = getEnvVar(name);
     if (value.size() <= kMaxPathLength) return value;
     throw MessageException("The " + toString(value) + " path stored under " + toString(name) +
-                      " exceeds the limit of " + std::to_string(kMaxPathLength) + " characters.");
+                           " exceeds the limit of " + std::to_string(kMaxPathLength) + " characters.");
 }
 
 // --- Network reachability ---

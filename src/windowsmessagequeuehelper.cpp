@@ -1,7 +1,7 @@
 #include "orvaniutils/windowsmessagequeuehelper.h"
 
-#include <windows.h>
 #include <process.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,8 +11,8 @@
 #include <memory>
 #include <unordered_map>
 
-#include "logging.h"
 #include "dmq/mutex.h"
+#include "logging.h"
 #include "win/messagewindow.h"
 #include "win/modulepath.h"
 #include "win/scopedhandle.h"
@@ -155,17 +155,17 @@ WindowsMessageQueueHelper::MessageQueue messageQueue;
 // The dispatcher window's own messages; every other message goes to the default procedure.
 bool handleDispatcherMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
-    case kExecuteMessage:
-        runOutstandingItem(lParam);
-        break;
-    case kDrainMessage:
-        messageQueue.drain(dispatcherWindow.load());
-        break;
-    case kRearmMessage:
-        messageQueue.rearm(wParam);
-        break;
-    default:
-        return false;
+        case kExecuteMessage:
+            runOutstandingItem(lParam);
+            break;
+        case kDrainMessage:
+            messageQueue.drain(dispatcherWindow.load());
+            break;
+        case kRearmMessage:
+            messageQueue.rearm(wParam);
+            break;
+        default:
+            return false;
     }
     result = 0;
     return true;
@@ -179,7 +179,8 @@ bool handleDispatcherMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT
 bool keepLibraryLoaded() {
     if (win::pinThisModule()) return true;
     DWORD error = GetLastError();
-    ORVANI_LOG(DMQ_LOG_ERROR, "The library could not be kept loaded for the dispatcher window, error: " << error);
+    ORVANI_LOG(DMQ_LOG_ERROR,
+               "The library could not be kept loaded for the dispatcher window, error: " << error);
     return false;
 }
 
@@ -346,8 +347,8 @@ void WindowsMessageQueueHelper::initialize(MessageQueueOperationMode mode) {
     if (!window) return;
     if (mode == QueuedDispatch && !messageQueue.startPump(window)) {
         DWORD error = GetLastError();
-        ORVANI_LOG(DMQ_LOG_ERROR,
-                   "The pump thread could not be started, error: " << error << "; requests are posted one by one");
+        ORVANI_LOG(DMQ_LOG_ERROR, "The pump thread could not be started, error: "
+                                      << error << "; requests are posted one by one");
         operationMode = DirectPost;
     }
     dispatcherWindow = window;
@@ -366,14 +367,14 @@ void WindowsMessageQueueHelper::dispatchForExecution(std::function<void()> funct
     Item item = wrap(std::move(function));
     if (!item) return;
     switch (operationMode.load()) {
-    case DirectPost:
-        MessageQueue::postForExecution(window, std::move(item));
-        break;
-    case QueuedDispatch:
-        messageQueue.enqueue(window, std::move(item));
-        break;
-    default:  // a mode the dispatcher does not know runs no ordinary request
-        break;
+        case DirectPost:
+            MessageQueue::postForExecution(window, std::move(item));
+            break;
+        case QueuedDispatch:
+            messageQueue.enqueue(window, std::move(item));
+            break;
+        default:  // a mode the dispatcher does not know runs no ordinary request
+            break;
     }
 }
 

@@ -28,12 +28,12 @@ TEST(AutomationPeers, OnlyLoopbackAndTheNamedAddressesAreAnswered) {
         bool allowed;
     } const cases[] = {
         {"127.0.0.1", "", "", true},
-        {"127.200.3.4", "", "", true},           // the whole loopback range
-        {"10.0.0.1", "", "", false},             // a foreign sender
+        {"127.200.3.4", "", "", true},  // the whole loopback range
+        {"10.0.0.1", "", "", false},    // a foreign sender
         {"10.0.0.1", "", "10.0.0.2;10.0.0.1", true},
         {"10.0.0.1", "", " 10.0.0.2 ; 10.0.0.1 ", true},  // blanks around list entries
         {"10.0.0.3", "", "10.0.0.2;10.0.0.1", false},
-        {"192.0.2.7", "192.0.2.7", "", true},    // the host named in AUTO_SERVER
+        {"192.0.2.7", "192.0.2.7", "", true},  // the host named in AUTO_SERVER
         {"192.0.2.8", "192.0.2.7", "10.0.0.1", false},
         {"10.0.0.1", "", "10.0.0.1x;;not an address", false},
         {"128.0.0.1", "", "", false},
@@ -61,7 +61,7 @@ TEST(AutomationDatagrams, TextIsReadNoFurtherThanTheBytesReceived) {
     EXPECT_EQ(datagramText(buffer, 1024), std::string(1024, 'a'));  // a full buffer has no NUL
     EXPECT_EQ(datagramText(buffer, 3), "aaa");
     EXPECT_EQ(datagramText(buffer, 0), "");
-    EXPECT_EQ(datagramText(buffer, -1), "");                          // a failed receive
+    EXPECT_EQ(datagramText(buffer, -1), "");  // a failed receive
     buffer[2] = '\0';
     EXPECT_EQ(datagramText(buffer, 10), "aa");
 }
@@ -77,8 +77,8 @@ TEST(AutomationCommands, EachCommandIsTakenAsTheRulesSay) {
         {"[MENU]-[12]", true, Command::kMenu, 12, ""},
         {"[MENU]-[12]", false, Command::kIgnoredBeforeStart, 0, ""},
         {"[MENU]-[0x1F]", true, Command::kMenu, 31, ""},
-        {"[MENU]", true, Command::kInvalidCommand, 0, ""},      // no second token
-        {"[MENU]-x", true, Command::kInvalidCommand, 0, ""},    // shorter than its brackets
+        {"[MENU]", true, Command::kInvalidCommand, 0, ""},    // no second token
+        {"[MENU]-x", true, Command::kInvalidCommand, 0, ""},  // shorter than its brackets
         {"[MENU]-[]", true, Command::kMenu, 0, ""},
         {"[SIGNIN]=x:Main Window;y=z", false, Command::kWindow, 0, "Main Window"},
         {"[SIGNIN]=x:Main Window;y", false, Command::kInvalidFormat, 0, ""},  // a tag and one field
@@ -87,7 +87,7 @@ TEST(AutomationCommands, EachCommandIsTakenAsTheRulesSay) {
         {"[CLICK]-a;b:Title-c", true, Command::kInvalidCommand, 0, ""},  // ';' before ':'
         {"[CLICK]-:Title;b-c", true, Command::kInvalidCommand, 0, ""},   // ':' at the start
         {"[CLICK]-aTitleb-c", true, Command::kInvalidCommand, 0, ""},
-        {"[CLICK]-a:;b-c", true, Command::kInvalidCommand, 0, ""},   // an empty title names no window
+        {"[CLICK]-a:;b-c", true, Command::kInvalidCommand, 0, ""},  // an empty title names no window
         {"[SIGNIN]=a:;b=c", false, Command::kInvalidCommand, 0, ""},
         {"[CLICK]-a: ;b-c", true, Command::kWindow, 0, " "},
         {"justonetoken", true, Command::kInvalidFormat, 0, ""},

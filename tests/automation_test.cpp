@@ -50,7 +50,8 @@ public:
     explicit Peer(DWORD timeoutMs = 5000) : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
         sockaddr_in any = loopback(0);
         bind(socket_.get(), reinterpret_cast<sockaddr*>(&any), sizeof any);
-        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
+        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
+                   sizeof timeoutMs);
     }
     unsigned short port() const {
         sockaddr_in bound{};
@@ -60,14 +61,16 @@ public:
     }
     void sendTo(unsigned short port, std::string const& text) {
         sockaddr_in to = loopback(port);
-        sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to),
+               sizeof to);
     }
     // The next datagram, or "<nothing>" after the time-out; from, when given, gets the sender's port.
     std::string receive(unsigned short* from = nullptr) {
         char buffer[2048];
         sockaddr_in sender{};
         int length = sizeof sender;
-        const int received = recvfrom(socket_.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
+        const int received =
+            recvfrom(socket_.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
         if (received < 0) return "<nothing>";
         if (from) *from = ntohs(sender.sin_port);
         return std::string(buffer, static_cast<size_t>(received));
@@ -90,7 +93,8 @@ unsigned short freePort() {
 class Automation : public testing::Test {
 protected:
     void SetUp() override {
-        bootstrap_ = std::make_unique<testsupport::ScopedEnv>(L"ORVANI_BOOTSTRAP_FILE", folder_.file(L"bootstrap.properties").c_str());
+        bootstrap_ = std::make_unique<testsupport::ScopedEnv>(L"ORVANI_BOOTSTRAP_FILE",
+                                                              folder_.file(L"bootstrap.properties").c_str());
         writeBootstrap("");
         runtime_ = createFilePluginRuntime(folder_.file(L"runtime.log").c_str(), 5, true);
         AutomationUtils::InitInstances(runtime_);
@@ -110,7 +114,9 @@ protected:
         roles_.clear();
     }
 
-    void writeBootstrap(std::string const& content) { testsupport::writeFile(folder_.file(L"bootstrap.properties"), content); }
+    void writeBootstrap(std::string const& content) {
+        testsupport::writeFile(folder_.file(L"bootstrap.properties"), content);
+    }
     std::string records() { return testsupport::readFile(folder_.file(L"runtime.log")); }
     bool logged(std::string const& text) {
         return waitUntil([&] { return records().find(text) != std::string::npos; }, 10000);
@@ -118,7 +124,8 @@ protected:
 
     unsigned short startListener() {
         const unsigned short port = freePort();
-        start(AutomationUtils::GetTestInstance(), [port](AutomationUtils* o) { o->StartAutomationListener(port); });
+        start(AutomationUtils::GetTestInstance(),
+              [port](AutomationUtils* o) { o->StartAutomationListener(port); });
         // Asked until the listener is bound and answers.
         Peer framework(200);
         EXPECT_TRUE(waitUntil([&] { return framework.ask(port, "hello") == "hello"; }, 10000));
@@ -327,12 +334,15 @@ LRESULT CALLBACK commandTargetProcedure(HWND window, UINT message, WPARAM w, LPA
 // for a Target.
 class CommandTargets {
 public:
-    ~CommandTargets() { ui_.run([this] { windows_.clear(); }); }
+    ~CommandTargets() {
+        ui_.run([this] { windows_.clear(); });
+    }
 
     bool add(const wchar_t* title, Target& target) {
         HWND made = nullptr;
         ui_.run([&] {
-            windows_.emplace_back(testsupport::createTestWindow(L"OrvaniAutomationTarget", commandTargetProcedure, title));
+            windows_.emplace_back(
+                testsupport::createTestWindow(L"OrvaniAutomationTarget", commandTargetProcedure, title));
             made = windows_.back().get();
             SetWindowLongPtrW(made, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&target));
         });
@@ -443,8 +453,10 @@ TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
     // The listener of this process plays the client machine; the host finds it at its port.
     const unsigned short listenerPort = startListener();
     const unsigned short hostPort = freePort();
-    writeBootstrap("AUTO_CLIENTS=127.0.0.1\nAUTO_CLIENT_PORT=" + std::to_string(listenerPort) + "\nAUTO_SERVER=127.0.0.1\n");
-    start(AutomationUtils::GetHostInstance(), [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
+    writeBootstrap("AUTO_CLIENTS=127.0.0.1\nAUTO_CLIENT_PORT=" + std::to_string(listenerPort) +
+                   "\nAUTO_SERVER=127.0.0.1\n");
+    start(AutomationUtils::GetHostInstance(),
+          [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
     ASSERT_TRUE(waitUntil([] { return AutomationUtils::server_ready; }, 15000));
     EXPECT_TRUE(logged("Found client [127.0.0.1]"));
     EXPECT_TRUE(logged("All clients connected"));
@@ -454,7 +466,8 @@ TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
     EXPECT_EQ(framework.ask(listenerPort, "ready"), "Ready [127.0.0.1]");
 
     // A client role of this process announces itself, gets number 1 and forwards its lines.
-    start(AutomationUtils::GetClientInstance(), [hostPort](AutomationUtils* o) { o->StartAutomationClient(hostPort); });
+    start(AutomationUtils::GetClientInstance(),
+          [hostPort](AutomationUtils* o) { o->StartAutomationClient(hostPort); });
     ASSERT_TRUE(logged("Accepte as client #1"));
     AutomationUtils::GetClientInstance()->Enqueue(std::string("a line from the client"));
     EXPECT_TRUE(logged("REMOTE 4 automationutils"));
@@ -471,7 +484,8 @@ TEST_F(Automation, HostWithoutClientsOrWithAnUnreachableOneNeverSpins) {
     EXPECT_TRUE(logged("AUTO_CLIENTS isn't configured"));
     // Nobody listens at the client port: every hello may come back as a reset.
     writeBootstrap("AUTO_CLIENTS=127.0.0.2\nAUTO_CLIENT_PORT=" + std::to_string(freePort()) + "\n");
-    start(AutomationUtils::GetHostInstance(), [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
+    start(AutomationUtils::GetHostInstance(),
+          [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
     Sleep(6500);
     size_t rounds = 0;
     const std::string all = records();
@@ -501,7 +515,8 @@ TEST_F(Automation, ClientRefusedByItsHostClosesAndReturns) {
 TEST_F(Automation, ClientNumberedThreePrefixesItsTexts) {
     Peer host(10000);
     writeBootstrap("AUTO_SERVER=127.0.0.1\n");
-    start(AutomationUtils::GetClientInstance(), [&host](AutomationUtils* o) { o->StartAutomationClient(host.port()); });
+    start(AutomationUtils::GetClientInstance(),
+          [&host](AutomationUtils* o) { o->StartAutomationClient(host.port()); });
     unsigned short clientPort = 0;
     ASSERT_EQ(host.receive(&clientPort), "hello_s");
     host.sendTo(clientPort, "-2");  // negative: the client announces itself again
@@ -515,8 +530,11 @@ TEST_F(Automation, ClientNumberedThreePrefixesItsTexts) {
 // orvani-tool as the test framework: an answer arrives from a listener, none from a silent port.
 TEST_F(Automation, TheToolSendsACommandAndPrintsTheAnswer) {
     const unsigned short port = startListener();
-    EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send " + std::to_wstring(port) + L" hello 500", 20000), 0u);
-    EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send " + std::to_wstring(freePort()) + L" hello 300", 20000),
+    EXPECT_EQ(testsupport::runChild(
+                  L"orvani-tool.exe automation-send " + std::to_wstring(port) + L" hello 500", 20000),
+              0u);
+    EXPECT_EQ(testsupport::runChild(
+                  L"orvani-tool.exe automation-send " + std::to_wstring(freePort()) + L" hello 300", 20000),
               1u);
     EXPECT_EQ(testsupport::runChild(L"orvani-tool.exe automation-send 0 hello", 20000), 2u);
 }
@@ -532,9 +550,11 @@ TEST_F(Automation, StopEndsTheRunningRoleAndALaterRoleOnTheSameObjectRuns) {
     writeBootstrap("AUTO_CLIENTS=127.0.0.2\nAUTO_CLIENT_PORT=" + std::to_string(freePort()) + "\n");
     for (int round = 0; round < 2; ++round) {
         const unsigned short hostPort = freePort();
-        start(AutomationUtils::GetHostInstance(), [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
+        start(AutomationUtils::GetHostInstance(),
+              [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
         Peer stranger;
-        EXPECT_TRUE(waitUntil([&] { return stranger.ask(hostPort, "hello_s") == "0"; }, 10000)) << "host, round " << round;
+        EXPECT_TRUE(waitUntil([&] { return stranger.ask(hostPort, "hello_s") == "0"; }, 10000))
+            << "host, round " << round;
         stopRoles();
     }
 }

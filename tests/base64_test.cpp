@@ -25,10 +25,10 @@ struct Variant {
 
 std::vector<Variant> variants() {
     return {
-        {"base64", Base64Encoding::instance(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", "=",
-         false},
-        {"base64url", Base64urlEncoding::instance(), "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_",
-         "%3D", true},
+        {"base64", Base64Encoding::instance(),
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", "=", false},
+        {"base64url", Base64urlEncoding::instance(),
+         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_", "%3D", true},
     };
 }
 
@@ -50,7 +50,9 @@ TEST(Base64Encoding, DecodeTableMapsEveryByteValue) {
         auto const& table = v.encoding.decodeTable();
         for (int byte = 0; byte < 256; ++byte) {
             size_t index = alphabet.find(static_cast<char>(byte));
-            unsigned expected = index != std::string::npos ? static_cast<unsigned>(index) : byte == '=' ? 0u : 0xFFu;
+            unsigned expected = index != std::string::npos ? static_cast<unsigned>(index)
+                                : byte == '='              ? 0u
+                                                           : 0xFFu;
             EXPECT_EQ(expected, table[static_cast<size_t>(byte)]) << "byte " << byte;
         }
     }

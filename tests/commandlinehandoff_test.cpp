@@ -38,7 +38,8 @@ std::wstring helperCommand(std::wstring const& arguments) {
 // A program started without waiting for it; ended if it is still running at the end.
 class Process {
 public:
-    explicit Process(std::wstring commandLine) : process_(testsupport::startChild(std::move(commandLine)).process) {}
+    explicit Process(std::wstring commandLine)
+        : process_(testsupport::startChild(std::move(commandLine)).process) {}
     ~Process() {
         if (process_ && WaitForSingleObject(process_.get(), 0) == WAIT_TIMEOUT) {
             TerminateProcess(process_.get(), testsupport::kChildTimedOut);
@@ -130,7 +131,8 @@ protected:
     // Another program's actions on the hand-off window (see the desktop_intruder helper).
     static DWORD runIntruder(std::wstring const& actions) {
         return testsupport::runChild(
-            std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName + L" " + actions, kPatienceMs);
+            std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName + L" " + actions,
+            kPatienceMs);
     }
     std::vector<std::string> heard() const { return lines(testsupport::readFile(dir_.file(L"heard.txt"))); }
 
@@ -215,7 +217,8 @@ const CredentialCase kCredentialCases[] = {
     {"EqualsQuoted", "--USERPASS=\"Sentinel equals Quoted\" -x", " -x"},
     {"EscapedQuote", "--userpass \"Sentinel\\\" still Inside\" -z", " -z"},
     {"Repeated", "-a --userpass SentinelOne -b --Userpass SentinelTwo -c", "-a  -b  -c"},
-    {"AmongOptions", "-msg \"a b\" --userpass \"Sentinel among Options\" -uri2 tel:1", "-msg \"a b\"  -uri2 tel:1"},
+    {"AmongOptions", "-msg \"a b\" --userpass \"Sentinel among Options\" -uri2 tel:1",
+     "-msg \"a b\"  -uri2 tel:1"},
 };
 
 void PrintTo(CredentialCase const& c, std::ostream* out) { *out << c.name; }
@@ -224,7 +227,9 @@ class CredentialOptionBetweenProcesses : public HandOffBetweenProcesses,
                                          public testing::WithParamInterface<CredentialCase> {};
 
 INSTANTIATE_TEST_SUITE_P(Forms, CredentialOptionBetweenProcesses, testing::ValuesIn(kCredentialCases),
-                         [](testing::TestParamInfo<CredentialCase> const& tested) { return tested.param.name; });
+                         [](testing::TestParamInfo<CredentialCase> const& tested) {
+                             return tested.param.name;
+                         });
 
 TEST_P(CredentialOptionBetweenProcesses, NeverLeavesTheSecondInstance) {
     const std::vector<std::string> secrets = {"Sentinel", "Half2", "Inside", "Quoted", "Options"};
@@ -326,8 +331,9 @@ TEST_F(HandOffBetweenProcesses, WindowsOfAnotherProgramCannotHideTheFirstInstanc
     constexpr int kWindowsEach = 100;
     TempDir beforeDir, afterDir;
     auto fill = [](TempDir const& dir) {
-        return std::make_unique<Process>(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
-                                         L" windows " + std::to_wstring(kWindowsEach) + L" \"" + dir.path() + L"\"");
+        return std::make_unique<Process>(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " +
+                                         kWindowName + L" windows " + std::to_wstring(kWindowsEach) + L" \"" +
+                                         dir.path() + L"\"");
     };
     auto filled = [](TempDir const& dir) {
         return waitFor([&dir] { return testsupport::fileExists(dir.file(L"intruder-ready.txt")); });
@@ -343,7 +349,8 @@ TEST_F(HandOffBetweenProcesses, WindowsOfAnotherProgramCannotHideTheFirstInstanc
     EXPECT_EQ(0u, first.exitCode());
     std::vector<std::string> expected = {"-uri|tel:+1 555 0150|", "commandLine|-uri tel:+1 555 0150|"};
     EXPECT_EQ(expected, heard());
-    for (TempDir const* dir : {&beforeDir, &afterDir}) testsupport::writeFile(dir->file(L"intruder-stop.txt"), "");
+    for (TempDir const* dir : {&beforeDir, &afterDir})
+        testsupport::writeFile(dir->file(L"intruder-stop.txt"), "");
     EXPECT_EQ(0u, before->exitCode()) << "copy-data messages the other program's windows received";
     EXPECT_EQ(0u, after->exitCode());
     std::string log = testsupport::readFile(dir_.file(L"second.log"));

@@ -58,9 +58,23 @@ std::vector<std::wstring> libraryArguments(std::wstring const& arguments) {
 
 TEST(ArgumentSplitting, AgreesWithTheSystemOnQuotesAndBackslashes) {
     const std::wstring lines[] = {
-        L"a b\tc", L"  lead and trail  ", L"\"a b\" c", L"a\"b c\"d e", L"\"\"", L"\"\" x \"\"\"\"",
-        L"a\\\\b", L"a\\\"b", L"a\\\\\"b c\"", L"\"a\\\" b\" c", L"\"a\\\\\" b", L"\"a\"\"b\" c",
-        L"\"a\"\"\"b\" c", L"a\"\"\"\"b c", L"\"unterminated quote", L"trailing\\", L"x\"\\\\\"\\\"\" y",
+        L"a b\tc",
+        L"  lead and trail  ",
+        L"\"a b\" c",
+        L"a\"b c\"d e",
+        L"\"\"",
+        L"\"\" x \"\"\"\"",
+        L"a\\\\b",
+        L"a\\\"b",
+        L"a\\\\\"b c\"",
+        L"\"a\\\" b\" c",
+        L"\"a\\\\\" b",
+        L"\"a\"\"b\" c",
+        L"\"a\"\"\"b\" c",
+        L"a\"\"\"\"b c",
+        L"\"unterminated quote",
+        L"trailing\\",
+        L"x\"\\\\\"\\\"\" y",
     };
     for (std::wstring const& line : lines)
         EXPECT_EQ(systemArguments(line), libraryArguments(line)) << testsupport::utf8(line);
@@ -146,12 +160,10 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{L"--userpass \"unterminated -y and the rest", L"", "unterminated -y and the rest"},
         CutCase{L"--userpass \"\"  -y", L"  -y", ""},
         // The marker is found ignoring case, as getValueFromCmdline finds names.
-        CutCase{L"-x --USERPASS pw -y", L"-x  -y", "pw"},
-        CutCase{L"-x --UserPass pw", L"-x ", "pw"},
+        CutCase{L"-x --USERPASS pw -y", L"-x  -y", "pw"}, CutCase{L"-x --UserPass pw", L"-x ", "pw"},
         // The value after "=" in the same argument.
         CutCase{L"--userpass=pw -y", L" -y", "pw"},
-        CutCase{L"--USERPASS=\"two words\" -y", L" -y", "two words"},
-        CutCase{L"--userpass= -y", L" -y", ""},
+        CutCase{L"--USERPASS=\"two words\" -y", L" -y", "two words"}, CutCase{L"--userpass= -y", L" -y", ""},
         // The option is a whole argument, quoted or not; inside another one it is only text.
         CutCase{L"\"--userpass\" pw -y", L" -y", "pw"},
         CutCase{L"-msg \"say --userpass x\" -y", L"-msg \"say --userpass x\" -y", ""},
@@ -429,7 +441,8 @@ TEST_F(HandOff, WindowIsMessageOnlyAndFoundAmongTheDesktopsWindows) {
     auto whole = listen(L"commandLine");
     HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName);
     ASSERT_NE(nullptr, window);
-    EXPECT_EQ(nullptr, FindWindowExW(GetDesktopWindow(), nullptr, kWindowName, kWindowName)) << "not top-level";
+    EXPECT_EQ(nullptr, FindWindowExW(GetDesktopWindow(), nullptr, kWindowName, kWindowName))
+        << "not top-level";
     // Windows documents that a search with neither parent nor predecessor also covers
     // message-only windows; the library searches them explicitly, so it does not depend on it.
     HWND found = FindWindowExW(nullptr, nullptr, kWindowName, kWindowName);

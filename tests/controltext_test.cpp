@@ -60,21 +60,23 @@ TEST_F(ControlText, EllipsisFollowsTheRulesExamples) {
         long margin;
         const wchar_t* expected;
     } const cases[] = {
-        {L"abcdef", 25, 0, L"..."},      // three characters already overflow
-        {L"abcdef", 45, 0, L"ab..."},    // the first five overflow
-        {L"abcdef", 55, 10, L"ab..."},   // the margin narrows the width
-        {L"abcdef", 60, 0, L"abcdef"},   // fits exactly
-        {L"ab", 5, 0, L"ab"},            // two characters are never cut
+        {L"abcdef", 25, 0, L"..."},     // three characters already overflow
+        {L"abcdef", 45, 0, L"ab..."},   // the first five overflow
+        {L"abcdef", 55, 10, L"ab..."},  // the margin narrows the width
+        {L"abcdef", 60, 0, L"abcdef"},  // fits exactly
+        {L"ab", 5, 0, L"ab"},           // two characters are never cut
         {L"", 0, 0, L""},
         {L"abcdefghij", 75, 0, L"abcde..."},
     };
     for (auto const& c : cases) {
-        EXPECT_EQ(getYRDControlTextWithElipsis(c.text, dc_.get(), tenWide_.get(), widthOf(c.available), c.margin),
-                  c.expected)
+        EXPECT_EQ(
+            getYRDControlTextWithElipsis(c.text, dc_.get(), tenWide_.get(), widthOf(c.available), c.margin),
+            c.expected)
             << testsupport::utf8(c.text) << " in " << c.available;
     }
     // Top and bottom play no part.
-    EXPECT_EQ(getYRDControlTextWithElipsis(L"abcdef", dc_.get(), tenWide_.get(), widthOf(45, 500, -300), 0), L"ab...");
+    EXPECT_EQ(getYRDControlTextWithElipsis(L"abcdef", dc_.get(), tenWide_.get(), widthOf(45, 500, -300), 0),
+              L"ab...");
 }
 
 TEST_F(ControlText, LinesFollowTheRulesExamples) {
@@ -83,11 +85,11 @@ TEST_F(ControlText, LinesFollowTheRulesExamples) {
         long available;
         const wchar_t* expected;
     } const cases[] = {
-        {L"aa bb cc", 55, L"aa bb\ncc"},           // the second space becomes the line feed
-        {L"abcdef", 25, L"ab\ncd\nef"},            // a word too wide: characters wrap
-        {L"aa bb cc", 80, L"aa bb cc"},            // fits
-        {L"abc", 5, L"a\nb\nc"},                   // one character per line at least
-        {L"aa\tbb cc", 55, L"aa\tbb\ncc"},         // only spaces (and NULs) are break positions
+        {L"aa bb cc", 55, L"aa bb\ncc"},    // the second space becomes the line feed
+        {L"abcdef", 25, L"ab\ncd\nef"},     // a word too wide: characters wrap
+        {L"aa bb cc", 80, L"aa bb cc"},     // fits
+        {L"abc", 5, L"a\nb\nc"},            // one character per line at least
+        {L"aa\tbb cc", 55, L"aa\tbb\ncc"},  // only spaces (and NULs) are break positions
         // A later line starts with its line feed, which is measured with it: "\ncc dd" is six
         // characters wide and no longer fits.
         {L"aa bb cc dd ee", 55, L"aa bb\ncc\ndd\nee"},
@@ -123,9 +125,11 @@ TEST_F(ControlText, EveryResultEqualsThePlainOneMeasurementPerBeginningWay) {
         const RECT rect = widthOf(static_cast<long>(20 + random() % 400));
         const long margin = static_cast<long>(random() % 15);
         const std::wstring cut = getYRDControlTextWithElipsis(text, dc_.get(), font.get(), rect, margin);
-        ASSERT_EQ(cut, reference::withEllipsis(text, dc_.get(), font.get(), rect, margin)) << "round " << round;
+        ASSERT_EQ(cut, reference::withEllipsis(text, dc_.get(), font.get(), rect, margin))
+            << "round " << round;
         const std::wstring lines = getYRDControlTextInMultilines(text, dc_.get(), font.get(), rect, margin);
-        ASSERT_EQ(lines, reference::inMultilines(text, dc_.get(), font.get(), rect, margin)) << "round " << round;
+        ASSERT_EQ(lines, reference::inMultilines(text, dc_.get(), font.get(), rect, margin))
+            << "round " << round;
         cutsSeen += cut != text;
         if (lines.size() == text.size() && lines != text) ++wordWraps;
         if (lines.size() > text.size()) ++characterWraps;
@@ -143,7 +147,8 @@ TEST_F(ControlText, CutsAndLineFeedsNeverFallInsideASurrogatePair) {
     const std::wstring pair2 = L"\U00020000";
     const std::wstring text = L"a" + pair1 + pair2 + L"bc" + pair1 + L"d" + pair2 + pair2 + L"e";
     for (long available = 1; available <= 120; ++available) {
-        const std::wstring cut = getYRDControlTextWithElipsis(text, dc_.get(), tenWide_.get(), widthOf(available), 0);
+        const std::wstring cut =
+            getYRDControlTextWithElipsis(text, dc_.get(), tenWide_.get(), widthOf(available), 0);
         const std::wstring lines =
             getYRDControlTextInMultilines(text, dc_.get(), tenWide_.get(), widthOf(available), 0);
         for (std::wstring const* result : {&cut, &lines}) {
@@ -152,7 +157,8 @@ TEST_F(ControlText, CutsAndLineFeedsNeverFallInsideASurrogatePair) {
                 const bool high = unit >= 0xD800 && unit <= 0xDBFF;
                 const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
                 if (high) {
-                    EXPECT_TRUE(i + 1 < result->size() && (*result)[i + 1] >= 0xDC00 && (*result)[i + 1] <= 0xDFFF)
+                    EXPECT_TRUE(i + 1 < result->size() && (*result)[i + 1] >= 0xDC00 &&
+                                (*result)[i + 1] <= 0xDFFF)
                         << "width " << available << ": " << testsupport::utf8(*result);
                 }
                 if (low) {
@@ -172,18 +178,21 @@ TEST_F(ControlText, CutsAndLineFeedsNeverFallInsideASurrogatePair) {
 TEST_F(ControlText, HostileTextsGiveDefinedResults) {
     // A megabyte without a break position: character wrapping over the whole text.
     const std::wstring longWord(testsupport::kMiB, L'x');
-    const std::wstring lines = getYRDControlTextInMultilines(longWord, dc_.get(), tenWide_.get(), widthOf(1000), 0);
+    const std::wstring lines =
+        getYRDControlTextInMultilines(longWord, dc_.get(), tenWide_.get(), widthOf(1000), 0);
     EXPECT_EQ(lines.size(), longWord.size() + (longWord.size() + 99) / 100 - 1);
     EXPECT_EQ(lines.substr(0, 101), std::wstring(100, L'x') + L"\n");
-    const std::wstring cut = getYRDControlTextWithElipsis(longWord, dc_.get(), tenWide_.get(), widthOf(1000), 0);
+    const std::wstring cut =
+        getYRDControlTextWithElipsis(longWord, dc_.get(), tenWide_.get(), widthOf(1000), 0);
     EXPECT_EQ(cut, std::wstring(98, L'x') + L"...");
     // A negative available width: every character stands alone; the cut leaves only "...".
     EXPECT_EQ(getYRDControlTextInMultilines(L"abc", dc_.get(), tenWide_.get(), widthOf(-5), 0), L"a\nb\nc");
     EXPECT_EQ(getYRDControlTextWithElipsis(L"abcd", dc_.get(), tenWide_.get(), widthOf(10), 20), L"...");
     // Lone surrogates are characters like any other.
-    EXPECT_EQ(getYRDControlTextWithElipsis(L"\xD800\xD800\xD800\xD800", dc_.get(), tenWide_.get(), widthOf(35), 0)
-                  .substr(1),
-              L"...");
+    EXPECT_EQ(
+        getYRDControlTextWithElipsis(L"\xD800\xD800\xD800\xD800", dc_.get(), tenWide_.get(), widthOf(35), 0)
+            .substr(1),
+        L"...");
 }
 
 }  // namespace

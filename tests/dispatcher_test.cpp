@@ -11,8 +11,8 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <atomic>
+#include <cstdio>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -173,7 +173,7 @@ std::vector<std::pair<int, int>> counting(int source, int from, int to) {
 }
 
 std::vector<std::pair<int, int>> operator+(std::vector<std::pair<int, int>> a,
-                                          std::vector<std::pair<int, int>> const& b) {
+                                           std::vector<std::pair<int, int>> const& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }
@@ -215,7 +215,8 @@ private:
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before anyone posts
         Dispatcher::initialize(mode);
         hookedWindow = findDispatcherWindow();
-        orvaniutils::win::UniqueHook hook(SetWindowsHookExW(WH_GETMESSAGE, recordDrain, nullptr, GetCurrentThreadId()));
+        orvaniutils::win::UniqueHook hook(
+            SetWindowsHookExW(WH_GETMESSAGE, recordDrain, nullptr, GetCurrentThreadId()));
         std::shared_future<void> released = release_.get_future().share();
         started.set_value(GetCurrentThreadId());
         if (start == Held) released.wait();
@@ -247,7 +248,8 @@ protected:
         DMQLogger_flush();
         std::string log = testsupport::readFile(dir_.file(L"orvani.log"));
         size_t count = 0;
-        for (size_t at = log.find(" - " + message); at != std::string::npos; at = log.find(" - " + message, at + 1))
+        for (size_t at = log.find(" - " + message); at != std::string::npos;
+             at = log.find(" - " + message, at + 1))
             ++count;
         return count;
     }
@@ -280,7 +282,8 @@ TEST_F(DispatcherBeforeInitialize, KnowsNoUiThreadAndDropsEveryRequestWithoutLea
     onWorker(dispatchEveryWay);
     EXPECT_EQ(1, CopyCounter::live()) << "only the test's own copy is left";
     MSG message;
-    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) << "nothing landed in the caller's own queue";
+    EXPECT_FALSE(PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE))
+        << "nothing landed in the caller's own queue";
 
     // Initialising later does not bring the dropped requests back.
     UiThread ui(QueuedDispatch);
@@ -289,7 +292,8 @@ TEST_F(DispatcherBeforeInitialize, KnowsNoUiThreadAndDropsEveryRequestWithoutLea
     EXPECT_EQ(0, ran.load());
     EXPECT_FALSE(Dispatcher::checkThreadAffinity());
     bool affineOnUi = false;
-    Dispatcher::dispatchForExecution_blockUntilExecuted([&] { affineOnUi = Dispatcher::checkThreadAffinity(); });
+    Dispatcher::dispatchForExecution_blockUntilExecuted(
+        [&] { affineOnUi = Dispatcher::checkThreadAffinity(); });
     EXPECT_TRUE(affineOnUi);
 }
 
@@ -320,7 +324,8 @@ TEST_P(DispatcherInEitherMode, OwnsOneMessageOnlyWindowOnTheUiThread) {
     onWorker([&] { affineOnWorker = Dispatcher::checkThreadAffinity(); });
     EXPECT_FALSE(affineOnWorker);
     bool affineOnUi = false;
-    Dispatcher::dispatchForExecution_blockUntilExecuted([&] { affineOnUi = Dispatcher::checkThreadAffinity(); });
+    Dispatcher::dispatchForExecution_blockUntilExecuted(
+        [&] { affineOnUi = Dispatcher::checkThreadAffinity(); });
     EXPECT_TRUE(affineOnUi);
 }
 
@@ -338,7 +343,8 @@ TEST_P(DispatcherInEitherMode, InitializeWhoseWindowIsRefusedStillRecordsTheUiTh
     bool hooked = false, initialized = true, affine = false, ranAtOnce = false;
     std::promise<void> checkedOnWorker;
     std::thread ui([&] {
-        orvaniutils::win::UniqueHook hook(SetWindowsHookExW(WH_CBT, refuseDispatcherWindow, nullptr, GetCurrentThreadId()));
+        orvaniutils::win::UniqueHook hook(
+            SetWindowsHookExW(WH_CBT, refuseDispatcherWindow, nullptr, GetCurrentThreadId()));
         hooked = hook.isValid();
         Dispatcher::initialize(GetParam());
         hook.reset();
@@ -405,7 +411,8 @@ TEST_P(DispatcherInEitherMode, RunOnMainThreadRunsAtOnceOnlyOnTheUiThread) {
     std::promise<void> workerReturned;
     std::shared_future<void> gate = workerReturned.get_future().share();
     onWorker([&] {
-        Dispatcher::dispatchForExecutionUrgent([gate] { gate.wait_for(std::chrono::milliseconds(kPatienceMs)); });
+        Dispatcher::dispatchForExecutionUrgent(
+            [gate] { gate.wait_for(std::chrono::milliseconds(kPatienceMs)); });
         Dispatcher::runOnMainThread([&] {
             returnedFirst = returned.load();
             ran = true;
@@ -444,13 +451,15 @@ TEST_P(DispatcherInEitherMode, BlockingRequestOnTheUiThreadRunsAtOnceInTheMiddle
                 Dispatcher::dispatchForExecution_blockUntilExecutedTr1(log.item(1, 1));
                 log.add(2, 0);
             };
-            Dispatcher::dispatchForExecution(log.item(0, i, i == 4 ? std::function<void()>(nested) : std::function<void()>()));
+            Dispatcher::dispatchForExecution(
+                log.item(0, i, i == 4 ? std::function<void()>(nested) : std::function<void()>()));
         }
     });
     ui.release();
     ASSERT_TRUE(log.waitForSize(13));
     std::vector<Execution> runs = log.runs();
-    EXPECT_EQ(counting(0, 0, 5) + counting(1, 0, 2) + counting(2, 0, 1) + counting(0, 5, 10), sequenceOf(runs));
+    EXPECT_EQ(counting(0, 0, 5) + counting(1, 0, 2) + counting(2, 0, 1) + counting(0, 5, 10),
+              sequenceOf(runs));
     for (Execution const& run : runs) EXPECT_EQ(ui.id(), run.thread);
     if (GetParam() == QueuedDispatch) {
         EXPECT_EQ(runs.front().drain, runs.back().drain) << "all ran in the one drain";
@@ -470,7 +479,8 @@ TEST_P(DispatcherInEitherMode, UrgentRequestNeverEntersTheQueue) {
     ui.release();
     ASSERT_TRUE(log.waitForSize(101));
     const int urgentAt = GetParam() == QueuedDispatch ? 32 : 100;
-    EXPECT_EQ(counting(0, 0, urgentAt) + counting(1, 0, 1) + counting(0, urgentAt, 100), sequenceOf(log.runs()));
+    EXPECT_EQ(counting(0, 0, urgentAt) + counting(1, 0, 1) + counting(0, urgentAt, 100),
+              sequenceOf(log.runs()));
 }
 
 TEST_P(DispatcherInEitherMode, EmptyFunctionsAreRefusedAndTheUiThreadGoesOn) {
@@ -495,8 +505,8 @@ TEST_P(DispatcherInEitherMode, EightWorkersOfTenThousandRequestsEachWithUrgentAn
     constexpr int kUrgentThreads = 2, kPerUrgentThread = 1000;
     constexpr int kBlockingThreads = 2, kPerBlockingThread = 300;
     constexpr int kSources = kWorkers + kUrgentThreads + kBlockingThreads;
-    constexpr long kTotal = kWorkers * kPerWorker + kUrgentThreads * kPerUrgentThread +
-                            kBlockingThreads * kPerBlockingThread;
+    constexpr long kTotal =
+        kWorkers * kPerWorker + kUrgentThreads * kPerUrgentThread + kBlockingThreads * kPerBlockingThread;
     UiThread ui(GetParam());
 
     std::mutex lock;
@@ -524,7 +534,8 @@ TEST_P(DispatcherInEitherMode, EightWorkersOfTenThousandRequestsEachWithUrgentAn
             if (source < kWorkers) {
                 for (int i = 0; i < kPerWorker; ++i) Dispatcher::dispatchForExecution(request(source, i));
             } else if (source < kWorkers + kUrgentThreads) {
-                for (int i = 0; i < kPerUrgentThread; ++i) Dispatcher::dispatchForExecutionUrgent(request(source, i));
+                for (int i = 0; i < kPerUrgentThread; ++i)
+                    Dispatcher::dispatchForExecutionUrgent(request(source, i));
             } else {
                 for (int i = 0; i < kPerBlockingThread; ++i) {
                     Dispatcher::dispatchForExecution_blockUntilExecuted(request(source, i));
@@ -543,8 +554,8 @@ TEST_P(DispatcherInEitherMode, EightWorkersOfTenThousandRequestsEachWithUrgentAn
     std::lock_guard<std::mutex> guard(lock);
     for (int source = 0; source < kSources; ++source) {
         std::vector<int> const& ranOrder = order[static_cast<size_t>(source)];
-        auto firstOutOfOrder = std::adjacent_find(ranOrder.begin(), ranOrder.end(),
-                                                  [](int a, int b) { return b != a + 1; });
+        auto firstOutOfOrder =
+            std::adjacent_find(ranOrder.begin(), ranOrder.end(), [](int a, int b) { return b != a + 1; });
         EXPECT_TRUE(firstOutOfOrder == ranOrder.end())
             << "source " << source << " ran " << *firstOutOfOrder << " before " << *(firstOutOfOrder + 1);
         EXPECT_TRUE(ranOrder.empty() || ranOrder.front() == 0) << "source " << source;
@@ -579,7 +590,8 @@ TEST_P(DispatcherInEitherMode, RequestsAfterTheUiThreadEndedAreDroppedWithoutWai
 
     if (GetParam() != QueuedDispatch) return;
     // The pump's next drain message is refused too; then it stops instead of retrying.
-    ASSERT_TRUE(waitUntil([&] { return recordsStartingWith("PostMessage failed, error: ") > refusals; }, 8000));
+    ASSERT_TRUE(
+        waitUntil([&] { return recordsStartingWith("PostMessage failed, error: ") > refusals; }, 8000));
     Sleep(300);
     EXPECT_EQ(refusals + 1, recordsStartingWith("PostMessage failed, error: "));
 }
@@ -620,11 +632,12 @@ TEST_P(DispatcherInEitherMode, WorkMessagesOfAnotherProgramRunNothing) {
         actions += std::wstring(L" post:0x466:0:") + value + L" send:0x466:0:" + value;
         forgeries += 2;
     }
-    EXPECT_EQ(0u, testsupport::runChild(L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow" +
-                                            actions,
-                                        kPatienceMs));
+    EXPECT_EQ(0u, testsupport::runChild(
+                      L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow" + actions,
+                      kPatienceMs));
     EXPECT_TRUE(waitUntil([&] { return recordsStartingWith("Ignoring a work message") == forgeries; }))
-        << recordsStartingWith("Ignoring a work message") << " of " << forgeries << " forged messages recorded";
+        << recordsStartingWith("Ignoring a work message") << " of " << forgeries
+        << " forged messages recorded";
 
     RunLog log;
     onWorker([&] {
@@ -732,7 +745,7 @@ TEST_F(QueuedDispatcher, PumpSendsADrainMessageEveryFiveSecondsWhenNothingHappen
 // while the loop runs, run inside it, one per drain, and everything runs once and in order.
 struct NestedLoop {
     const char* name;
-    std::function<void(std::wstring const& title)> run;     // on the UI thread, inside the item
+    std::function<void(std::wstring const& title)> run;    // on the UI thread, inside the item
     std::function<bool(std::wstring const& title)> close;  // from the test, as its user would
 };
 
@@ -772,7 +785,8 @@ const NestedLoop kNestedLoops[] = {
 // Names the case in test listings instead of its bytes.
 void PrintTo(NestedLoop const& loop, std::ostream* out) { *out << loop.name; }
 
-class QueuedDispatcherWithNestedLoop : public DispatcherTest, public testing::WithParamInterface<NestedLoop> {};
+class QueuedDispatcherWithNestedLoop : public DispatcherTest,
+                                       public testing::WithParamInterface<NestedLoop> {};
 
 INSTANTIATE_TEST_SUITE_P(Loops, QueuedDispatcherWithNestedLoop, testing::ValuesIn(kNestedLoops),
                          [](testing::TestParamInfo<NestedLoop> const& tested) { return tested.param.name; });
@@ -857,7 +871,7 @@ struct ChildScenario {
 };
 
 const ChildScenario kChildScenarios[] = {
-    {"UnloadQueued", 0},        {"UnloadDirect", 0},         {"UnloadUnstarted", 0},
+    {"UnloadQueued", 0},         {"UnloadDirect", 0},      {"UnloadUnstarted", 0},
     {"ExitWithQueuedItems", 20}, {"ExitInsideAnItem", 21}, {"ExitWhileWorkersWait", 23},
 };
 
@@ -866,15 +880,19 @@ void PrintTo(ChildScenario const& scenario, std::ostream* out) { *out << scenari
 class DispatcherInChildProcess : public testing::TestWithParam<ChildScenario> {};
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, DispatcherInChildProcess, testing::ValuesIn(kChildScenarios),
-                         [](testing::TestParamInfo<ChildScenario> const& tested) { return tested.param.name; });
+                         [](testing::TestParamInfo<ChildScenario> const& tested) {
+                             return tested.param.name;
+                         });
 
 // The child leaves threads alive at exit on purpose, which Wine's own exit now and then dies
 // of (see the README's platform notes): another exit code is accepted only once the child has
 // printed that it reached its final step.
 TEST_P(DispatcherInChildProcess, NeitherHangsNorCrashes) {
     std::wstring name = testsupport::utf16(GetParam().name);
-    testsupport::ChildRun run = testsupport::runChildCapturingOutput(L"dispatcher_unload_child.exe " + name, 20000);
-    EXPECT_TRUE(testsupport::reachedFinalStep(run)) << "exit code " << run.exitCode << ", output:\n" << run.output;
+    testsupport::ChildRun run =
+        testsupport::runChildCapturingOutput(L"dispatcher_unload_child.exe " + name, 20000);
+    EXPECT_TRUE(testsupport::reachedFinalStep(run)) << "exit code " << run.exitCode << ", output:\n"
+                                                    << run.output;
     if (run.exitCode != GetParam().expectedExitCode && testsupport::reachedFinalStep(run))
         std::printf("note: exit code %lu after the final step: Wine's exit faulted\n", run.exitCode);
 }

@@ -24,7 +24,8 @@ using testsupport::readFile;
 
 size_t countOf(std::string const& text, std::string const& needle) {
     size_t count = 0;
-    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size())) ++count;
+    for (size_t at = text.find(needle); at != std::string::npos; at = text.find(needle, at + needle.size()))
+        ++count;
     return count;
 }
 
@@ -48,7 +49,8 @@ TEST(MainLog, RecordsWrittenBeforeItStartsAreKeptAndWrittenOnce) {
     std::vector<std::string> lines = linesOf(readFile(dir.file(L"orvani.log")));
     ASSERT_EQ(2u, lines.size());
     EXPECT_NE(std::string::npos, lines[0].find("INFO  ["));
-    EXPECT_NE(std::string::npos, lines[0].find("early.category early.cpp:7 early::function - before the log started"));
+    EXPECT_NE(std::string::npos,
+              lines[0].find("early.category early.cpp:7 early::function - before the log started"));
     EXPECT_NE(std::string::npos, lines[1].find("WARN "));
     EXPECT_NE(std::string::npos, lines[1].find("late.cpp:8 late::function - after"));
     EXPECT_EQ(-1, DMQLogger_initialize((dir.pathUtf8() + "\\other.log").c_str())) << "started only once";

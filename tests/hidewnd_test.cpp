@@ -29,7 +29,9 @@ struct Call {
 
 class RecordingObserver : public IMeetingObserver {
 public:
-    void onMeetingInvite(std::wstring const& invitation, bool wide) override { calls.push_back({invitation, wide, false}); }
+    void onMeetingInvite(std::wstring const& invitation, bool wide) override {
+        calls.push_back({invitation, wide, false});
+    }
     void onMeetingText(std::wstring const& text) override { calls.push_back({text, false, true}); }
     std::vector<Call> calls;
 };
@@ -89,7 +91,8 @@ TEST_F(HiddenWindow, IsAHiddenTopLevelWindowOfTheClassTheMeetingsApplicationLook
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE)), 0x06CF0000u);
     EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(window, GWL_EXSTYLE)) & 0x00040100u, 0x00040100u);
     EXPECT_EQ(GetClassLongPtrW(window, GCLP_HBRBACKGROUND), static_cast<ULONG_PTR>(COLOR_WINDOW + 1));
-    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR)), LoadCursorW(nullptr, IDC_ARROW));
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(window, GCLP_HCURSOR)),
+              LoadCursorW(nullptr, IDC_ARROW));
     wchar_t title[8] = L"x";
     EXPECT_EQ(GetWindowTextW(window, title, 8), 0);
 }
@@ -114,10 +117,14 @@ TEST_F(HiddenWindow, EachCodeReachesItsObserverCall) {
     const std::string records = log();
     EXPECT_NE(records.find("Recieved Windows Message 0x:74 wParam:"), std::string::npos);
     EXPECT_NE(records.find("CHideWnd::OnCopyData"), std::string::npos);
-    EXPECT_NE(records.find("Received the RVN_MEETING_INVITE_1_X_ANSI and message source window text : Meetings Sender"),
-              std::string::npos);
-    EXPECT_NE(records.find("Received the RVN_MEETING_INVITE_2_X_UNICODE and message source window text:Meetings Sender"),
-              std::string::npos);
+    EXPECT_NE(
+        records.find(
+            "Received the RVN_MEETING_INVITE_1_X_ANSI and message source window text : Meetings Sender"),
+        std::string::npos);
+    EXPECT_NE(
+        records.find(
+            "Received the RVN_MEETING_INVITE_2_X_UNICODE and message source window text:Meetings Sender"),
+        std::string::npos);
 }
 
 // Another program overwrites the window's user data, then sends an invitation: the window never
@@ -166,10 +173,11 @@ TEST_F(HiddenWindow, WithoutObserverTheMainWindowComesToTheFront) {
     windowClass.lpszClassName = L"yrd_manager1";
     RegisterClassW(&windowClass);
     orvaniutils::win::UniqueWindow mainWindow(CreateWindowExW(0, L"yrd_manager1", L"Zenlo Orvani",
-                                                              WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, nullptr,
-                                                              nullptr, nullptr));
-    orvaniutils::win::UniqueWindow other(CreateWindowExW(0, L"STATIC", L"Something else", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
-                                                         400, 0, 300, 200, nullptr, nullptr, nullptr, nullptr));
+                                                              WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                                              nullptr, nullptr, nullptr));
+    orvaniutils::win::UniqueWindow other(CreateWindowExW(0, L"STATIC", L"Something else",
+                                                         WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 0, 300, 200,
+                                                         nullptr, nullptr, nullptr, nullptr));
     ASSERT_TRUE(mainWindow && other);
     ShowWindow(mainWindow.get(), SW_MINIMIZE);
     SetForegroundWindow(other.get());

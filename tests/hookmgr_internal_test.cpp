@@ -39,7 +39,8 @@ BOOL WINAPI refuseProtection(LPVOID, SIZE_T, DWORD, PDWORD) {
 int hookRecordsWith(size_t since, std::string const& text) {
     int found = 0;
     for (auto const& record : MainLog::instance().recordsSince(since))
-        if (record.category == "hook-manager" && record.level == "ERROR" && record.message.find(text) != std::string::npos)
+        if (record.category == "hook-manager" && record.level == "ERROR" &&
+            record.message.find(text) != std::string::npos)
             ++found;
     return found;
 }

@@ -82,7 +82,9 @@ public:
                                             nullptr));
           }) {}
     // The window goes on its own thread.
-    ~WindowThread() { ui_.run([this] { window_.reset(); }); }
+    ~WindowThread() {
+        ui_.run([this] { window_.reset(); });
+    }
 
     HWND window() const { return window_.get(); }
     DWORD id() const { return ui_.id(); }
@@ -144,7 +146,8 @@ void clickAt(int x, int y) {
 
 TEST(HookManager, SentMessagesReachTheObserverWithTimeAndPointZeroAndGoOn) {
     WindowThread ui;
-    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, ui.id()));
+    orvaniutils::win::UniqueHook counter(
+        SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, ui.id()));
     ASSERT_TRUE(counter);
     RecordingObserver observer;
     CHookMgr hooks;
@@ -174,7 +177,8 @@ TEST(HookManager, UnsupportedTypesAndAbsentEntriesChangeNothing) {
     WindowThread ui;
     RecordingObserver observer;
     CHookMgr hooks;
-    for (int type : {0, 1, 3, 5, 13, 14, -1}) hooks.install_hook(static_cast<hook_type>(type), &observer, ui.id());
+    for (int type : {0, 1, 3, 5, 13, 14, -1})
+        hooks.install_hook(static_cast<hook_type>(type), &observer, ui.id());
     hooks.uninstall_hook(hook_keyboard);
     hooks.uninstall_hook(static_cast<hook_type>(3));
     SendMessageW(ui.window(), kProbe, 0, 0);
@@ -213,7 +217,8 @@ TEST(HookManager, DestroyingTheManagerRemovesEveryHook) {
     const size_t mice = observer.count(observer.mice);
     // A plain hook shows that the input does arrive.
     ChainCounter::keyboard = 0;
-    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
+    orvaniutils::win::UniqueHook counter(
+        SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
     ui.bringToFront();
     SendMessageW(ui.window(), kProbe, 0, 0);
     pressKey('K');
@@ -227,14 +232,16 @@ TEST(HookManager, DestroyingTheManagerRemovesEveryHook) {
 
 TEST(HookManager, KeyboardInputToTheThreadsWindowReachesTheObserverAndGoesOn) {
     WindowThread ui;
-    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
+    orvaniutils::win::UniqueHook counter(
+        SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
     ASSERT_TRUE(counter);
     RecordingObserver observer;
     CHookMgr hooks;
     hooks.install_hook(hook_keyboard, &observer, ui.id());
     ui.bringToFront();
     pressKey('Q');
-    ASSERT_TRUE(waitUntil([&] { return observer.count(observer.keys) >= 2; })) << "no keystroke reached the hook";
+    ASSERT_TRUE(waitUntil([&] { return observer.count(observer.keys) >= 2; }))
+        << "no keystroke reached the hook";
     EXPECT_EQ(observer.keys[0].first, static_cast<WPARAM>('Q'));
     EXPECT_EQ(static_cast<unsigned long>(observer.keys[0].second) & 0x80000000u, 0u);  // pressed
     EXPECT_NE(static_cast<unsigned long>(observer.keys[1].second) & 0x80000000u, 0u);  // released
@@ -244,7 +251,8 @@ TEST(HookManager, KeyboardInputToTheThreadsWindowReachesTheObserverAndGoesOn) {
 TEST(HookManager, AKeyboardHookWithoutObserverStillPassesEveryEventOn) {
     WindowThread ui;
     ChainCounter::keyboard = 0;
-    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
+    orvaniutils::win::UniqueHook counter(
+        SetWindowsHookExW(WH_KEYBOARD, ChainCounter::onKeyboard, nullptr, ui.id()));
     ASSERT_TRUE(counter);
     CHookMgr hooks;
     hooks.install_hook(hook_keyboard, nullptr, ui.id());
@@ -256,7 +264,8 @@ TEST(HookManager, AKeyboardHookWithoutObserverStillPassesEveryEventOn) {
 
 TEST(HookManager, MouseInputReachesTheObserverWithTheWindowMessageAndPoint) {
     WindowThread ui;
-    orvaniutils::win::UniqueHook counter(SetWindowsHookExW(WH_MOUSE, ChainCounter::onMouse, nullptr, ui.id()));
+    orvaniutils::win::UniqueHook counter(
+        SetWindowsHookExW(WH_MOUSE, ChainCounter::onMouse, nullptr, ui.id()));
     ASSERT_TRUE(counter);
     RecordingObserver observer;
     CHookMgr hooks;
@@ -281,7 +290,8 @@ TEST(HookManager, MouseInputReachesTheObserverWithTheWindowMessageAndPoint) {
 
 // The committed private memory of the process that is executable, by region, with its protection.
 std::map<const void*, DWORD> executablePrivateMemory() {
-    constexpr DWORD kExecutable = PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
+    constexpr DWORD kExecutable =
+        PAGE_EXECUTE | PAGE_EXECUTE_READ | PAGE_EXECUTE_READWRITE | PAGE_EXECUTE_WRITECOPY;
     std::map<const void*, DWORD> regions;
     MEMORY_BASIC_INFORMATION region{};
     for (const char* at = nullptr; VirtualQuery(at, &region, sizeof region) == sizeof region;) {
@@ -317,7 +327,8 @@ TEST(HookManager, EntryStubsLiveInExecuteReadMemoryOfTheirOwnReleasedWithTheHook
         auto stubs = changedSince(before);
         EXPECT_EQ(stubs.size(), 2u);
         for (auto const& region : stubs)
-            EXPECT_EQ(region.second, static_cast<DWORD>(PAGE_EXECUTE_READ)) << "writable code at " << region.first;
+            EXPECT_EQ(region.second, static_cast<DWORD>(PAGE_EXECUTE_READ))
+                << "writable code at " << region.first;
         hooks.uninstall_hook(hook_keyboard);
         EXPECT_EQ(changedSince(before).size(), 1u);
     }

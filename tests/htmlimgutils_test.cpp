@@ -70,8 +70,9 @@ TEST(ExtractImageSrcPaths, NestingPastTheParsersLimitGivesNoPartialList) {
         {100000, {}},
     };
     for (Case const& c : cases)
-        EXPECT_EQ(c.expected, entriesOf("<img alt=before src=b.png>" + testsupport::repeated("<div>", c.levels) +
-                                        "<img alt=after src=a.png>"))
+        EXPECT_EQ(c.expected,
+                  entriesOf("<img alt=before src=b.png>" + testsupport::repeated("<div>", c.levels) +
+                            "<img alt=after src=a.png>"))
             << c.levels << " levels";
 }
 
@@ -167,10 +168,11 @@ TEST(UpdateSourceToValue, ADocumentThatDeclaresEntitiesIsRefused) {
                                testsupport::repeated("<img name=\"&e;\" alt=\"&e;\"/>", 50) + image + "</r>";
     for (std::string const& document : std::vector<std::string>{
              attack, "<!DOCTYPE r [<!ENTITY e \"x\">]><r>" + image + "</r>",
-          "<!DOCTYPE r [<!ENTITY % p \"x\">]><r>" + image + "</r>",
-          "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r>" + image + "</r>",
-          "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>]><r>" + image + "</r>",
-          "<!DOCTYPE r [<!ENTITY e \"x\">]><r><img name=\"connect_screen_capture\" title=\"&e;\"/></r>"})
+             "<!DOCTYPE r [<!ENTITY % p \"x\">]><r>" + image + "</r>",
+             "<!DOCTYPE r [<!ENTITY % p \"<!ENTITY e 'x'>\"> %p;]><r>" + image + "</r>",
+             "<!DOCTYPE r [<!NOTATION n SYSTEM \"n\"><!ENTITY u SYSTEM \"u.bin\" NDATA n>]><r>" + image +
+                 "</r>",
+             "<!DOCTYPE r [<!ENTITY e \"x\">]><r><img name=\"connect_screen_capture\" title=\"&e;\"/></r>"})
         EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(document, "s")) << document.substr(0, 120);
     EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\" title=\"t\"" + kClosing,
               HtmlImgUtils::updateSourceToValue("<!DOCTYPE r [<!ELEMENT r ANY>]><r>" + image + "</r>", "s"));
@@ -201,10 +203,12 @@ TEST(UpdateSourceToValue, NoCopiedAttributeCarriesScript) {
         {"style=\"x:JavaScript:alert(1)\"", ""},
         {"xmlns:x=\"urn:x\" x:style=\"width:expression(1)\"", ""},
         {"lowsrc=\"javascript:alert(1)\" dynsrc=\" &#9;Java&#10;Script:alert(1)\" alt=\"vbscript:x\"", ""},
-        {"alt=\"a javascript: talk\" title=\"url(x) in text\"", " alt=\"a javascript: talk\" title=\"url(x) in text\""},
+        {"alt=\"a javascript: talk\" title=\"url(x) in text\"",
+         " alt=\"a javascript: talk\" title=\"url(x) in text\""},
     };
     for (Case const& c : cases) {
-        std::string document = std::string("<r><img name=\"connect_screen_capture\" ") + c.attributes + "/></r>";
+        std::string document =
+            std::string("<r><img name=\"connect_screen_capture\" ") + c.attributes + "/></r>";
         EXPECT_EQ(kOpening + "s\" name=\"connect_screen_capture\"" + c.written + kClosing,
                   HtmlImgUtils::updateSourceToValue(document, "s"))
             << c.attributes;
@@ -243,8 +247,9 @@ TEST(HtmlImgUtils, TheParsersMessagesAreDebugRecords) {
         messages.push_back(record.message);
     }
     auto logged = [&](const char* part) {
-        return std::any_of(messages.begin(), messages.end(),
-                           [&](std::string const& message) { return message.find(part) != std::string::npos; });
+        return std::any_of(messages.begin(), messages.end(), [&](std::string const& message) {
+            return message.find(part) != std::string::npos;
+        });
     };
     EXPECT_TRUE(logged("Excessive depth in document: 256"));
     EXPECT_TRUE(logged("document refused: it declares the entity e"));

@@ -520,8 +520,8 @@ TEST_F(Transfers, TextAboveTheLimitIsRefusedAsTooLarge) {
     HttpDownloaderNoMsgQueue downloader;
     Outcome outcome;
     size_t size = ::HttpDownloader::HttpDownloader::kMaxTextBytes + 1;
-    downloader.DownloadToString(url("/bytes/" + std::to_string(size)), {}, outcome.textCompletion(), kTimeoutSeconds,
-                                false);
+    downloader.DownloadToString(url("/bytes/" + std::to_string(size)), {}, outcome.textCompletion(),
+                                kTimeoutSeconds, false);
     ASSERT_TRUE(outcome.wait());
     EXPECT_EQ(Result::TooLarge, outcome.result());
     EXPECT_EQ("", outcome.text());
@@ -781,7 +781,6 @@ TEST(TlsTransfers, DownloadsOverTlsFromAVerifiedServerOnly) {
     EXPECT_NE(Result::Success, otherName.result());
 }
 
-
 // One TLS download of five bytes; its result.
 HttpDownloadResult tlsResult(HttpDownloaderNoMsgQueue& downloader, LoopbackHttpServer const& server) {
     Outcome outcome;
@@ -815,11 +814,12 @@ TEST(TlsTransfers, TheSharedTrustStoreTrustsExactlyWhatEachTransferIsGiven) {
     };
     {
         TrustedCertificates trust(testsupport::utf8(trusted));
-        for (Step const& step : {Step{"first server", &downloader, &first, Result::Success},
-                                 Step{"first server again", &downloader, &first, Result::Success},
-                                 Step{"second server, another object", &other, &second, Result::Success},
-                                 Step{"untrusted server after trusted ones", &downloader, &stranger, Result::TlsError},
-                                 Step{"first server after the refusal", &other, &first, Result::Success}}) {
+        for (Step const& step :
+             {Step{"first server", &downloader, &first, Result::Success},
+              Step{"first server again", &downloader, &first, Result::Success},
+              Step{"second server, another object", &other, &second, Result::Success},
+              Step{"untrusted server after trusted ones", &downloader, &stranger, Result::TlsError},
+              Step{"first server after the refusal", &other, &first, Result::Success}}) {
             SCOPED_TRACE(step.what);
             EXPECT_EQ(step.expected, tlsResult(*step.downloader, *step.server));
         }

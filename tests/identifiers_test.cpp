@@ -87,11 +87,11 @@ TEST(Jid, EscapeTouchesOnlyTheNodeOfAValidAddress) {
 TEST(Jid, UnescapeUndoesLowerCaseSequencesAnywhere) {
     Rewrite const cases[] = {
         {"\\5c\\20\\22\\26\\27\\2f\\3a\\3c\\3e\\40x@d.com", "\\ \"&'/:<>@x@d.com"},
-        {"a@d\\20x.com", "a@d x.com"},        // the domain too
-        {"\\5c20", "\\20"},                   // an escaped backslash does not join what follows
+        {"a@d\\20x.com", "a@d x.com"},  // the domain too
+        {"\\5c20", "\\20"},             // an escaped backslash does not join what follows
         {"\\5c5c", "\\5c"},
-        {"\\2F\\3A\\5C", "\\2F\\3A\\5C"},     // upper case is not recognised
-        {"a\\3ab", "a:b"},                    // an unescaped backslash with a code is taken as escape
+        {"\\2F\\3A\\5C", "\\2F\\3A\\5C"},  // upper case is not recognised
+        {"a\\3ab", "a:b"},                 // an unescaped backslash with a code is taken as escape
         {"\\", "\\"},
         {"\\5", "\\5"},
         {"trailing\\", "trailing\\"},
@@ -277,9 +277,12 @@ std::string const kStrangers("@! :\n\xC3\xFF\0", 8);
 // A letter or digit and a tail; now and then empty or starting with a hyphen.
 std::string makeLabel(TextMaker& maker, std::vector<size_t> const& tailLengths) {
     switch (maker.below(20)) {
-    case 0: return "";
-    case 1: return "-" + maker.piece("aZ09-", tailLengths);
-    default: return maker.piece("aZ09", {1}) + maker.piece("aZ09-", tailLengths);
+        case 0:
+            return "";
+        case 1:
+            return "-" + maker.piece("aZ09-", tailLengths);
+        default:
+            return maker.piece("aZ09", {1}) + maker.piece("aZ09-", tailLengths);
     }
 }
 
@@ -473,25 +476,18 @@ bool onSmallStack(std::function<bool()> const& work) {
 TEST(HostileInput, PatternChecksOnMebibyteTextsWithASmallStack) {
     Verdict const emails[] = {
         {"a@b" + repeated(".c", kMiB / 2), true},  // labels are bounded, their number is not
-        {std::string(kMiB, 'a') + "@b.c", false},
-        {"a@" + std::string(kMiB, 'b') + ".c", false},
-        {"a@b." + std::string(kMiB, 'c'), false},
-        {std::string(kMiB, '@'), false},
-        {std::string(kMiB, 'a'), false},
-        {std::string(kMiB, '\xFF'), false},
+        {std::string(kMiB, 'a') + "@b.c", false}, {"a@" + std::string(kMiB, 'b') + ".c", false},
+        {"a@b." + std::string(kMiB, 'c'), false}, {std::string(kMiB, '@'), false},
+        {std::string(kMiB, 'a'), false},          {std::string(kMiB, '\xFF'), false},
     };
     for (auto const& c : emails)
         EXPECT_EQ(c.valid, onSmallStack([&] { return ou::isValidEmail(c.text); })) << c.text.substr(0, 16);
 
     Verdict const dialUris[] = {
-        {"u@" + std::string(kMiB, 'h'), true},
-        {"u@ab" + std::string(kMiB, ','), true},
-        {"u@" + repeated("a.", kMiB / 2), true},
-        {"u@" + repeated("a-", kMiB / 2) + "a", true},
-        {"u@" + std::string(kMiB, '.'), false},
-        {std::string(kMiB, 'u') + "@ab", false},
-        {std::string(kMiB, 'u'), false},
-        {std::string(kMiB, '\xFF'), false},
+        {"u@" + std::string(kMiB, 'h'), true},   {"u@ab" + std::string(kMiB, ','), true},
+        {"u@" + repeated("a.", kMiB / 2), true}, {"u@" + repeated("a-", kMiB / 2) + "a", true},
+        {"u@" + std::string(kMiB, '.'), false},  {std::string(kMiB, 'u') + "@ab", false},
+        {std::string(kMiB, 'u'), false},         {std::string(kMiB, '\xFF'), false},
     };
     for (auto const& c : dialUris)
         EXPECT_EQ(c.valid, onSmallStack([&] { return ou::isValidSipUriWithDTMF(c.text); }))

@@ -546,7 +546,8 @@ TEST_F(FullDisk, LibxmlMessagesBecomeDebugRecordsNotStandardError) {
     };
     for (Case const& c : cases) {
         std::string lines;
-        for (int i = 0; i < c.settings; ++i) lines += "key" + std::to_string(i) + " : " + std::string(100, 'v') + "\n";
+        for (int i = 0; i < c.settings; ++i)
+            lines += "key" + std::to_string(i) + " : " + std::string(100, 'v') + "\n";
         writeFile(userData(), lines);
         std::wstring log = logDir_.file(L"child-" + std::to_wstring(c.settings) + L".log");
         testsupport::ChildRun run =

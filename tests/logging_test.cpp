@@ -73,7 +73,8 @@ TEST_F(LoggingConvention, DebugRecordOfEnabledCategoryIsWrittenWithItsOrigin) {
     EXPECT_NE(std::string::npos, text.find("logging-test")) << text;
     EXPECT_NE(std::string::npos, text.find(std::string("logging_test.cpp:") + std::to_string(line))) << text;
     EXPECT_NE(std::string::npos,
-              text.find("{anonymous}::LoggingConvention_DebugRecordOfEnabledCategoryIsWrittenWithItsOrigin_Test::TestBody"))
+              text.find("{anonymous}::LoggingConvention_DebugRecordOfEnabledCategoryIsWrittenWithItsOrigin_"
+                        "Test::TestBody"))
         << text;
     EXPECT_NE(std::string::npos, text.find("value 42")) << text;
 }

@@ -32,7 +32,8 @@ TEST(PropertyFileUtil, ReadsKeyValueLinesAndSkipsComments) {
     testsupport::TempDir dir;
     std::wstring path = dir.file(L"bootstrap.properties");
     testsupport::writeFile(path,
-                           "\xEF\xBB\xBF" "FIRST=1\r\n"
+                           "\xEF\xBB\xBF"
+                           "FIRST=1\r\n"
                            "# FIPS_MODE=true\r\n"
                            "  ! a comment too\n"
                            "  OrvaniLogDirectory =  C:\\Logs\\Orvani  \r\n"
@@ -48,9 +49,15 @@ TEST(PropertyFileUtil, ReadsKeyValueLinesAndSkipsComments) {
         bool present;
         const char* value;
     } const cases[] = {
-        {"FIRST", true, "1"},          {"FIPS_MODE", false, ""},    {"OrvaniLogDirectory", true, "C:\\Logs\\Orvani"},
-        {"URL", true, "http://host/?a=b"}, {"EMPTY", true, ""},    {"no separator here", false, ""},
-        {"", false, ""},               {"DUP", true, "new"},        {"first", false, ""},
+        {"FIRST", true, "1"},
+        {"FIPS_MODE", false, ""},
+        {"OrvaniLogDirectory", true, "C:\\Logs\\Orvani"},
+        {"URL", true, "http://host/?a=b"},
+        {"EMPTY", true, ""},
+        {"no separator here", false, ""},
+        {"", false, ""},
+        {"DUP", true, "new"},
+        {"first", false, ""},
     };
     for (auto const& c : cases) {
         std::string value = "untouched";
@@ -87,7 +94,8 @@ TEST(PropertyFileUtil, ReadsAHugeValueAndAFolderWithNonAsciiName) {
 }
 
 TEST(CoreStrings, TruthNumbersTrimAndSplit) {
-    for (const char* truth : {"true", "TRUE", " yes ", "On", "1"}) EXPECT_TRUE(nlx::toBool(std::string(truth))) << truth;
+    for (const char* truth : {"true", "TRUE", " yes ", "On", "1"})
+        EXPECT_TRUE(nlx::toBool(std::string(truth))) << truth;
     for (const char* falsehood : {"false", "", "0", "no", "truth", "2"})
         EXPECT_FALSE(nlx::toBool(std::string(falsehood))) << falsehood;
     EXPECT_TRUE(nlx::toBool(std::wstring(L"True")));
@@ -205,7 +213,8 @@ TEST(CoreFiles, CreatesNestedFoldersAndTakesPathsApart) {
 TEST(CoreFiles, CreateDirectoryOfAHugeOrDeepPathFailsInsteadOfExhaustingTheStack) {
     testsupport::TempDir dir;
     // A mebibyte of "a\" used to take one nested call per separator and crash.
-    EXPECT_FALSE(nlx::FileUtils::createDirectory(dir.pathUtf8() + "\\" + testsupport::repeated("a\\", testsupport::kMiB / 2)));
+    EXPECT_FALSE(nlx::FileUtils::createDirectory(dir.pathUtf8() + "\\" +
+                                                 testsupport::repeated("a\\", testsupport::kMiB / 2)));
     // Deep but short enough for Windows: made level by level.
     std::string deep = dir.pathUtf8() + "\\" + testsupport::repeated("d\\", 100);
     EXPECT_TRUE(nlx::FileUtils::createDirectory(deep));
@@ -286,7 +295,8 @@ TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
 // has printed that it reached its final step. A hang is ended as a time-out and fails.
 TEST(ThreadPool, AProcessEndingWithTasksPendingExitsPromptly) {
     testsupport::ChildRun run = testsupport::runChildCapturingOutput(L"pool_exit_child.exe", 20000);
-    EXPECT_TRUE(testsupport::reachedFinalStep(run)) << "exit code " << run.exitCode << ", output:\n" << run.output;
+    EXPECT_TRUE(testsupport::reachedFinalStep(run)) << "exit code " << run.exitCode << ", output:\n"
+                                                    << run.output;
     if (run.exitCode != 0 && testsupport::reachedFinalStep(run))
         std::printf("note: exit code %lu after the final step: Wine's exit faulted\n", run.exitCode);
 }
@@ -345,7 +355,8 @@ TEST(CoreStrings, TrimRemovesBlanksAndLineEndsOnly) {
         EXPECT_EQ(c.trimmed, nlx::trim(c.text)) << c.text;
         EXPECT_EQ(c.trimmedLeft, nlx::trimleft(c.text)) << c.text;
     }
-    EXPECT_EQ("x", nlx::trim(std::string(testsupport::kMiB, ' ') + "x" + std::string(testsupport::kMiB, '\t')));
+    EXPECT_EQ("x",
+              nlx::trim(std::string(testsupport::kMiB, ' ') + "x" + std::string(testsupport::kMiB, '\t')));
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ public:
         send(port, text);
         send(port, "hello");
         std::string answers;
-        for (std::string answer; (answer = receive()) != "hello" && answer != "<nothing>";) answers += answer + "\n";
+        for (std::string answer; (answer = receive()) != "hello" && answer != "<nothing>";)
+            answers += answer + "\n";
         return answers;
     }
     // Asked until the listener at the port is bound and answers.
@@ -258,8 +259,8 @@ TEST_F(SecretSweep, AutomationSignInCommandsLeaveThePasswordInNoRecordOrReply) {
     std::string captured;
     if (Framework::listenerAnswers(port)) {
         for (std::string const& command : {"[SIGNIN]=x:Sweep Main Window;y=alice " + kSentinel,
-                                           "[SIGNIN]=x:Nobody Here;y=alice " + kSentinel, "[SIGNIN]=" + kSentinel,
-                                           "[SIGNIN]==" + kSentinel})
+                                           "[SIGNIN]=x:Nobody Here;y=alice " + kSentinel,
+                                           "[SIGNIN]=" + kSentinel, "[SIGNIN]==" + kSentinel})
             captured += framework.exchange(port, command);
         test->SetReadyState(0);
         EXPECT_EQ(framework.ask(port, "ready"), "Ready");

@@ -47,7 +47,8 @@ private:
 class Sha256Compressions : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!cpuidReportsShaExtensions()) GTEST_SKIP() << "no SHA extensions here: only the portable compression runs";
+        if (!cpuidReportsShaExtensions())
+            GTEST_SKIP() << "no SHA extensions here: only the portable compression runs";
     }
 };
 
@@ -174,7 +175,8 @@ TEST_F(Sha256Compressions, AgreeOnLargeInputs) {
     const std::string mebibyte = randomBytes(random, size_t(1) << 20);
     expectSameRecords(mebibyte, {mebibyte.size()});
     const std::string large = randomBytes(random, (size_t(5) << 20) + 7);
-    expectSameRecords(large, {(size_t(1) << 20) - 1, 3, (size_t(2) << 20) + 1, 0, large.size() - (size_t(3) << 20) - 3}, 1);
+    expectSameRecords(
+        large, {(size_t(1) << 20) - 1, 3, (size_t(2) << 20) + 1, 0, large.size() - (size_t(3) << 20) - 3}, 1);
 }
 
 // Continuing from a record whose counters say 0xFFFFFFC0 bytes went before: the length crosses

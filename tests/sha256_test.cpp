@@ -89,10 +89,12 @@ TEST(Sha256Calc, GivesTheStandardsDigests) {
         {"448 bits", "abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
          "248D6A61D20638B8E5C026930C3E6039A33CE45964FF2167F6ECEDD419DB06C1"},
         {"896 bits",
-         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmnopqrst"
+         "abcdefghbcdefghicdefghijdefghijkefghijklfghijklmghijklmnhijklmnoijklmnopjklmnopqklmnopqrlmnopqrsmno"
+         "pqrst"
          "nopqrstu",
          "CF5B16A778AF8380036CE59E7B0492370B249B11E8F07A51AFAC45037AFEE9D1"},
-        {"a million a", std::string(1000000, 'a'), "CDC76E5C9914FB9281A1C7E284D73E67F1809A48A497200E046D39CCC7112CD0"},
+        {"a million a", std::string(1000000, 'a'),
+         "CDC76E5C9914FB9281A1C7E284D73E67F1809A48A497200E046D39CCC7112CD0"},
     };
     for (auto const& v : vectors) {
         SCOPED_TRACE(v.name);
@@ -310,8 +312,10 @@ TEST(Sha256String, HashesTheUtf8FormOfTheText) {
         {"surrogate pair", L"\xD83D\xDE00!", "\xF0\x9F\x98\x80!"},
         {"lone high surrogate", L"a\xD800", "a\xEF\xBF\xBD"},
         {"lone low surrogate first", L"\xDC00z", "\xEF\xBF\xBDz"},
-        {"a mebibyte of three-byte characters", std::wstring(1u << 20, L'\x4E2D'), repeated("\xE4\xB8\xAD", 1u << 20)},
-        {"a mebibyte of lone surrogates", std::wstring(1u << 20, L'\xDBFF'), repeated("\xEF\xBF\xBD", 1u << 20)},
+        {"a mebibyte of three-byte characters", std::wstring(1u << 20, L'\x4E2D'),
+         repeated("\xE4\xB8\xAD", 1u << 20)},
+        {"a mebibyte of lone surrogates", std::wstring(1u << 20, L'\xDBFF'),
+         repeated("\xEF\xBF\xBD", 1u << 20)},
         {"a mebibyte without any separator", std::wstring(1u << 20, L'x'), std::string(1u << 20, 'x')},
     };
     for (auto const& c : cases) {

@@ -452,7 +452,8 @@ TEST(ModulePaths, ALongModulePathComesBackWhole) {
     ASSERT_TRUE(CopyFileW(besideThisProgram(L"YRDDll.dll").c_str(), copy.c_str(), FALSE));
     std::wstring name, directory;
     {
-        orvaniutils::win::UniqueModule module(LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        orvaniutils::win::UniqueModule module(
+            LoadLibraryExW(copy.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
         if (!module)
             GTEST_SKIP() << "this system loads no module from a path of " << copy.size() << " characters";
         name = SystemUtils::GetDLLName(module.get());

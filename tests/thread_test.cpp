@@ -16,8 +16,8 @@
 #include <thread>
 #include <vector>
 
-#include "dmq/threadhooks.h"
 #include "dmq/mutex.h"
+#include "dmq/threadhooks.h"
 #include "support/childprocess.h"
 #include "support/testsupport.h"
 #include "support/threadprobes.h"

@@ -67,7 +67,9 @@ private:
         UiThread* thread_;
     };
 
-    explicit UiThread(MessageQueueOperationMode mode) : mode_(mode), thread_([this] { pump(); }) { ready_.wait(); }
+    explicit UiThread(MessageQueueOperationMode mode) : mode_(mode), thread_([this] { pump(); }) {
+        ready_.wait();
+    }
     void pump() {
         WindowsMessageQueueHelper::initialize(mode_);
         id_ = GetCurrentThreadId();

@@ -208,7 +208,9 @@ TEST(HexText, ReadsHexadecimalTextAsAStreamDoes) {
         {"zz", 0},
         {"", 0},
         {"   ", 0},
-        {"\xFF" "1", 0},
+        {"\xFF"
+         "1",
+         0},
         {"ffffffff", 0xFFFFFFFFUL},
         {"100000000", 0xFFFFFFFFUL},
         {"0", 0},

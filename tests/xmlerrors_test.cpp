@@ -51,9 +51,9 @@ UniqueXmlDocument parseXml(std::string const& text) {
 }
 
 UniqueXmlDocument parseHtml(std::string const& text) {
-    return UniqueXmlDocument(htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
-                                            HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR |
-                                                HTML_PARSE_NOWARNING));
+    return UniqueXmlDocument(
+        htmlReadMemory(text.data(), static_cast<int>(text.size()), nullptr, nullptr,
+                       HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING));
 }
 
 // Counts what reaches a handler that was in place before a scope.

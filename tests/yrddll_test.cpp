@@ -11,8 +11,8 @@ namespace {
 
 std::string toNarrow(std::wstring const& wide, unsigned long destinationSize, long& result) {
     std::string narrow(destinationSize == AT_STR_UNBOUNDED ? 4 * wide.size() + 1 : destinationSize, '\0');
-    result =
-        at_str_convert(&narrow[0], destinationSize, wide.data(), static_cast<unsigned long>(wide.size()), AT_STR_UTF8);
+    result = at_str_convert(&narrow[0], destinationSize, wide.data(), static_cast<unsigned long>(wide.size()),
+                            AT_STR_UTF8);
     narrow.resize(result > 0 ? static_cast<size_t>(result) : 0);
     return narrow;
 }
@@ -94,14 +94,16 @@ TEST(AtStrConvert, RefusesWhatItCannotDoAndWritesNothingForAnEmptySource) {
     EXPECT_EQ(-1, at_str_convert(narrow, 2, L"abc", 3, AT_STR_UTF8)) << "result does not fit";
     EXPECT_EQ(-1, at_str_convert(narrow, 2, L"\x20AC", 1, AT_STR_UTF8)) << "three bytes do not fit in two";
     EXPECT_EQ(-1, at_str_convert(wide, 2, "abc", 3, AT_STR_UTF8));
-    EXPECT_EQ(-1, at_str_convert(narrow, 0, L"abc", 3, AT_STR_UTF8)) << "a size of 0 is no request for the size";
+    EXPECT_EQ(-1, at_str_convert(narrow, 0, L"abc", 3, AT_STR_UTF8))
+        << "a size of 0 is no request for the size";
     EXPECT_EQ(-1, at_str_convert(wide, 0, "abc", 3, AT_STR_UTF8));
     EXPECT_EQ(-1, at_str_convert(narrow, 8, L"abc", 3, 1)) << "unknown selector";
     EXPECT_EQ(-1, at_str_convert(wide, 8, "abc", 3, -1));
     EXPECT_EQ(-1, at_str_convert(static_cast<char*>(nullptr), 8, L"abc", 3, AT_STR_UTF8));
     EXPECT_EQ(-1, at_str_convert(narrow, 8, static_cast<const wchar_t*>(nullptr), 3, AT_STR_UTF8));
     EXPECT_EQ(0, at_str_convert(narrow, 8, L"abc", 0, AT_STR_UTF8));
-    EXPECT_EQ(0, at_str_convert(static_cast<wchar_t*>(nullptr), 0, static_cast<const char*>(nullptr), 0, AT_STR_UTF8));
+    EXPECT_EQ(0, at_str_convert(static_cast<wchar_t*>(nullptr), 0, static_cast<const char*>(nullptr), 0,
+                                AT_STR_UTF8));
 }
 
 TEST(CStringT, HoldsTextLikeAStandardString) {

@@ -82,7 +82,8 @@ private:
 
     void SendCommand();
     void answerListenerCommand(std::string const& command);
-    void answerHostDatagram(std::string const& text, bool wasStarted, std::vector<std::string> const& clients);
+    void answerHostDatagram(std::string const& text, bool wasStarted,
+                            std::vector<std::string> const& clients);
     static BOOL CALLBACK EnumWindowsProc(HWND window, LPARAM object);
     void AutoAcceptCertDialog();
 

@@ -26,9 +26,9 @@
 
 // The Windows hook identifiers the manager supports.
 enum hook_type {
-    hook_keyboard = 2,      // WH_KEYBOARD
+    hook_keyboard = 2,       // WH_KEYBOARD
     hook_call_wnd_proc = 4,  // WH_CALLWNDPROC
-    hook_mouse = 7,         // WH_MOUSE
+    hook_mouse = 7,          // WH_MOUSE
 };
 
 // The client's observer. Results are ignored.

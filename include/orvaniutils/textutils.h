@@ -72,9 +72,11 @@ ORVANIUTILS_API void replaceAll(std::wstring& text, wchar_t oldUnit, wchar_t new
 // A copy of text with escape put in front of every occurrence of target.
 template <class String>
 String escapeCharacter(String const& text, String const& target, String const& escape);
-extern template ORVANIUTILS_API std::string escapeCharacter<std::string>(std::string const&, std::string const&,
+extern template ORVANIUTILS_API std::string escapeCharacter<std::string>(std::string const&,
+                                                                         std::string const&,
                                                                          std::string const&);
-extern template ORVANIUTILS_API std::wstring escapeCharacter<std::wstring>(std::wstring const&, std::wstring const&,
+extern template ORVANIUTILS_API std::wstring escapeCharacter<std::wstring>(std::wstring const&,
+                                                                           std::wstring const&,
                                                                            std::wstring const&);
 
 // Removes blanks as the core-utility service defines them.
@@ -82,7 +84,8 @@ ORVANIUTILS_API void clearBlanks(std::wstring& text);
 
 // Appends the non-empty runs between characters of the delimiter set; the list is not
 // cleared first.
-ORVANIUTILS_API void split(std::string const& text, std::vector<std::string>& tokens, std::string const& delimiters);
+ORVANIUTILS_API void split(std::string const& text, std::vector<std::string>& tokens,
+                           std::string const& delimiters);
 ORVANIUTILS_API void split(std::wstring const& text, std::vector<std::wstring>& tokens,
                            std::wstring const& delimiters);
 

@@ -12,7 +12,8 @@ constexpr char kPaddingCharacter = '=';
 constexpr std::array<unsigned char, 256> makeDecodeTable(const char (&alphabet)[65]) {
     std::array<unsigned char, 256> table{};
     for (auto& entry : table) entry = kNotInAlphabet;
-    for (unsigned char value = 0; value < 64; ++value) table[static_cast<unsigned char>(alphabet[value])] = value;
+    for (unsigned char value = 0; value < 64; ++value)
+        table[static_cast<unsigned char>(alphabet[value])] = value;
     table[static_cast<unsigned char>(kPaddingCharacter)] = 0;
     return table;
 }

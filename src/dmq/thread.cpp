@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <string>
 
-#include "dmq/threadhooks.h"
 #include "dmq/mutex.h"
+#include "dmq/threadhooks.h"
 #include "win/scopedhandle.h"
 
 namespace dmq {

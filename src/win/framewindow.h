@@ -25,21 +25,22 @@ public:
         details.style = style;
         details.extendedStyle = extendedStyle;
         details.x = details.y = details.width = details.height = CW_USEDEFAULT;
-        return window_.create(windowClass, title,
-                              [this, callback = std::move(callback)](UINT message, WPARAM wParam, LPARAM lParam,
-                                                                     LRESULT& result) {
-                                  if (callback(message, wParam, lParam, result)) {
-                                      if (message == WM_DESTROY) endMessageLoopIfTopLevel();
-                                      return true;
-                                  }
-                                  if (message == WM_DESTROY) {
-                                      endMessageLoopIfTopLevel();
-                                      result = 0;
-                                      return true;
-                                  }
-                                  return false;
-                              },
-                              details);
+        return window_.create(
+            windowClass, title,
+            [this, callback = std::move(callback)](UINT message, WPARAM wParam, LPARAM lParam,
+                                                   LRESULT& result) {
+                if (callback(message, wParam, lParam, result)) {
+                    if (message == WM_DESTROY) endMessageLoopIfTopLevel();
+                    return true;
+                }
+                if (message == WM_DESTROY) {
+                    endMessageLoopIfTopLevel();
+                    result = 0;
+                    return true;
+                }
+                return false;
+            },
+            details);
     }
 
     HWND hwnd() const noexcept { return window_.hwnd(); }
@@ -47,7 +48,8 @@ public:
 
 private:
     void endMessageLoopIfTopLevel() {
-        if ((static_cast<DWORD>(GetWindowLongW(window_.hwnd(), GWL_STYLE)) & (WS_CHILD | WS_POPUP)) == 0) PostQuitMessage(1);
+        if ((static_cast<DWORD>(GetWindowLongW(window_.hwnd(), GWL_STYLE)) & (WS_CHILD | WS_POPUP)) == 0)
+            PostQuitMessage(1);
     }
 
     MessageWindow window_;

@@ -13,8 +13,9 @@ namespace win {
 
 inline UniqueGdiObject<HFONT> makeFont(const wchar_t* face, int height, int width = 0, bool italic = false,
                                        DWORD pitch = DEFAULT_PITCH) {
-    return UniqueGdiObject<HFONT>(CreateFontW(height, width, 0, 0, FW_NORMAL, italic, FALSE, FALSE, DEFAULT_CHARSET,
-                                              OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, pitch, face));
+    return UniqueGdiObject<HFONT>(CreateFontW(height, width, 0, 0, FW_NORMAL, italic, FALSE, FALSE,
+                                              DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                                              DEFAULT_QUALITY, pitch, face));
 }
 
 struct MeasuringContext {

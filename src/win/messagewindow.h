@@ -86,8 +86,8 @@ public:
         {
             Creation creation(state_);
             window = CreateWindowExW(details.extendedStyle, windowClass.name, title, details.style, details.x,
-                                     details.y, details.width, details.height, details.parent, nullptr, module,
-                                     state_);
+                                     details.y, details.width, details.height, details.parent, nullptr,
+                                     module, state_);
         }
         if (!window) {
             // A window that failed in its creation messages has been destroyed already.

@@ -28,14 +28,15 @@ Result convertCounted(Source text, Convert convert) {
 
 inline std::wstring utf8ToUtf16(std::string_view text) {
     return internal::convertCounted<std::wstring>(text, [text](wchar_t* output, int outputLength) {
-        return MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), output, outputLength);
+        return MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), output,
+                                   outputLength);
     });
 }
 
 inline std::string utf16ToUtf8(std::wstring_view text) {
     return internal::convertCounted<std::string>(text, [text](char* output, int outputLength) {
-        return WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), output, outputLength,
-                                   nullptr, nullptr);
+        return WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), output,
+                                   outputLength, nullptr, nullptr);
     });
 }
 

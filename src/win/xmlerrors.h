@@ -60,7 +60,7 @@ private:
         auto& self = *static_cast<XmlErrorScope*>(scope);
         if (error->level == XML_ERR_FATAL) self.sawFatal_ = true;
         if (!self.mayRecord()) return;
-        const char* level = error->level == XML_ERR_FATAL ? "fatal error"
+        const char* level = error->level == XML_ERR_FATAL   ? "fatal error"
                             : error->level == XML_ERR_ERROR ? "error"
                                                             : "warning";
         ORVANI_LOG_TO(self.category_, DMQ_LOG_DEBUG,

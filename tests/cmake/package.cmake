@@ -25,3 +25,6 @@ list(JOIN shipped_binaries "|" shipped_binaries)
 add_test(NAME package.no_build_paths
   COMMAND ${CMAKE_COMMAND} "-DPATHS=${PROJECT_SOURCE_DIR}|${CMAKE_BINARY_DIR}" "-DBINARIES=${shipped_binaries}"
           -P ${PROJECT_SOURCE_DIR}/cmake/NoBuildPaths.cmake)
+
+# Every source keeps the project's .clang-format; the message names the command that fixes it.
+add_test(NAME package.sources_formatted COMMAND ${PROJECT_SOURCE_DIR}/scripts/format.sh --check)

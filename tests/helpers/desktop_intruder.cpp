@@ -81,7 +81,8 @@ bool act(HWND target, std::wstring const& action) {
         LPARAM lParam = static_cast<LPARAM>(number(parts[3]));
         if (verb == L"post") return PostMessageW(target, message, wParam, lParam) != 0;
         DWORD_PTR answer = 0;
-        return SendMessageTimeoutW(target, message, wParam, lParam, SMTO_ABORTIFHUNG, kAnswerMs, &answer) != 0;
+        return SendMessageTimeoutW(target, message, wParam, lParam, SMTO_ABORTIFHUNG, kAnswerMs, &answer) !=
+               0;
     }
     if (verb == L"userdata") {
         std::vector<std::wstring> parts = fields(action, 2);
@@ -103,7 +104,9 @@ bool act(HWND target, std::wstring const& action) {
     return false;
 }
 
-bool fileExists(std::wstring const& path) { return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool fileExists(std::wstring const& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 int copyDataReceived = 0;
 
@@ -115,7 +118,8 @@ LRESULT CALLBACK countCopyData(HWND window, UINT message, WPARAM wParam, LPARAM 
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-int fillDesktop(std::wstring const& className, std::wstring const& title, int count, std::wstring const& folder) {
+int fillDesktop(std::wstring const& className, std::wstring const& title, int count,
+                std::wstring const& folder) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = countCopyData;
@@ -124,13 +128,13 @@ int fillDesktop(std::wstring const& className, std::wstring const& title, int co
     if (!RegisterClassExW(&windowClass)) return 4;
     std::vector<HWND> windows;
     for (int i = 0; i < count; ++i) {
-        HWND window = CreateWindowExW(0, className.c_str(), title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                      windowClass.hInstance, nullptr);
+        HWND window = CreateWindowExW(0, className.c_str(), title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                      nullptr, windowClass.hInstance, nullptr);
         if (!window) return 4;
         windows.push_back(window);
     }
-    HANDLE ready = CreateFileW((folder + L"\\intruder-ready.txt").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE ready = CreateFileW((folder + L"\\intruder-ready.txt").c_str(), GENERIC_WRITE, 0, nullptr,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (ready == INVALID_HANDLE_VALUE) return 4;
     CloseHandle(ready);
     const ULONGLONG deadline = GetTickCount64() + kWindowsLifeMs;

@@ -106,8 +106,8 @@ int main(int argc, char** argv) {
     }
     if (mode == "family" && argc >= 5) return family(argv[2], argv[3], argv[4], argc > 5 ? argv[5] : "");
     if (mode == "count") {
-        orvaniutils::win::UniqueHandle file(CreateFileA(argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                  OPEN_ALWAYS, 0, nullptr));
+        orvaniutils::win::UniqueHandle file(CreateFileA(
+            argv[2], FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0, nullptr));
         if (!file) return 1;
         DWORD written = 0;
         WriteFile(file.get(), "run\n", 4, &written, nullptr);

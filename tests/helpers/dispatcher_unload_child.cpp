@@ -59,10 +59,15 @@ struct Library {
     bool load() {
         module = LoadLibraryW(L"OrvaniUtils.dll");
         return module &&
-               lookUp(initialize, "_ZN11orvaniutils25WindowsMessageQueueHelper10initializeENS_25MessageQueueOperationModeE") &&
-               lookUp(dispatch, "_ZN11orvaniutils25WindowsMessageQueueHelper20dispatchForExecutionESt8functionIFvvEE") &&
+               lookUp(initialize,
+                      "_ZN11orvaniutils25WindowsMessageQueueHelper10initializeENS_"
+                      "25MessageQueueOperationModeE") &&
+               lookUp(
+                   dispatch,
+                   "_ZN11orvaniutils25WindowsMessageQueueHelper20dispatchForExecutionESt8functionIFvvEE") &&
                lookUp(blockUntilExecuted,
-                      "_ZN11orvaniutils25WindowsMessageQueueHelper39dispatchForExecution_blockUntilExecutedESt8functionIFvvEE");
+                      "_ZN11orvaniutils25WindowsMessageQueueHelper39dispatchForExecution_"
+                      "blockUntilExecutedESt8functionIFvvEE");
     }
 };
 

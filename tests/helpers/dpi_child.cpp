@@ -29,7 +29,8 @@ int wmain(int argc, wchar_t** argv) {
     DMQLogger_flush();
     std::string report = std::to_string(first) + " " + std::to_string(second) + " " +
                          (perMonitor ? "1" : "0") + " " + std::to_string(awareness);
-    orvaniutils::win::UniqueHandle file(CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    orvaniutils::win::UniqueHandle file(
+        CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) return 1;
     DWORD written = 0;
     BOOL ok = WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);

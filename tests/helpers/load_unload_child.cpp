@@ -15,7 +15,8 @@ int wmain(int argc, wchar_t** argv) {
     if (DMQLogger_findLogger("executor") != nullptr) return 4;  // not loaded yet
     HMODULE library = LoadLibraryW(L"OrvaniUtils.dll");
     if (!library) return 5;
-    int result = DMQLogger_findLogger("executor") && DMQLogger_findLogger("windows-message-queue-helper") ? 0 : 6;
+    int result =
+        DMQLogger_findLogger("executor") && DMQLogger_findLogger("windows-message-queue-helper") ? 0 : 6;
     if (!FreeLibrary(library)) result = 7;
     DMQLogger_flush();
     return result;

@@ -11,7 +11,8 @@ int wmain(void) {
     while (length > 0 && path[length - 1] != L'\\') --length;
     if (length == 0 || length + 16 > 32768) return 1;
     lstrcpyW(path + length, L"planted-ran.txt");
-    HANDLE marker = CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS, 0, NULL);
+    HANDLE marker =
+        CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL, OPEN_ALWAYS, 0, NULL);
     if (marker == INVALID_HANDLE_VALUE) return 1;
     WriteFile(marker, "ran\n", 4, &written, NULL);
     CloseHandle(marker);

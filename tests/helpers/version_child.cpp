@@ -16,7 +16,8 @@ int wmain(int argc, wchar_t** argv) {
     std::string report = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
                          std::to_string(version.maintenance) + "." + std::to_string(version.build) + "\n" +
                          orvaniutils::toString(orvaniutils::SystemUtils::getOrvaniComment());
-    orvaniutils::win::UniqueHandle file(CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
+    orvaniutils::win::UniqueHandle file(
+        CreateFileW(argv[1], GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     if (!file) return 1;
     DWORD written = 0;
     BOOL ok = WriteFile(file.get(), report.data(), static_cast<DWORD>(report.size()), &written, nullptr);

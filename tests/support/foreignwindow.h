@@ -19,7 +19,8 @@ namespace testsupport {
 class ForeignWindow {
 public:
     explicit ForeignWindow(std::wstring const& title) : title_(title) {
-        child_ = std::thread([this] { exitCode_ = runChild(L"foreign_window_child.exe \"" + title_ + L"\"", 90000); });
+        child_ = std::thread(
+            [this] { exitCode_ = runChild(L"foreign_window_child.exe \"" + title_ + L"\"", 90000); });
         waitUntil([this] { return (window_ = find()) != nullptr; });
     }
     ~ForeignWindow() { close(); }
@@ -42,8 +43,8 @@ public:
 
 private:
     HWND find() const {
-        for (HWND candidate = nullptr;
-             (candidate = FindWindowExW(nullptr, candidate, L"OrvaniForeignWindow", title_.c_str())) != nullptr;) {
+        for (HWND candidate = nullptr; (candidate = FindWindowExW(nullptr, candidate, L"OrvaniForeignWindow",
+                                                                  title_.c_str())) != nullptr;) {
             DWORD owner = 0;
             GetWindowThreadProcessId(candidate, &owner);
             if (owner != GetCurrentProcessId()) return candidate;

@@ -50,7 +50,6 @@ private:
     bool started_ = false;
 };
 
-
 inline bool runningUnderWine() {
     HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;

@@ -104,15 +104,16 @@ struct Capture {
 
 // Waits for a started child at most timeoutMs, taking what it writes into the captured pipes,
 // and ends it when the time is up.
-unsigned long waitForChild(HANDLE childProcess, unsigned long timeoutMs, std::vector<Capture> const& captures) {
+unsigned long waitForChild(HANDLE childProcess, unsigned long timeoutMs,
+                           std::vector<Capture> const& captures) {
     auto takeWhatIsThere = [&] {
         for (Capture const& capture : captures) {
             DWORD available = 0;
             while (PeekNamedPipe(capture.pipe, nullptr, 0, nullptr, &available, nullptr) && available) {
                 char buffer[65536];
                 DWORD read = 0;
-                if (!ReadFile(capture.pipe, buffer, sizeof buffer < available ? sizeof buffer : available, &read,
-                              nullptr) ||
+                if (!ReadFile(capture.pipe, buffer, sizeof buffer < available ? sizeof buffer : available,
+                              &read, nullptr) ||
                     !read)
                     break;
                 capture.into->append(buffer, read);
@@ -179,8 +180,8 @@ StartedChild startChild(std::wstring commandLine, ChildOptions const& options) {
     {
         InheritedFor input(startup.hStdInput), output(options.output), errors(options.errors);
         started = CreateProcessW(options.applicationName, &commandLine[0], nullptr, nullptr,
-                                 options.output != nullptr, options.creationFlags, nullptr, options.currentFolder,
-                                 &startup, &process);
+                                 options.output != nullptr, options.creationFlags, nullptr,
+                                 options.currentFolder, &startup, &process);
     }
     StartedChild child;
     if (!started) return child;
@@ -199,14 +200,16 @@ unsigned long runChild(std::wstring commandLine, unsigned long timeoutMs, const 
     return waitForChild(child.process.get(), timeoutMs, {});
 }
 
-ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeoutMs, const wchar_t* applicationName,
-                                 const wchar_t* currentFolder, Streams streams) {
+ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeoutMs,
+                                 const wchar_t* applicationName, const wchar_t* currentFolder,
+                                 Streams streams) {
     ChildRun run;
     UniqueHandle output, childsOutput, errors, childsErrors;
     if (!CreatePipe(output.receive(), childsOutput.receive(), nullptr, 0)) return run;
-    if (streams == Streams::Apart && !CreatePipe(errors.receive(), childsErrors.receive(), nullptr, 0)) return run;
-    StartedChild child = startChild(std::move(commandLine),
-                                    {applicationName, currentFolder, 0, childsOutput.get(), childsErrors.get()});
+    if (streams == Streams::Apart && !CreatePipe(errors.receive(), childsErrors.receive(), nullptr, 0))
+        return run;
+    StartedChild child = startChild(
+        std::move(commandLine), {applicationName, currentFolder, 0, childsOutput.get(), childsErrors.get()});
     if (!child) return run;
     // The child's copies are the only writers left.
     childsOutput.reset();

@@ -76,8 +76,8 @@ struct ChildRun {
 };
 enum class Streams { Together, Apart };
 ChildRun runChildCapturingOutput(std::wstring commandLine, unsigned long timeoutMs,
-                                 const wchar_t* applicationName = nullptr, const wchar_t* currentFolder = nullptr,
-                                 Streams streams = Streams::Together);
+                                 const wchar_t* applicationName = nullptr,
+                                 const wchar_t* currentFolder = nullptr, Streams streams = Streams::Together);
 
 // The last line a helper program prints once it has reached its final step, for the helpers
 // that leave threads alive at exit on purpose: Wine now and then faults while it ends such a

@@ -101,7 +101,8 @@ HWND createTestWindow(const wchar_t* className, WNDPROC procedure, const wchar_t
     windowClass.lpfnWndProc = procedure;
     windowClass.lpszClassName = className;
     RegisterClassW(&windowClass);  // fails harmlessly once the class exists
-    return CreateWindowExW(0, className, title, WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    return CreateWindowExW(0, className, title, WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr, nullptr,
+                           nullptr);
 }
 
 }  // namespace testsupport

@@ -63,8 +63,9 @@ int main() {
     SetConsoleOutputCP(CP_UTF8);
     demo::logPath() = demo::startMainLog();
     auto sections = demo::sections();
-    std::stable_sort(sections.begin(), sections.end(),
-                     [](demo::TourSection const& a, demo::TourSection const& b) { return a.order < b.order; });
+    std::stable_sort(
+        sections.begin(), sections.end(),
+        [](demo::TourSection const& a, demo::TourSection const& b) { return a.order < b.order; });
     bool bannerShown = false;
     for (auto const& section : sections) {
         if (!bannerShown && section.order > demo::kLastOrderBeforeBanner) {
@@ -73,7 +74,8 @@ int main() {
         }
         section.run();
     }
-    std::wstring folder = orvaniutils::toWideString(orvaniutils::FileUtils::getParentDirectory(demo::logPath()));
+    std::wstring folder =
+        orvaniutils::toWideString(orvaniutils::FileUtils::getParentDirectory(demo::logPath()));
     std::printf("\nThe logs of this run are in %s: %s\n", orvaniutils::toString(folder).c_str(),
                 logFilesIn(folder).c_str());
     return 0;

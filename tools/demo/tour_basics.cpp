@@ -14,18 +14,17 @@
 namespace {
 
 using demo::heading;
-using demo::show;
 using demo::pumpUntil;
+using demo::show;
 using demo::yesNo;
-
-
 
 void tourLogging() {
     std::string const& logPath = demo::mainLogPath();
     heading("Logging");
     orvaniutils::Logger logger("demo.client");
     DMQLog(logger, DMQ_LOG_INFO, __FILE__, __LINE__, "main", std::string("The demo client started"));
-    DMQLog(logger, DMQ_LOG_WARNING, __FILE__, __LINE__, "main", std::wstring(L"Wide text is written as UTF-8: \u00E9"));
+    DMQLog(logger, DMQ_LOG_WARNING, __FILE__, __LINE__, "main",
+           std::wstring(L"Wide text is written as UTF-8: \u00E9"));
     DMQLogger_flush();
     show("category", logger.GetCategory());
     show("main log", logPath);
@@ -33,7 +32,9 @@ void tourLogging() {
 
 void tourText() {
     heading("Text");
-    std::wstring wide = orvaniutils::toWideString(std::string("Gr\xC3\xBC\xC3\x9F" "e"));
+    std::wstring wide =
+        orvaniutils::toWideString(std::string("Gr\xC3\xBC\xC3\x9F"
+                                              "e"));
     show("UTF-8 -> UTF-16 length", std::to_string(wide.size()));
     show("invalid UTF-8 0xFF ->", orvaniutils::toString(orvaniutils::toWideString(std::string("\xFF"))));
     show("trim(\"  padded \\t\")", "[" + orvaniutils::trim(std::string("  padded \t")) + "]");
@@ -42,7 +43,8 @@ void tourText() {
     show("replaceAll two -> 2", text);
     std::vector<std::string> tokens;
     orvaniutils::split(",,alice,,bob,", tokens, ",");
-    show("split \",,alice,,bob,\"", std::to_string(tokens.size()) + " tokens: " + tokens[0] + ", " + tokens[1]);
+    show("split \",,alice,,bob,\"",
+         std::to_string(tokens.size()) + " tokens: " + tokens[0] + ", " + tokens[1]);
     show("toWideString(1234567.0)", orvaniutils::toString(orvaniutils::toWideString(1234567.0)));
     show("toUnsignedShort(L\"0x1F\")", std::to_string(orvaniutils::toUnsignedShort(L"0x1F")));
     show("toBool(\"TRUE\", false)", orvaniutils::toString(orvaniutils::toBool(std::string("TRUE"), false)));
@@ -56,10 +58,14 @@ void tourIdentifiers() {
     show("getJidNode(\"x@y@z.w\")", orvaniutils::getJidNode("x@y@z.w"));
     show("isValidEmail(\"user@example.com\")", yesNo(orvaniutils::isValidEmail("user@example.com")));
     show("isValidEmail(\"a@b\")", yesNo(orvaniutils::isValidEmail("a@b")));
-    show("isValidEmail of a 1 MiB text", yesNo(orvaniutils::isValidEmail(std::string(1 << 20, 'a') + "@x.org")));
-    show("isValidPhoneNumber(\"+1 (555) 123-4567\")", yesNo(orvaniutils::isValidPhoneNumber("+1 (555) 123-4567")));
-    show("isValidSipUri(\"sip:alice@example.com\")", yesNo(orvaniutils::isValidSipUri("sip:alice@example.com")));
-    show("isValidSipUriWithDTMF(\"u@h.q,,1234#\")", yesNo(orvaniutils::isValidSipUriWithDTMF("u@h.q,,1234#")));
+    show("isValidEmail of a 1 MiB text",
+         yesNo(orvaniutils::isValidEmail(std::string(1 << 20, 'a') + "@x.org")));
+    show("isValidPhoneNumber(\"+1 (555) 123-4567\")",
+         yesNo(orvaniutils::isValidPhoneNumber("+1 (555) 123-4567")));
+    show("isValidSipUri(\"sip:alice@example.com\")",
+         yesNo(orvaniutils::isValidSipUri("sip:alice@example.com")));
+    show("isValidSipUriWithDTMF(\"u@h.q,,1234#\")",
+         yesNo(orvaniutils::isValidSipUriWithDTMF("u@h.q,,1234#")));
     show("maskString(\"secret-token\")", orvaniutils::maskString("secret-token"));
     show("escapeXMLCharacters(\"a<b>&c\")", orvaniutils::escapeXMLCharacters(std::string("a<b>&c")));
 }

@@ -104,7 +104,8 @@ void tourCommandLine() {
     startup.hStdOutput = itsEnd.get();
     startup.hStdError = itsEnd.get();
     PROCESS_INFORMATION started{};
-    if (!CreateProcessW(nullptr, &second[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &started)) {
+    if (!CreateProcessW(nullptr, &second[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                        &started)) {
         show("second instance", "could not be started");
         return;
     }

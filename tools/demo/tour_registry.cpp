@@ -26,7 +26,8 @@ void tourRegistry() {
                                                KEY_ALL_ACCESS);
     demo::show("read back Contexts", toString(RegistryUtils::readRegistryKeyStringValue(
                                          HKEY_CURRENT_USER, demoKey + L"\\Account", L"Contexts", KEY_READ)));
-    demo::showLines("key tree, passwords masked", toString(RegistryUtils::queryKeyforSubKeysAndValues(demoKey)));
+    demo::showLines("key tree, passwords masked",
+                    toString(RegistryUtils::queryKeyforSubKeysAndValues(demoKey)));
     demo::show("demo key deleted", demo::yesNo(RegistryUtils::RegDelnode(HKEY_CURRENT_USER, demoKey) == 1));
 }
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "orvaniutils/orvaniutils.h"
-#include "win/measuringcontext.h"
 #include "tour.h"
+#include "win/measuringcontext.h"
 
 namespace {
 
@@ -23,9 +23,12 @@ void tourUiText() {
     const std::wstring text = L"The weekly planning meeting moves to room 4.12 on the third floor";
     const RECT control{0, 0, 220, 40};
     demo::show("text", orvaniutils::toString(text));
-    demo::show("its width in pixels", std::to_string(orvaniutils::getYRDControlTextWidthInPixels(text, dc, font)));
-    demo::show("cut to 220 px", visible(orvaniutils::getYRDControlTextWithElipsis(text, dc, font, control, 0)));
-    demo::show("lines of 220 px", visible(orvaniutils::getYRDControlTextInMultilines(text, dc, font, control, 0)));
+    demo::show("its width in pixels",
+               std::to_string(orvaniutils::getYRDControlTextWidthInPixels(text, dc, font)));
+    demo::show("cut to 220 px",
+               visible(orvaniutils::getYRDControlTextWithElipsis(text, dc, font, control, 0)));
+    demo::show("lines of 220 px",
+               visible(orvaniutils::getYRDControlTextInMultilines(text, dc, font, control, 0)));
 }
 
 const demo::TourRegistration registration({{150, tourUiText}});

@@ -1,6 +1,8 @@
 #include "truststore.h"
 
 #include <windows.h>
+
+// The certificate store functions build on the Windows types.
 #include <wincrypt.h>
 
 #include <openssl/err.h>
@@ -150,8 +152,8 @@ TrustStore build(TrustSources sources, std::vector<std::string> const& roots) {
         // A duplicate, which Windows allows and OpenSSL does not, is simply not added again.
         if (certificate && X509_STORE_add_cert(built.store.get(), certificate.get()) == 1) imported = true;
     }
-    if (!sources.trustedPath.empty() && !X509_STORE_load_file(built.store.get(), sources.trustedPath.c_str()) &&
-        !imported)
+    if (!sources.trustedPath.empty() &&
+        !X509_STORE_load_file(built.store.get(), sources.trustedPath.c_str()) && !imported)
         built.failure = CURLE_SSL_CACERT_BADFILE;
     X509_STORE_set_flags(built.store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
     // Roots OpenSSL cannot decode are skipped; their errors are no connection's.

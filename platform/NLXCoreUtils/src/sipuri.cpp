@@ -57,8 +57,10 @@ bool isIpv6Reference(std::string const& host) {
     size_t colons = 0;
     for (size_t i = 1; i + 1 < host.size(); ++i) {
         char c = host[i];
-        if (c == ':') ++colons;
-        else if (!isHex(c) && c != '.') return false;
+        if (c == ':')
+            ++colons;
+        else if (!isHex(c) && c != '.')
+            return false;
     }
     return colons >= 2 && colons <= 7;
 }
@@ -79,8 +81,7 @@ bool isValidSipUri(std::string uri) {
     size_t at = uri.rfind('@', hostEnd);
     if (at != std::string::npos && at >= i) {
         size_t user = i;
-        if (!consumeEscaped(uri, user, at, [](char c) { return isUserChar(c) && c != ':'; }))
-            return false;
+        if (!consumeEscaped(uri, user, at, [](char c) { return isUserChar(c) && c != ':'; })) return false;
         if (user == i) return false;
         if (user < at && uri[user] == ':') {
             ++user;

@@ -17,8 +17,8 @@ public:
     virtual void writeLog(int level, const char* file, std::string module, int line, const char* function,
                           std::wstring const& message) = 0;
     // A line forwarded by another machine taking part in a test.
-    virtual void writeRemoteLog(int level, const char* file, std::string module, int line, const char* function,
-                                std::wstring const& message) = 0;
+    virtual void writeRemoteLog(int level, const char* file, std::string module, int line,
+                                const char* function, std::wstring const& message) = 0;
     virtual bool isLogLevelEnabled(int level) = 0;
     virtual bool isRemoteLogEnabled() = 0;
     virtual ~IPluginRuntime() = default;
@@ -27,5 +27,6 @@ public:
 // The stand-in runtime: appends every record as a UTF-8 line to a file, remote records marked
 // "REMOTE". Levels up to maxLevel are enabled; remote records unless remoteEnabled is false.
 // Thread-safe. Destroy with destroyFilePluginRuntime.
-PLUGINRUNTIME_API IPluginRuntime* createFilePluginRuntime(const wchar_t* path, int maxLevel, bool remoteEnabled);
+PLUGINRUNTIME_API IPluginRuntime* createFilePluginRuntime(const wchar_t* path, int maxLevel,
+                                                          bool remoteEnabled);
 PLUGINRUNTIME_API void destroyFilePluginRuntime(IPluginRuntime* runtime);

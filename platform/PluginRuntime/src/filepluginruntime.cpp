@@ -12,8 +12,8 @@ namespace {
 class FilePluginRuntime final : public IPluginRuntime {
 public:
     FilePluginRuntime(const wchar_t* path, int maxLevel, bool remoteEnabled)
-        : file_(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)),
+        : file_(CreateFileW(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                            nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)),
           maxLevel_(maxLevel),
           remoteEnabled_(remoteEnabled) {}
 
@@ -31,9 +31,9 @@ public:
 private:
     void write(const char* kind, int level, const char* file, std::string const& module, int line,
                const char* function, std::wstring const& message) {
-        std::string record = std::string(kind) + " " + std::to_string(level) + " " + (file ? file : "") + ":" +
-                             std::to_string(line) + " " + (function ? function : "") + " [" + module + "] - " +
-                             orvaniutils::win::utf16ToUtf8(message) + "\r\n";
+        std::string record = std::string(kind) + " " + std::to_string(level) + " " + (file ? file : "") +
+                             ":" + std::to_string(line) + " " + (function ? function : "") + " [" + module +
+                             "] - " + orvaniutils::win::utf16ToUtf8(message) + "\r\n";
         std::lock_guard<std::mutex> guard(lock_);
         DWORD written = 0;
         WriteFile(file_.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);

@@ -28,37 +28,41 @@ int clampedSize(unsigned long size) {
 // A destination size of 0 must not reach the Win32 call, which would take it as a request for
 // the size needed.
 template <typename To, typename From>
-bool readyToConvert(To* destination, unsigned long destinationSize, const From* source, unsigned long sourceLength,
-                    int selector, long& result) {
+bool readyToConvert(To* destination, unsigned long destinationSize, const From* source,
+                    unsigned long sourceLength, int selector, long& result) {
     result = -1;
-    if (selector < 0 || static_cast<size_t>(selector) >= sizeof kCodePages / sizeof kCodePages[0]) return false;
+    if (selector < 0 || static_cast<size_t>(selector) >= sizeof kCodePages / sizeof kCodePages[0])
+        return false;
     if (sourceLength == 0) {
         result = 0;
         return false;
     }
-    return destination && destinationSize > 0 && source && sourceLength <= static_cast<unsigned long>(INT_MAX);
+    return destination && destinationSize > 0 && source &&
+           sourceLength <= static_cast<unsigned long>(INT_MAX);
 }
 
 }  // namespace
 
-unsigned long at_str_len(const wchar_t* text, unsigned long maxCount) { return boundedLength(text, maxCount); }
+unsigned long at_str_len(const wchar_t* text, unsigned long maxCount) {
+    return boundedLength(text, maxCount);
+}
 
 unsigned long at_str_len(const char* text, unsigned long maxCount) { return boundedLength(text, maxCount); }
 
-long at_str_convert(char* destination, unsigned long destinationSize, const wchar_t* source, unsigned long sourceLength,
-                    int selector) {
+long at_str_convert(char* destination, unsigned long destinationSize, const wchar_t* source,
+                    unsigned long sourceLength, int selector) {
     long result;
     if (!readyToConvert(destination, destinationSize, source, sourceLength, selector, result)) return result;
-    int written = WideCharToMultiByte(kCodePages[selector], 0, source, static_cast<int>(sourceLength), destination,
-                                      clampedSize(destinationSize), nullptr, nullptr);
+    int written = WideCharToMultiByte(kCodePages[selector], 0, source, static_cast<int>(sourceLength),
+                                      destination, clampedSize(destinationSize), nullptr, nullptr);
     return written > 0 ? written : -1;
 }
 
-long at_str_convert(wchar_t* destination, unsigned long destinationSize, const char* source, unsigned long sourceLength,
-                    int selector) {
+long at_str_convert(wchar_t* destination, unsigned long destinationSize, const char* source,
+                    unsigned long sourceLength, int selector) {
     long result;
     if (!readyToConvert(destination, destinationSize, source, sourceLength, selector, result)) return result;
-    int written = MultiByteToWideChar(kCodePages[selector], 0, source, static_cast<int>(sourceLength), destination,
-                                      clampedSize(destinationSize));
+    int written = MultiByteToWideChar(kCodePages[selector], 0, source, static_cast<int>(sourceLength),
+                                      destination, clampedSize(destinationSize));
     return written > 0 ? written : -1;
 }

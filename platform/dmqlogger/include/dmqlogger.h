@@ -67,9 +67,8 @@ class LogFile;
 // on into the live file past its size, and the rotation is tried again a second later.
 class DMQLOGGER_API Configuration {
 public:
-    Configuration(std::string const& path, unsigned maxFileSizeMiB, unsigned maxFiles,
-                  unsigned bufferSize, std::string const& beginSentinel,
-                  std::string const& endSentinel);
+    Configuration(std::string const& path, unsigned maxFileSizeMiB, unsigned maxFiles, unsigned bufferSize,
+                  std::string const& beginSentinel, std::string const& endSentinel);
     virtual ~Configuration();
 
     std::string const& path() const { return path_; }
@@ -101,8 +100,8 @@ public:
     // Records above this level are dropped; the default keeps every level.
     virtual void setLogLevel(DMQLogLevel level);
 
-    virtual void log(std::string const& category, DMQLogLevel level, std::string const& file,
-                     int line, std::string const& function, std::string const& message);
+    virtual void log(std::string const& category, DMQLogLevel level, std::string const& file, int line,
+                     std::string const& function, std::string const& message);
     virtual void flush();
     // Closes the current file and removes it with its rotated predecessors; the next record
     // starts a new file.

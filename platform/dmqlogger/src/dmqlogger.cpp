@@ -110,11 +110,11 @@ private:
     std::deque<std::string> pending_;
 };
 
-void writeRecord(DMQLogger* logger, DMQLogLevel level, const char* file, int line,
-                 const char* function, std::string const& message) {
+void writeRecord(DMQLogger* logger, DMQLogLevel level, const char* file, int line, const char* function,
+                 std::string const& message) {
     static const std::string unknown = "(no category)";
-    Service::instance().write(DMQ::dmqlogger::formatRecord(logger ? logger->name : unknown, level,
-                                                           file, line, function, message));
+    Service::instance().write(
+        DMQ::dmqlogger::formatRecord(logger ? logger->name : unknown, level, file, line, function, message));
 }
 
 }  // namespace
@@ -127,13 +127,9 @@ DMQLogger* DMQLogger_findLogger(const char* category) {
     return Service::instance().find(category ? category : "");
 }
 
-int DMQLogger_initialize(const char* mainLogPath) {
-    return Service::instance().initialize(mainLogPath);
-}
+int DMQLogger_initialize(const char* mainLogPath) { return Service::instance().initialize(mainLogPath); }
 
-int DMQLog_isDebugEnabled(DMQLogger* logger) {
-    return logger ? logger->debugEnabled.load() : 0;
-}
+int DMQLog_isDebugEnabled(DMQLogger* logger) { return logger ? logger->debugEnabled.load() : 0; }
 
 void DMQLogger_setDebugEnabled(const char* category, int enabled) {
     Service::instance().logger(category ? category : "")->debugEnabled = enabled ? 1 : 0;
@@ -149,9 +145,7 @@ void DMQLog(DMQLogger* logger, DMQLogLevel level, const char* file, int line, co
     writeRecord(logger, level, file, line, function, orvaniutils::win::utf16ToUtf8(message));
 }
 
-void DMQLogger_flush() {
-    Service::instance().flush();
-}
+void DMQLogger_flush() { Service::instance().flush(); }
 
 namespace DMQ {
 namespace dmqlogger {
@@ -190,8 +184,8 @@ void LogController::init() {}
 
 void LogController::setLogLevel(DMQLogLevel level) { file_->setMaxLevel(level); }
 
-void LogController::log(std::string const& category, DMQLogLevel level, std::string const& file,
-                        int line, std::string const& function, std::string const& message) {
+void LogController::log(std::string const& category, DMQLogLevel level, std::string const& file, int line,
+                        std::string const& function, std::string const& message) {
     if (!file_->accepts(level)) return;
     file_->append(formatRecord(category, level, file.c_str(), line, function.c_str(), message));
 }

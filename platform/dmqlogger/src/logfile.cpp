@@ -14,12 +14,18 @@ const ULONGLONG kRetryPauseMs = 1000;
 
 const char* levelName(int level) {
     switch (level) {
-    case DMQ_LOG_FATAL: return "FATAL";
-    case DMQ_LOG_ERROR: return "ERROR";
-    case DMQ_LOG_WARNING: return "WARN ";
-    case DMQ_LOG_INFO: return "INFO ";
-    case DMQ_LOG_DEBUG: return "DEBUG";
-    default: return "TRACE";
+        case DMQ_LOG_FATAL:
+            return "FATAL";
+        case DMQ_LOG_ERROR:
+            return "ERROR";
+        case DMQ_LOG_WARNING:
+            return "WARN ";
+        case DMQ_LOG_INFO:
+            return "INFO ";
+        case DMQ_LOG_DEBUG:
+            return "DEBUG";
+        default:
+            return "TRACE";
     }
 }
 
@@ -65,9 +71,9 @@ std::string formatRecord(std::string const& category, int level, const char* fil
     SYSTEMTIME now;
     GetLocalTime(&now);
     char head[96];
-    std::snprintf(head, sizeof head, "%04u-%02u-%02u %02u:%02u:%02u.%03u %s [%lu] ",
-                   now.wYear, now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond,
-                   now.wMilliseconds, levelName(level), GetCurrentThreadId());
+    std::snprintf(head, sizeof head, "%04u-%02u-%02u %02u:%02u:%02u.%03u %s [%lu] ", now.wYear, now.wMonth,
+                  now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, levelName(level),
+                  GetCurrentThreadId());
     std::string record(head);
     record.reserve(record.size() + category.size() + message.size() + 64);
     record += category;
