@@ -604,6 +604,7 @@ void AutomationUtils::StartAutomationClient(int port) {
     }
     if (state.stopping) return;
     AUTOMATION_LOG(state, 5, L"Not accepted as client");
+    // Released by hand, deliberately: the client role reports a failed close and stops.
     if (closesocket(state.udpSocket.release()) != 0) {
         AUTOMATION_LOG(state, 5, L"closesocket failed in client with error " << WSAGetLastError());
         return;

@@ -490,7 +490,7 @@ protected:
         char* unixPath = unixFileName(path.c_str());
         ASSERT_NE(nullptr, unixPath);
         std::wstring commandLine = program + L" \"" + testsupport::utf16(unixPath) + L"\"";
-        HeapFree(GetProcessHeap(), 0, unixPath);
+        HeapFree(GetProcessHeap(), 0, unixPath);  // Wine's function hands its text to the caller
         ASSERT_TRUE(testsupport::startChild(commandLine));
     }
 

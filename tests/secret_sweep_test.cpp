@@ -233,7 +233,7 @@ LRESULT CALLBACK signInWindowProcedure(HWND window, UINT message, WPARAM w, LPAR
     if (message == WM_COMMAND && w == kWindowCommand) {
         AutomationUtils::GetTestInstance()->SetMsgProcessed(true);
         SecureZeroMemory(reinterpret_cast<void*>(l), 1025);
-        HeapFree(GetProcessHeap(), 0, reinterpret_cast<void*>(l));
+        HeapFree(GetProcessHeap(), 0, reinterpret_cast<void*>(l));  // the receiver's duty, played here
         return 0;
     }
     return DefWindowProcW(window, message, w, l);

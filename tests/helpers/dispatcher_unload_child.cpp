@@ -107,6 +107,7 @@ int unloadStarted(Library& library, MessageQueueOperationMode mode) {
     if (!pumpUntil([] { return ran == 50; }, 10000)) return kFirstItemsDidNotRun;
     // Posted or queued, with their messages waiting in this thread's queue.
     dispatchFromWorker(library, 50, count);
+    // By hand, deliberately, here and below: the unloading and its result are what is checked.
     if (!FreeLibrary(library.module)) return kFreeLibraryFailed;
     if (!GetModuleHandleW(L"OrvaniUtils.dll")) return kUnloadedUnderItsWindow;
     if (!pumpUntil([] { return ran == 100; }, 10000)) return kPendingItemsDidNotRun;

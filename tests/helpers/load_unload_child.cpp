@@ -17,7 +17,7 @@ int wmain(int argc, wchar_t** argv) {
     if (!library) return 5;
     int result =
         DMQLogger_findLogger("executor") && DMQLogger_findLogger("windows-message-queue-helper") ? 0 : 6;
-    if (!FreeLibrary(library)) result = 7;
+    if (!FreeLibrary(library)) result = 7;  // by hand, deliberately: its result is what is checked
     DMQLogger_flush();
     return result;
 }

@@ -55,6 +55,7 @@ int startWithoutAddressSpace() {
     std::fflush(stdout);
     std::vector<void*> reservations = reserveAddressSpace();
     int started = thread.start(&work);
+    // Given back by hand, deliberately, at once after the start that had to fail without them.
     for (void* range : reservations) VirtualFree(range, 0, MEM_RELEASE);
     int joined = thread.join();
     std::printf("start=%d join=%d ran=%d\n", started, joined, work.ran ? 1 : 0);
