@@ -405,10 +405,12 @@ TEST_F(Transfers, CancelEndsAStalledAndARunningTransfer) {
 }
 
 TEST_F(Transfers, TransfersOfOneObjectRunInTheOrderStarted) {
-    HttpDownloaderNoMsgQueue downloader;
     std::mutex mutex;
     std::vector<int> order;
     Event both;
+    // Declared last, so that it goes first and waits for its transfer thread, which may still be
+    // unlocking the mutex after the event woke this thread.
+    HttpDownloaderNoMsgQueue downloader;
     for (int i = 0; i < 2; ++i) {
         downloader.DownloadToString(
             url(i == 0 ? "/bytes/200000" : "/bytes/1"), {},
