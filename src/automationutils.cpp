@@ -478,9 +478,9 @@ void AutomationUtils::StartAutomationHost(int port) {
         if (state.stopping) break;
         if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in host with error " << error);
         const bool wasStarted = state.started;
-        AUTOMATION_LOG(
-            state, 5,
-            L"Receive command [" << widened(text) << L"] started [" << (wasStarted ? 1 : 0) << L"]");
+        AUTOMATION_LOG(state, 5,
+                       L"Receive command [" << widened(automation::loggableCommand(text)) << L"] started ["
+                                            << (wasStarted ? 1 : 0) << L"]");
         if (!wasStarted && text.empty()) {
             const ULONGLONG now = GetTickCount64();
             if (lastLook != 0 && now - lastLook < kReceiveTimeoutMs) {
@@ -579,7 +579,7 @@ void AutomationUtils::StartAutomationClient(int port) {
         if (sender.address.sin_addr.s_addr != host.address.sin_addr.s_addr ||
             sender.address.sin_port != host.address.sin_port)
             text.clear();
-        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(text) << L"]");
+        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(automation::loggableCommand(text)) << L"]");
         if (text.empty()) continue;
         index = toSignedLong(text);
     }
