@@ -20,6 +20,9 @@ constexpr wchar_t kMainWindowClass[] = L"yrd_manager1";
 constexpr wchar_t kMainWindowTitle[] = L"Zenlo Orvani";
 constexpr WPARAM kNoSourceWindow = 0xFFFFFFFF;
 constexpr int kTitleLength = 260;
+// More windows of the main window's class and title than any desktop holds by chance: a program
+// that keeps making them cannot hold the search up for long.
+constexpr int kMostMainWindowCandidates = 1024;
 
 enum CopyDataCode : ULONG_PTR {
     kNarrowInvite = 1,
@@ -42,9 +45,31 @@ void bringToFront(HWND window) {
     if (IsIconic(window)) ShowWindow(window, SW_RESTORE);
 }
 
+// The client's main window: a window of the class and title that belongs to this process. Any
+// program can make windows of that class and title; theirs are passed over, never raised.
+HWND ownMainWindow() {
+    HWND candidate = nullptr;
+    for (int seen = 0; seen < kMostMainWindowCandidates; ++seen) {
+        HWND next = FindWindowExW(nullptr, candidate, kMainWindowClass, kMainWindowTitle);
+        if (!next) {
+            // A search cannot step on from a window that is gone; it starts again.
+            if (!candidate || IsWindow(candidate)) return nullptr;
+            candidate = nullptr;
+            continue;
+        }
+        DWORD owner = 0;
+        if (GetWindowThreadProcessId(next, &owner) && owner == GetCurrentProcessId()) return next;
+        candidate = next;
+    }
+    return nullptr;
+}
+
+// The sender names its window, and it may name any, such as one of a thread of this process that
+// does not pump: GetWindowTextW would send that thread WM_GETTEXT and wait for it. The title
+// only goes into a record, so the text Windows keeps for the window will do.
 std::wstring windowTitle(HWND window) {
     wchar_t title[kTitleLength + 1] = {};
-    GetWindowTextW(window, title, kTitleLength);
+    InternalGetWindowText(window, title, kTitleLength);
     return title;
 }
 
@@ -119,7 +144,7 @@ void CHideWnd::UnregisterObserver() { observer_ = nullptr; }
 LRESULT CHideWnd::OnCopyData(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
     handled = false;
     if (!observer_) {
-        if (HWND mainWindow = FindWindowW(kMainWindowClass, kMainWindowTitle)) bringToFront(mainWindow);
+        if (HWND mainWindow = ownMainWindow()) bringToFront(mainWindow);
         return 0;
     }
     ORVANI_LOG(DMQ_LOG_INFO, "Recieved Windows Message 0x:" << message << " wParam:" << wParam);

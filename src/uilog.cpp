@@ -1,9 +1,14 @@
 // The client's UI log, beside the main log of the logging service.
+#include <windows.h>
+
+#include <exception>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "NLXCoreUtils.h"
 #include "dmqlogger.h"
+#include "logging.h"
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/textutils.h"
@@ -35,11 +40,23 @@ UiLog& uiLog() {
     return log;
 }
 
-std::string logFolder() {
-    NLXCoreUtils::PropertyFileUtil properties(NLXCoreUtils::FileUtils::getBootstrapFilePath());
-    std::string folder;
-    if (properties.getValue("OrvaniLogDirectory", folder) && !folder.empty()) return folder;
-    return FileUtils::getLogDirectory();
+// Where both logs go; when that is not the folder they belong in, why not.
+struct LogFolder {
+    std::string path;  // empty: nowhere
+    std::string fallbackReason;
+};
+
+LogFolder logFolder() {
+    try {
+        NLXCoreUtils::PropertyFileUtil properties(NLXCoreUtils::FileUtils::getBootstrapFilePath());
+        std::string folder;
+        if (properties.getValue("OrvaniLogDirectory", folder) && !folder.empty()) return {folder, {}};
+        return {FileUtils::getLogDirectory(), {}};
+    } catch (std::exception const& error) {
+        // The default folder's getter throws when a user folder variable is longer than a
+        // Windows path; the client calls Init before it has a window to report anything in.
+        return {toString(FileUtils::getUserTempDirectory()), error.what()};
+    }
 }
 
 }  // namespace
@@ -48,10 +65,21 @@ void Logger::Init() {
     UiLog& log = uiLog();
     std::lock_guard<std::mutex> lock(log.initializing);
     if (log.started) return;
-    std::string folder = logFolder();
+    const LogFolder where = logFolder();
+    if (where.path.empty()) {
+        OutputDebugStringW(toWideString("The logs are not started: " + where.fallbackReason).c_str());
+        log.started = true;
+        return;
+    }
+    const std::string& folder = where.path;
     // A new profile has no log folder yet; the logs would otherwise be lost.
     static_cast<void>(NLXCoreUtils::FileUtils::createDirectory(folder));
     static_cast<void>(DMQLogger_initialize((folder + "\\orvani.log").c_str()));
+    if (!where.fallbackReason.empty())
+        ORVANI_LOG_TO(DMQLogger_getLogger("ui-log"), DMQ_LOG_WARNING,
+                      "The log folder could not be composed ("
+                          << where.fallbackReason << "); the logs are written to the temporary folder "
+                          << folder);
     auto configuration =
         std::make_shared<Configuration>(folder + "\\orvani_ui.log", 1, 5, 1, kBeginSentinel, kEndSentinel);
     auto controller = std::make_shared<LogController>(configuration);

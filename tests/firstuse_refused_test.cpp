@@ -93,11 +93,11 @@ TEST(RefusedUser32, WindowFunctionsAnswerAsForAWindowThatDoesNotExist) {
                       CreateWindowExW(0, L"c", L"t", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr));
     EXPECT_FAILS_WITH(0, kMissing, DefWindowProcW(kNoWindow, WM_NULL, 0, 0));
     EXPECT_FAILS_WITH(FALSE, kMissing, DestroyWindow(kNoWindow));
-    EXPECT_FAILS_WITH(HWND(nullptr), kMissing, FindWindowW(nullptr, L"t"));
     EXPECT_FAILS_WITH(HWND(nullptr), kMissing, GetForegroundWindow());
     EXPECT_FAILS_WITH(0, kMissing, GetWindowLongW(kNoWindow, GWL_STYLE));
     EXPECT_FAILS_WITH(0, kMissing, GetWindowTextW(kNoWindow, title, 8));
     EXPECT_FAILS_WITH(DWORD(0), kMissing, GetWindowThreadProcessId(kNoWindow, &owner));
+    EXPECT_FAILS_WITH(0, kMissing, InternalGetWindowText(kNoWindow, title, 8));
     EXPECT_FAILS_WITH(FALSE, kMissing, IsIconic(kNoWindow));
     EXPECT_FAILS_WITH(FALSE, kMissing, IsWindow(kNoWindow));
     EXPECT_FAILS_WITH(HCURSOR(nullptr), kMissing, LoadCursorW(nullptr, IDC_ARROW));

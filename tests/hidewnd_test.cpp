@@ -1,16 +1,20 @@
 // The hidden meeting-invitation window with the meetings application played by a helper
 // process: each copy-data code reaches the right observer call, malformed blocks are read no
-// further than their byte count, no observer brings the main window to the front, and the
-// window lives as long as its users.
+// further than their byte count, the window a sender names is never waited on, no observer
+// brings this process's main window (and no other program's) to the front, and the window
+// lives as long as its users.
 #include "orvaniutils/hidewnd.h"
 
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/childprocess.h"
+#include "support/foreignwindow.h"
 #include "support/mainlog.h"
 #include "support/testsupport.h"
 #include "support/waiting.h"
@@ -37,6 +41,57 @@ public:
 };
 
 HWND findHiddenWindow() { return FindWindowW(kClassName, nullptr); }
+
+// A window of another thread of this process that handles nothing until it is let go, as a
+// busy worker's window would; it counts the requests for its title that reach it.
+class StalledThreadWindow {
+public:
+    StalledThreadWindow() : thread_([this] { run(); }) { created_.wait(); }
+    ~StalledThreadWindow() { release(); }
+    StalledThreadWindow(StalledThreadWindow const&) = delete;
+    StalledThreadWindow& operator=(StalledThreadWindow const&) = delete;
+
+    HWND window() const { return window_; }
+    // Lets the thread go and waits for it; false when it had stopped waiting on its own, which
+    // it does only after the patience of the tests.
+    bool release() {
+        released_.set();
+        if (thread_.joinable()) thread_.join();
+        return !gaveUp_;
+    }
+    int titleRequests() const { return titleRequests_; }
+
+private:
+    static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        if (message == WM_GETTEXT)
+            if (auto* self = reinterpret_cast<StalledThreadWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA)))
+                ++self->titleRequests_;
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+
+    void run() {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = procedure;
+        windowClass.lpszClassName = L"OrvaniStalledThreadWindow";
+        RegisterClassW(&windowClass);
+        window_ = CreateWindowExW(0, windowClass.lpszClassName, L"Busy Worker", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                  nullptr, nullptr, nullptr);
+        if (window_) SetWindowLongPtrW(window_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        created_.set();
+        gaveUp_ = !released_.wait();
+        // Answers what waited for it meanwhile, so that nothing stays blocked on the window.
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        if (window_) DestroyWindow(window_);
+    }
+
+    testsupport::Event created_;
+    testsupport::Event released_;
+    HWND window_ = nullptr;
+    std::atomic<int> titleRequests_{0};
+    bool gaveUp_ = false;
+    std::thread thread_;
+};
 
 // Runs a helper program and handles this thread's messages until it ends: the helper waits
 // in SendMessage for this thread, which owns the window.
@@ -147,6 +202,27 @@ TEST_F(HiddenWindow, WithoutASourceWindowNoTitleIsReadOrLogged) {
     EXPECT_EQ(records.find("message source window text"), std::string::npos);
 }
 
+// A sender may name any window as its own, such as a window of another thread of the client
+// that is busy: its title is read without waiting for that thread, which is let go only after
+// both invitations have arrived.
+TEST_F(HiddenWindow, TheWindowASenderNamesIsNeverWaitedOn) {
+    StalledThreadWindow worker;
+    ASSERT_TRUE(worker.window());
+    const std::wstring source = L" source:" + std::to_wstring(reinterpret_cast<UINT_PTR>(worker.window()));
+    ASSERT_EQ(send(L"1 utf8 narrow" + source), 0u);
+    ASSERT_EQ(send(L"11 utf16 wide" + source), 0u);
+    ASSERT_EQ(observer_.calls.size(), 2u);
+    EXPECT_TRUE(worker.release()) << "the thread had to give up waiting before the invitations went on";
+    EXPECT_EQ(worker.titleRequests(), 0);
+    EXPECT_EQ(observer_.calls[0].text, L"narrow");
+    EXPECT_EQ(observer_.calls[1].text, L"wide");
+    const std::string records = log();
+    EXPECT_NE(records.find("RVN_MEETING_INVITE_1_X_ANSI and message source window text : Busy Worker"),
+              std::string::npos);
+    EXPECT_NE(records.find("RVN_MEETING_INVITE_2_X_UNICODE and message source window text:Busy Worker"),
+              std::string::npos);
+}
+
 // Blocks without a NUL, with an odd byte count, with none at all or of a megabyte are read no
 // further than their count.
 TEST_F(HiddenWindow, MalformedBlocksAreReadNoFurtherThanTheirByteCount) {
@@ -166,18 +242,28 @@ TEST_F(HiddenWindow, MalformedBlocksAreReadNoFurtherThanTheirByteCount) {
     EXPECT_EQ(observer_.calls[5].text, L"x");
 }
 
-TEST_F(HiddenWindow, WithoutObserverTheMainWindowComesToTheFront) {
-    window_.UnregisterObserver();
+// This process's main window, of the class and title the hidden window looks for; not shown.
+orvaniutils::win::UniqueWindow createMainWindow() {
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = DefWindowProcW;
     windowClass.lpszClassName = L"yrd_manager1";
     RegisterClassW(&windowClass);
-    orvaniutils::win::UniqueWindow mainWindow(CreateWindowExW(0, L"yrd_manager1", L"Zenlo Orvani",
-                                                              WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
-                                                              nullptr, nullptr, nullptr));
-    orvaniutils::win::UniqueWindow other(CreateWindowExW(0, L"STATIC", L"Something else",
-                                                         WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 0, 300, 200,
-                                                         nullptr, nullptr, nullptr, nullptr));
+    return orvaniutils::win::UniqueWindow(CreateWindowExW(0, L"yrd_manager1", L"Zenlo Orvani",
+                                                          WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr,
+                                                          nullptr, nullptr, nullptr));
+}
+
+// A visible window of this process that holds the foreground until something else takes it.
+orvaniutils::win::UniqueWindow createOtherWindow() {
+    return orvaniutils::win::UniqueWindow(CreateWindowExW(0, L"STATIC", L"Something else",
+                                                          WS_OVERLAPPEDWINDOW | WS_VISIBLE, 400, 0, 300, 200,
+                                                          nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(HiddenWindow, WithoutObserverTheMainWindowComesToTheFront) {
+    window_.UnregisterObserver();
+    orvaniutils::win::UniqueWindow mainWindow = createMainWindow();
+    orvaniutils::win::UniqueWindow other = createOtherWindow();
     ASSERT_TRUE(mainWindow && other);
     ShowWindow(mainWindow.get(), SW_MINIMIZE);
     SetForegroundWindow(other.get());
@@ -187,6 +273,34 @@ TEST_F(HiddenWindow, WithoutObserverTheMainWindowComesToTheFront) {
     EXPECT_FALSE(IsIconic(mainWindow.get()));
     EXPECT_TRUE(observer_.calls.empty());
     EXPECT_EQ(log().find("Recieved Windows Message"), std::string::npos);
+}
+
+// Another program's hidden window of the main window's class and title, first alone and then in
+// front of this process's own main window: it is never shown or brought forward, and only this
+// process's window comes to the front.
+TEST_F(HiddenWindow, WithoutObserverNoOtherProgramsLookAlikeComesToTheFront) {
+    window_.UnregisterObserver();
+    testsupport::ForeignWindow lookAlike(L"Zenlo Orvani", L"yrd_manager1");
+    ASSERT_TRUE(lookAlike.window());
+    orvaniutils::win::UniqueWindow other = createOtherWindow();
+    ASSERT_TRUE(other);
+    SetForegroundWindow(other.get());
+    ASSERT_EQ(send(L"1 utf8 invite"), 0u);
+    EXPECT_FALSE(IsWindowVisible(lookAlike.window()));
+    EXPECT_NE(GetForegroundWindow(), lookAlike.window());
+
+    orvaniutils::win::UniqueWindow mainWindow = createMainWindow();
+    ASSERT_TRUE(mainWindow);
+    SetWindowPos(mainWindow.get(), HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // What a search by class and title alone finds first.
+    ASSERT_EQ(FindWindowW(L"yrd_manager1", L"Zenlo Orvani"), lookAlike.window());
+    SetForegroundWindow(other.get());
+    ASSERT_EQ(send(L"1 utf8 invite"), 0u);
+    EXPECT_EQ(GetForegroundWindow(), mainWindow.get());
+    EXPECT_TRUE(IsWindowVisible(mainWindow.get()));
+    EXPECT_FALSE(IsWindowVisible(lookAlike.window()));
+    EXPECT_TRUE(observer_.calls.empty());
+    EXPECT_EQ(lookAlike.close(), 0u);
 }
 
 bool quitPostedWithCode(int code) {

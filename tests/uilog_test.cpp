@@ -72,6 +72,29 @@ TEST(UiLog, TheBootstrapKeyNamesTheFolderAndASecondInitChangesNothing) {
     EXPECT_TRUE(testsupport::fileExists(empty.defaultFolder + L"\\orvani_ui.log"));
 }
 
+// A local folder variable longer than a Windows path makes the default folder's getter throw:
+// Init carries on with the temporary folder, and the main log says why.
+TEST(UiLog, AnUnusableDefaultFolderSendsBothLogsToTheTemporaryFolder) {
+    LogSetup setup;
+    testsupport::writeFile(setup.bootstrap, "OtherKey=1\n");
+    const std::wstring temporary = setup.root.file(L"Temp");
+    ASSERT_TRUE(CreateDirectoryW(temporary.c_str(), nullptr));
+    const std::wstring overlong = setup.root.file(std::wstring(300, L'L'));
+    ScopedEnv localVariable{L"ORVANI_USER_LOCAL_DIR", overlong.c_str()};
+    ScopedEnv tmpVariable{L"TMP", temporary.c_str()};
+    ScopedEnv tempVariable{L"TEMP", temporary.c_str()};
+    ASSERT_EQ(0u, setup.run(L"init"));
+    std::string ui = testsupport::readFile(temporary + L"\\orvani_ui.log");
+    EXPECT_EQ(0u, ui.find(kBeginSentinel)) << ui;
+    EXPECT_EQ(1u, count(ui, "Start UI Log"));
+    EXPECT_NE(std::string::npos, ui.find("wide \xC3\xA9\xE4\xB8\x80 message")) << ui;
+    std::string main = testsupport::readFile(temporary + L"\\orvani.log");
+    EXPECT_NE(std::string::npos, main.find("main record")) << main;
+    EXPECT_NE(std::string::npos, main.find("ORVANI_USER_LOCAL_DIR exceeds the limit of 260 characters"))
+        << main;
+    EXPECT_NE(std::string::npos, main.find("the logs are written to the temporary folder")) << main;
+}
+
 TEST(UiLog, NothingHappensBeforeInit) {
     LogSetup setup;
     ASSERT_EQ(0u, setup.run(L"before"));

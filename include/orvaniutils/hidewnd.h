@@ -1,8 +1,10 @@
 // The hidden window that receives meeting invitations from the client's meetings application,
 // which finds it by its class name and sends it WM_COPYDATA messages. The messages become calls
 // on the client's IMeetingObserver; with no observer registered, a message brings the client's
-// main window to the front instead. Everything runs on the UI thread that calls Initialize and
-// pumps the window's messages.
+// main window to the front instead (a window of this process: another program's window of the
+// same class and title is never raised). The sender's window, named in the message, is never
+// waited on. Everything runs on the UI thread that calls Initialize and pumps the window's
+// messages.
 #pragma once
 
 #include <windows.h>

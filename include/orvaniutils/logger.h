@@ -19,10 +19,13 @@ public:
     operator DMQLogger*();
 
     // Opens the main log "orvani.log" and the UI log "orvani_ui.log" in the folder that the
-    // bootstrap key "OrvaniLogDirectory" names, or else in FileUtils::getLogDirectory() (whose
-    // exception passes through, and the next call tries again); the folder is created when
-    // missing. Writes "Start UI Log" as the UI log's first record. Only the first call that
-    // gets that far does anything; a call on another thread meanwhile waits for it.
+    // bootstrap key "OrvaniLogDirectory" names, or else in FileUtils::getLogDirectory(); the
+    // folder is created when missing. Writes "Start UI Log" as the UI log's first record.
+    // Never throws: when the folder cannot be had (the getter throws when a user folder
+    // variable is too long), both logs go to the user's temporary folder
+    // (FileUtils::getUserTempDirectory()) and a warning in the main log says why; without a
+    // temporary folder either, no log is started and the debugger output says why. Only the
+    // first call does anything; a call on another thread meanwhile waits for it.
     static void Init();
     // One record in the UI log, the message written as UTF-8; a null file or function is an
     // empty text. Nothing happens before Init. Any thread may call these three.

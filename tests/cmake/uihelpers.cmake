@@ -10,7 +10,7 @@ orvani_add_test(hidewnd_test SOURCES hidewnd_test.cpp LOCK desktop_input)
 add_executable(copydata_sender helpers/copydata_sender.cpp)
 target_link_libraries(copydata_sender PRIVATE orvani_win orvani_warnings)
 target_link_options(copydata_sender PRIVATE -municode)
-add_dependencies(hidewnd_test copydata_sender desktop_intruder)
+add_dependencies(hidewnd_test copydata_sender desktop_intruder foreign_window_child)
 add_test(NAME orvani_tool.fit_text COMMAND orvani-tool fit-text 100 "hello wonderful world of text")
 set_tests_properties(orvani_tool.fit_text PROPERTIES
   PASS_REGULAR_EXPRESSION "ellipsis: hello wonde\\.\\.\\.[\r\n]+lines:[\r\n]+hello[\r\n]+wonderful[\r\n]+world of text")

@@ -1,13 +1,14 @@
 // Plays another program on the same desktop: a top-level window with the given title (a
 // certificate dialog's, a client window's) that counts the command messages it receives.
-//   foreign_window_child <title>
-// The window's class is "OrvaniForeignWindow". The program ends when the window is closed,
-// or after 60 s; its exit code is the number of WM_COMMAND messages the window received.
+//   foreign_window_child <title> [class]
+// The window's class is the given one, by default "OrvaniForeignWindow"; the window is created
+// hidden. The program ends when the window is closed, or after 60 s; its exit code is the
+// number of WM_COMMAND messages the window received.
 #include <windows.h>
 
 namespace {
 
-constexpr wchar_t kClassName[] = L"OrvaniForeignWindow";
+constexpr wchar_t kDefaultClassName[] = L"OrvaniForeignWindow";
 constexpr UINT_PTR kLifetimeTimer = 1;
 constexpr UINT kLifetimeMs = 60000;
 
@@ -31,12 +32,13 @@ LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM w, LPARAM l) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    if (argc != 2) return -1;
+    if (argc != 2 && argc != 3) return -1;
+    const wchar_t* className = argc == 3 ? argv[2] : kDefaultClassName;
     WNDCLASSW windowClass{};
     windowClass.lpfnWndProc = procedure;
-    windowClass.lpszClassName = kClassName;
+    windowClass.lpszClassName = className;
     if (!RegisterClassW(&windowClass)) return -2;
-    HWND window = CreateWindowExW(0, kClassName, argv[1], WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
+    HWND window = CreateWindowExW(0, className, argv[1], WS_OVERLAPPED, 0, 0, 100, 100, nullptr, nullptr,
                                   nullptr, nullptr);
     if (!window) return -3;
     SetTimer(window, kLifetimeTimer, kLifetimeMs, nullptr);

@@ -1,5 +1,6 @@
 // Another program on the same desktop: the helper foreign_window_child in a process of its own,
-// with a top-level window of the given title that counts the command messages it receives.
+// with a hidden top-level window of the given title (and class, when given) that counts the
+// command messages it receives.
 //
 //     testsupport::ForeignWindow dialog(L"Verify Certificate");
 //     ...                                   // the library must leave it alone
@@ -18,9 +19,12 @@ namespace testsupport {
 
 class ForeignWindow {
 public:
-    explicit ForeignWindow(std::wstring const& title) : title_(title) {
-        child_ = std::thread(
-            [this] { exitCode_ = runChild(L"foreign_window_child.exe \"" + title_ + L"\"", 90000); });
+    explicit ForeignWindow(std::wstring const& title, std::wstring const& className = L"OrvaniForeignWindow")
+        : title_(title), className_(className) {
+        child_ = std::thread([this] {
+            exitCode_ =
+                runChild(L"foreign_window_child.exe \"" + title_ + L"\" \"" + className_ + L"\"", 90000);
+        });
         waitUntil([this] { return (window_ = find()) != nullptr; });
     }
     ~ForeignWindow() { close(); }
@@ -43,7 +47,7 @@ public:
 
 private:
     HWND find() const {
-        for (HWND candidate = nullptr; (candidate = FindWindowExW(nullptr, candidate, L"OrvaniForeignWindow",
+        for (HWND candidate = nullptr; (candidate = FindWindowExW(nullptr, candidate, className_.c_str(),
                                                                   title_.c_str())) != nullptr;) {
             DWORD owner = 0;
             GetWindowThreadProcessId(candidate, &owner);
@@ -53,6 +57,7 @@ private:
     }
 
     std::wstring title_;
+    std::wstring className_;
     HWND window_ = nullptr;
     unsigned long exitCode_ = kChildNotStarted;
     std::thread child_;
