@@ -3,6 +3,7 @@
 #include <libxml/HTMLparser.h>
 #include <libxml/parser.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "logging.h"
@@ -62,38 +63,59 @@ std::string localName(std::string const& qualified) {
     return toLowercase(colon == std::string::npos ? qualified : qualified.substr(colon + 1));
 }
 
-// The text a browser reads a style or an address as: lower case, without the blanks and
-// control characters it skips, and, in a style, without the comments that could split a word.
-std::string asReadByBrowser(std::string const& value, bool dropComments) {
+// The text without what a browser skips in it: lower case, without blanks and control
+// characters.
+std::string withoutBlanks(std::string const& value) {
     std::string plain;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (dropComments && value.compare(i, 2, "/*") == 0) {
-            size_t end = value.find("*/", i + 2);
+    for (char unit : value)
+        if (static_cast<unsigned char>(unit) > ' ') plain += unit;
+    return toLowercase(plain);
+}
+
+// A style as CSS tokenises it: a comment goes (it could split a word), but "/*" inside a
+// quoted string opens none. A string ends at its closing quote or at a line end; a comment
+// that is never closed runs to the end.
+std::string withoutCssComments(std::string const& style) {
+    std::string kept;
+    char quote = 0;
+    for (size_t i = 0; i < style.size(); ++i) {
+        const char unit = style[i];
+        if (quote) {
+            if (unit == quote || unit == '\n' || unit == '\r' || unit == '\f') quote = 0;
+        } else if (unit == '"' || unit == '\'') {
+            quote = unit;
+        } else if (style.compare(i, 2, "/*") == 0) {
+            size_t end = style.find("*/", i + 2);
             if (end == std::string::npos) break;
             i = end + 1;
             continue;
         }
-        auto unit = static_cast<unsigned char>(value[i]);
-        if (unit > ' ') plain += static_cast<char>(unit);
+        kept += unit;
     }
-    return toLowercase(plain);
+    return kept;
 }
 
 bool contains(std::string const& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// What computes or fetches in a style: image-set() fetches like url() under any vendor prefix,
+// and a CSS escape may spell any of them.
+bool computesOrFetches(std::string const& css) {
+    for (const char* piece : {"\\", "expression(", "url(", "image-set(", "javascript:"})
+        if (contains(css, piece)) return true;
+    return false;
+}
+
 // Whether a copied attribute would bring script into the HTML the client shows: an event
 // handler (a viewer may ignore the prefix, so any prefix counts), a style that computes or
-// fetches (a CSS escape may spell either, so a style with one goes too), or a script address.
+// fetches, read both as CSS reads it and with its comments left in (a reader that took a
+// comment for text must not find a live piece either), or a script address.
 bool couldRunScript(std::string const& qualified, std::string const& value) {
     std::string name = localName(qualified);
     if (startsWith(name, "on")) return true;
-    if (name == "style") {
-        std::string css = asReadByBrowser(value, true);
-        if (contains(css, "\\") || contains(css, "expression(") || contains(css, "url(") ||
-            contains(css, "javascript:"))
-            return true;
-    }
-    std::string address = asReadByBrowser(value, false);
+    if (name == "style" && (computesOrFetches(withoutBlanks(withoutCssComments(value))) ||
+                            computesOrFetches(withoutBlanks(value))))
+        return true;
+    std::string address = withoutBlanks(value);
     return startsWith(address, "javascript:") || startsWith(address, "vbscript:");
 }
 
@@ -132,6 +154,182 @@ void walkElements(xmlNode* root, Visit visit) {
     }
 }
 
+// libxml2 compares each attribute of a start tag with every earlier one, so one tag's time
+// grows with the square of its attributes; a linear scan bounds them before the parser sees
+// the text. It reads a tag as libxml2's lenient HTML parser does (which the XML parser, being
+// stricter, never exceeds) and never counts fewer attributes than either parser builds:
+//  - wherever a '<' could open a tag, also inside a comment, a script or a value where it
+//    opens none, a reading from there is followed beside the others;
+//  - where the two parsers part (a name byte from 0x80 up ends an HTML name but not an XML
+//    one), both ways are followed;
+//  - the HTML parser cuts a name after 100 characters and takes the rest as a further
+//    attribute, so every 100 characters of a name count once more.
+// Readings that stand in the same state go on alike, so only the highest count of each state
+// is kept: the scan is linear whatever the text.
+class AttributeScan {
+public:
+    // Whether some start tag of the text may hold more than the limit of attributes.
+    static bool exceeds(std::string const& text, int limit) {
+        AttributeScan scan;
+        size_t run = 0;  // ASCII name characters right before this one
+        for (size_t i = 0; i < text.size(); ++i) {
+            // Outside every tag only a '<' changes anything.
+            if (scan.live_ == 0 && (i = text.find('<', i)) == std::string::npos) break;
+            const auto unit = static_cast<unsigned char>(text[i]);
+            const auto next = static_cast<unsigned char>(i + 1 < text.size() ? text[i + 1] : 0);
+            const size_t place = isNameUnit(unit) ? run++ : 0;
+            if (!isNameUnit(unit)) run = 0;
+            if (scan.step(unit, next, place) > limit) return true;
+        }
+        return false;
+    }
+
+private:
+    enum State {
+        TagName,
+        Between,
+        Name,
+        AfterName,
+        BeforeValue,
+        Unquoted,
+        DoubleQuoted,
+        SingleQuoted,
+        Bogus,
+        kStates
+    };
+    static constexpr size_t kHtmlNameCut = 100;
+
+    static bool isBlank(unsigned char unit) {
+        return unit == ' ' || unit == '\t' || unit == '\n' || unit == '\r';
+    }
+    static bool isLetter(unsigned char unit) { return (unit | 0x20) >= 'a' && (unit | 0x20) <= 'z'; }
+    static bool isNameStart(unsigned char unit) {
+        return isLetter(unit) || unit == '_' || unit == ':' || unit == '.';
+    }
+    static bool isNameUnit(unsigned char unit) {
+        return isNameStart(unit) || (unit >= '0' && unit <= '9') || unit == '-';
+    }
+
+    AttributeScan() = default;
+
+    void reach(State state, int count) {
+        const unsigned bit = 1u << state;
+        if (!(nextLive_ & bit) || next_[state] < count) next_[state] = count;
+        nextLive_ |= bit;
+        highest_ = std::max(highest_, count);
+    }
+
+    // Where the attribute list goes on from this unit: a new name, a blank, the tag's end, or
+    // something the HTML parser skips up to the next blank.
+    void between(unsigned char unit, unsigned char next, int count) {
+        if (isBlank(unit) || (unit == '/' && next == '>')) {
+            reach(Between, count);
+        } else if (isNameStart(unit)) {
+            reach(Name, count + 1);
+        } else if (unit >= 0x80) {
+            reach(Name, count + 1);
+            reach(Bogus, count);
+        } else if (unit != '>') {
+            reach(Bogus, count);
+        }
+    }
+
+    // A unit inside a tag name or an attribute name.
+    void inName(State state, unsigned char unit, unsigned char next, size_t place, int count) {
+        if (isNameUnit(unit)) {
+            reach(state, count + (place > 0 && place % kHtmlNameCut == 0 ? 1 : 0));
+        } else if (unit >= 0x80) {
+            reach(state, count);
+            reach(Bogus, count);
+        } else if (state == Name) {
+            afterName(unit, next, count);
+        } else {
+            between(unit, next, count);
+        }
+    }
+
+    // After an attribute name: blanks, its value, or the next attribute. A tag name takes no
+    // value: after it the attribute list begins.
+    void afterName(unsigned char unit, unsigned char next, int count) {
+        if (isBlank(unit))
+            reach(AfterName, count);
+        else if (unit == '=')
+            reach(BeforeValue, count);
+        else
+            between(unit, next, count);
+    }
+
+    // The highest count of a tag reading that stands after this unit.
+    int step(unsigned char unit, unsigned char next, size_t place) {
+        nextLive_ = 0;
+        highest_ = 0;
+        for (int state = 0; state < kStates; ++state) {
+            if (!(live_ & (1u << state))) continue;
+            const int count = counts_[state];
+            switch (state) {
+                case TagName:
+                case Name:
+                    inName(static_cast<State>(state), unit, next, place, count);
+                    break;
+                case Between:
+                    between(unit, next, count);
+                    break;
+                case AfterName:
+                    afterName(unit, next, count);
+                    break;
+                case BeforeValue:
+                    if (isBlank(unit))
+                        reach(BeforeValue, count);
+                    else if (unit == '"')
+                        reach(DoubleQuoted, count);
+                    else if (unit == '\'')
+                        reach(SingleQuoted, count);
+                    else if (unit != '>')
+                        reach(Unquoted, count);
+                    break;
+                case Unquoted:
+                    if (isBlank(unit))
+                        reach(Between, count);
+                    else if (unit != '>')
+                        reach(Unquoted, count);
+                    break;
+                case DoubleQuoted:
+                    reach(unit == '"' ? Between : DoubleQuoted, count);
+                    break;
+                case SingleQuoted:
+                    reach(unit == '\'' ? Between : SingleQuoted, count);
+                    break;
+                case Bogus:
+                    if (isBlank(unit) || (unit == '/' && next == '>'))
+                        reach(Between, count);
+                    else if (unit != '>')
+                        reach(Bogus, count);
+                    break;
+            }
+        }
+        // The text outside every tag is always one reading; from a '<' a tag may begin.
+        if (unit == '<' && (isNameStart(next) || next >= 0x80)) reach(TagName, 0);
+        live_ = nextLive_;
+        for (int state = 0; state < kStates; ++state)
+            if (live_ & (1u << state)) counts_[state] = next_[state];
+        return highest_;
+    }
+
+    // Per state, whether a reading stands in it and the highest count of those that do.
+    unsigned live_ = 0;
+    int counts_[kStates] = {};
+    unsigned nextLive_ = 0;
+    int next_[kStates] = {};
+    int highest_ = 0;
+};
+
+bool holdsTooManyAttributes(std::string const& text) {
+    if (!AttributeScan::exceeds(text, static_cast<int>(HtmlImgUtils::kMostAttributes))) return false;
+    ORVANI_LOG(DMQ_LOG_DEBUG, "document refused: an element may hold more than "
+                                  << HtmlImgUtils::kMostAttributes << " attributes");
+    return true;
+}
+
 // libxml2 sets up its global state on first use, which is not safe when the first uses come
 // from several threads at once; this runs it once before any parse.
 void prepareParser() {
@@ -140,7 +338,7 @@ void prepareParser() {
 }
 
 bool fitsParser(std::string const& input) {
-    return !input.empty() && input.size() <= static_cast<size_t>(INT_MAX);
+    return !input.empty() && input.size() <= static_cast<size_t>(INT_MAX) && !holdsTooManyAttributes(input);
 }
 
 // A tree that libxml2 stopped building early (out of memory, or past its depth of nested
