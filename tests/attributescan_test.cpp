@@ -45,11 +45,8 @@ TEST(AttributeScan, CountsTheAttributesOfOneTag) {
         const char* text;
         int count;
     } const cases[] = {
-        {"plain text", 0},
-        {"<p>", 0},
-        {"<img a b=1 c='>' d=\"<x y z>\">", 4},
-        {"<img a><img b c>", 2},
-        {"a < b c d >", 0},
+        {"plain text", 0},       {"<p>", 0},         {"<img a b=1 c='>' d=\"<x y z>\">", 4},
+        {"<img a><img b c>", 2}, {"a < b c d >", 0},
     };
     for (Case const& c : cases) EXPECT_EQ(c.count, scanned(c.text)) << c.text;
     // The HTML parser cuts a name every 100 characters; the rest of a tag name is an attribute.
@@ -86,7 +83,8 @@ TEST(AttributeScan, NeverCountsFewerThanEitherParserBuilds) {
         orvaniutils::win::UniqueXmlDocument xml(xmlReadMemory(
             text.data(), size, nullptr, nullptr, XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NONET));
         const int built = std::max(mostAttributesBuilt(html), mostAttributesBuilt(xml));
-        if (scanned(text) < built && ++undercounted <= 5) ADD_FAILURE() << "scanned fewer than " << built << ": " << text;
+        if (scanned(text) < built && ++undercounted <= 5)
+            ADD_FAILURE() << "scanned fewer than " << built << ": " << text;
     }
     EXPECT_EQ(0, undercounted);
 }
