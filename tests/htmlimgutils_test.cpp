@@ -310,6 +310,7 @@ TEST(HtmlImgUtils, TheParsersMessagesAreDebugRecords) {
     EXPECT_TRUE(entriesOf(testsupport::repeated("<div>", 300)).empty());
     EXPECT_EQ("", HtmlImgUtils::updateSourceToValue("<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", "s"));
     EXPECT_EQ("", HtmlImgUtils::updateSourceToValue("<r><unclosed></r>", "s"));
+    EXPECT_TRUE(entriesOf("<img" + testsupport::repeated(" a", 300) + ">").empty());
     DMQLogger_setDebugEnabled("html-img-utils", 0);
     std::vector<std::string> messages;
     for (auto const& record : testsupport::MainLog::instance().recordsSince(logStart)) {
@@ -325,6 +326,7 @@ TEST(HtmlImgUtils, TheParsersMessagesAreDebugRecords) {
     EXPECT_TRUE(logged("Excessive depth in document: 256"));
     EXPECT_TRUE(logged("document refused: it declares the entity e"));
     EXPECT_TRUE(logged("Opening and ending tag mismatch: unclosed"));
+    EXPECT_TRUE(logged("document refused: an element may hold more than 256 attributes"));
 }
 
 TEST(HtmlImgUtils, ParsesOnManyThreadsAtOnce) {
