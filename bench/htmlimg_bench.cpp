@@ -1,8 +1,9 @@
 // The HTML image functions on a chat message and on documents built to hurt them: the entity
 // attack (one large entity of the document's own type declaration, referred to again and
 // again in an attribute that is read for every image), nesting past the parser's depth limit,
-// and a mebibyte of attributes. Beside them, what plain libxml2 takes for the attack when the
-// attribute is read as the functions once read it (xmlReadMemory, then xmlGetProp).
+// and attributes in one image against the same bytes spread over many. Beside them, what
+// plain libxml2 takes for the attack when the attribute is read as the functions once read it
+// (xmlReadMemory, then xmlGetProp).
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 
@@ -89,16 +90,31 @@ int main() {
     std::string deepHtml = repeated("<div>", 100000) + "<img src=x.png>";
     row("100,000 nested elements: extractImageSrcPaths", deepHtml,
         [&] { HtmlImgUtils::extractImageSrcPaths(deepHtml); });
-    std::string attributes;
-    for (size_t i = 0; attributes.size() < (1u << 20); ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
-    std::string manyXml = "<r><img name=\"connect_screen_capture\"" + attributes + "/></r>";
-    row(
-        "one image with a mebibyte of attributes: updateSourceToValue", manyXml,
-        [&] { HtmlImgUtils::updateSourceToValue(manyXml, "new.png"); }, 1);
-    std::string manyHtml = "<img" + attributes + ">";
-    row(
-        "one image with a mebibyte of attributes: extractImageSrcPaths", manyHtml,
-        [&] { HtmlImgUtils::extractImageSrcPaths(manyHtml); }, 1);
+    // The same bytes of attributes in one image (refused before parsing: more attributes than
+    // the bound) and spread over images of fifty attributes each.
+    for (size_t size : {512u << 10, 1u << 20}) {
+        const std::string kib = std::to_string(size >> 10) + " KiB";
+        std::string attributes;
+        for (size_t i = 0; attributes.size() < size; ++i) attributes += " a" + std::to_string(i) + "=\"v\"";
+        std::string oneXml = "<r><img name=\"connect_screen_capture\"" + attributes + "/></r>";
+        std::string oneHtml = "<img" + attributes + ">";
+        std::string spreadXml = "<r>", spreadHtml;
+        for (size_t i = 0; spreadHtml.size() < size; ++i) {
+            std::string fifty;
+            for (size_t j = 0; j < 50; ++j) fifty += " a" + std::to_string(i * 50 + j) + "=\"v\"";
+            spreadXml += "<p><img name=\"connect_screen_capture\"" + fifty + "/></p>";
+            spreadHtml += "<img" + fifty + ">";
+        }
+        spreadXml += "</r>";
+        std::string label = "one image, " + kib + " of attributes: updateSourceToValue";
+        row(label.c_str(), oneXml, [&] { HtmlImgUtils::updateSourceToValue(oneXml, "new.png"); });
+        label = "images of fifty, " + kib + " of attributes: updateSourceToValue";
+        row(label.c_str(), spreadXml, [&] { HtmlImgUtils::updateSourceToValue(spreadXml, "new.png"); });
+        label = "one image, " + kib + " of attributes: extractImageSrcPaths";
+        row(label.c_str(), oneHtml, [&] { HtmlImgUtils::extractImageSrcPaths(oneHtml); });
+        label = "images of fifty, " + kib + " of attributes: extractImageSrcPaths";
+        row(label.c_str(), spreadHtml, [&] { HtmlImgUtils::extractImageSrcPaths(spreadHtml); });
+    }
     std::printf("\nplain libxml2, the attack read with xmlGetProp (time grows with the square):\n");
     for (size_t references : {100u, 200u, 400u, 800u}) {
         std::string attack = entityAttack(references);

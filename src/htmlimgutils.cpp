@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "attributescan.h"
 #include "logging.h"
 #include "orvaniutils/textutils.h"
 #include "win/xmldocument.h"
@@ -62,38 +63,59 @@ std::string localName(std::string const& qualified) {
     return toLowercase(colon == std::string::npos ? qualified : qualified.substr(colon + 1));
 }
 
-// The text a browser reads a style or an address as: lower case, without the blanks and
-// control characters it skips, and, in a style, without the comments that could split a word.
-std::string asReadByBrowser(std::string const& value, bool dropComments) {
+// The text without what a browser skips in it: lower case, without blanks and control
+// characters.
+std::string withoutBlanks(std::string const& value) {
     std::string plain;
-    for (size_t i = 0; i < value.size(); ++i) {
-        if (dropComments && value.compare(i, 2, "/*") == 0) {
-            size_t end = value.find("*/", i + 2);
+    for (char unit : value)
+        if (static_cast<unsigned char>(unit) > ' ') plain += unit;
+    return toLowercase(plain);
+}
+
+// A style as CSS tokenises it: a comment goes (it could split a word), but "/*" inside a
+// quoted string opens none. A string ends at its closing quote or at a line end; a comment
+// that is never closed runs to the end.
+std::string withoutCssComments(std::string const& style) {
+    std::string kept;
+    char quote = 0;
+    for (size_t i = 0; i < style.size(); ++i) {
+        const char unit = style[i];
+        if (quote) {
+            if (unit == quote || unit == '\n' || unit == '\r' || unit == '\f') quote = 0;
+        } else if (unit == '"' || unit == '\'') {
+            quote = unit;
+        } else if (style.compare(i, 2, "/*") == 0) {
+            size_t end = style.find("*/", i + 2);
             if (end == std::string::npos) break;
             i = end + 1;
             continue;
         }
-        auto unit = static_cast<unsigned char>(value[i]);
-        if (unit > ' ') plain += static_cast<char>(unit);
+        kept += unit;
     }
-    return toLowercase(plain);
+    return kept;
 }
 
 bool contains(std::string const& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// What computes or fetches in a style: image-set() fetches like url() under any vendor prefix,
+// and a CSS escape may spell any of them.
+bool computesOrFetches(std::string const& css) {
+    for (const char* piece : {"\\", "expression(", "url(", "image-set(", "javascript:"})
+        if (contains(css, piece)) return true;
+    return false;
+}
+
 // Whether a copied attribute would bring script into the HTML the client shows: an event
 // handler (a viewer may ignore the prefix, so any prefix counts), a style that computes or
-// fetches (a CSS escape may spell either, so a style with one goes too), or a script address.
+// fetches, read both as CSS reads it and with its comments left in (a reader that took a
+// comment for text must not find a live piece either), or a script address.
 bool couldRunScript(std::string const& qualified, std::string const& value) {
     std::string name = localName(qualified);
     if (startsWith(name, "on")) return true;
-    if (name == "style") {
-        std::string css = asReadByBrowser(value, true);
-        if (contains(css, "\\") || contains(css, "expression(") || contains(css, "url(") ||
-            contains(css, "javascript:"))
-            return true;
-    }
-    std::string address = asReadByBrowser(value, false);
+    if (name == "style" && (computesOrFetches(withoutBlanks(withoutCssComments(value))) ||
+                            computesOrFetches(withoutBlanks(value))))
+        return true;
+    std::string address = withoutBlanks(value);
     return startsWith(address, "javascript:") || startsWith(address, "vbscript:");
 }
 
@@ -132,6 +154,13 @@ void walkElements(xmlNode* root, Visit visit) {
     }
 }
 
+bool holdsTooManyAttributes(std::string const& text) {
+    if (!AttributeScan::exceeds(text, static_cast<int>(HtmlImgUtils::kMostAttributes))) return false;
+    ORVANI_LOG(DMQ_LOG_DEBUG, "document refused: an element may hold more than "
+                                  << HtmlImgUtils::kMostAttributes << " attributes");
+    return true;
+}
+
 // libxml2 sets up its global state on first use, which is not safe when the first uses come
 // from several threads at once; this runs it once before any parse.
 void prepareParser() {
@@ -140,7 +169,7 @@ void prepareParser() {
 }
 
 bool fitsParser(std::string const& input) {
-    return !input.empty() && input.size() <= static_cast<size_t>(INT_MAX);
+    return !input.empty() && input.size() <= static_cast<size_t>(INT_MAX) && !holdsTooManyAttributes(input);
 }
 
 // A tree that libxml2 stopped building early (out of memory, or past its depth of nested

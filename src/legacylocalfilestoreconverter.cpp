@@ -33,7 +33,10 @@ const char kDatStoreFileName[] = "orvaniLocalConfig.dat";
 // Beside the store, so that moving it into place never crosses volumes. A leftover of a write
 // that died is simply written over.
 const wchar_t kTemporarySuffix[] = L".tmp";
-const char kUtf8Bom[] = "\xEF\xBB\xBF";
+const char kUtf8Mark[] = "\xEF\xBB\xBF";
+const char kUtf16LeMark[] = "\xFF\xFE";
+const char kUtf16BeMark[] = "\xFE\xFF";
+const char kUtf32LeMark[] = "\xFF\xFE\x00\x00";
 
 std::string configFilePath(const char* fileName) {
     return NLXCoreUtils::FileUtils::getConfigDirectory() + NLXCoreUtils::FileUtils::FileSeparator() +
@@ -102,7 +105,7 @@ private:
     ConfigMap settings_;
 };
 
-enum class LegacyFile { Missing, Read, TooLarge };
+enum class LegacyFile { Missing, Read, Refused };
 
 // The whole file, at most kLargestLegacyFile bytes of it: false when it is larger. A file that
 // cannot be opened or measured reads as an empty one.
@@ -124,25 +127,70 @@ bool readBounded(std::string const& path, std::string& content) {
     return true;
 }
 
+bool startsWithMark(std::string const& content, const char* mark, size_t length) {
+    return content.compare(0, length, mark, length) == 0;
+}
+
+// UTF-16 text after its mark, in the byte order given; false for an odd number of bytes or a
+// surrogate without its partner, which no editor writes.
+bool utf16ToUtf8(std::string const& content, size_t markLength, bool bigEndian, std::string& text) {
+    if ((content.size() - markLength) % 2 != 0) return false;
+    std::wstring wide;
+    wide.reserve((content.size() - markLength) / 2);
+    for (size_t i = markLength; i < content.size(); i += 2) {
+        const auto first = static_cast<unsigned char>(content[i]);
+        const auto second = static_cast<unsigned char>(content[i + 1]);
+        wide += static_cast<wchar_t>(bigEndian ? (first << 8 | second) : (second << 8 | first));
+    }
+    bool paired = true;
+    for (size_t i = 0; i < wide.size() && paired; ++i) {
+        if (IS_HIGH_SURROGATE(wide[i]))
+            paired = i + 1 < wide.size() && IS_LOW_SURROGATE(wide[++i]);
+        else
+            paired = !IS_LOW_SURROGATE(wide[i]);
+    }
+    if (paired) text = win::utf16ToUtf8(wide);
+    secureEraseString(wide);
+    return paired;
+}
+
+// The file's text as UTF-8, by its byte-order mark: UTF-8 (the mark dropped, so it belongs
+// to no line and counts toward no limit), UTF-16 in either byte order (as Notepad's "Unicode"
+// writes it), and, without a mark, the bytes as they stand. False for text that cannot be
+// read so: a mark of UTF-32, broken UTF-16, or, without a mark, a NUL among the first two
+// bytes, which is UTF-16 that lost its mark. Read as bytes, either would give keys of
+// replacement characters and let a password pass under a key the masking does not know.
+bool decodeLegacyText(std::string& content) {
+    const bool utf16Le = startsWithMark(content, kUtf16LeMark, 2);
+    if (startsWithMark(content, kUtf32LeMark, 4)) return false;
+    bool decoded = true;
+    std::string text;
+    if (utf16Le || startsWithMark(content, kUtf16BeMark, 2))
+        decoded = utf16ToUtf8(content, 2, !utf16Le, text);
+    else if (startsWithMark(content, kUtf8Mark, 3))
+        text = content.substr(3);
+    else
+        return content.find('\0') >= 2;
+    // Copied rather than shifted, so that no byte of the old text stays behind the new one.
+    erase(content);
+    content.swap(text);
+    return decoded;
+}
+
 // The carriage return of a line end is a blank that trimming removes; it counts toward no limit.
 void parseLines(std::string const& content, size_t skippedFields, const char* fileName, ConfigMap& settings) {
     size_t number = 0;
     for (size_t start = 0; start < content.size(); ++number) {
         const size_t end = std::min(content.find('\n', start), content.size());
-        size_t length = end - start;
+        const size_t length = end - start;
         const bool endsInReturn = length > 0 && content[end - 1] == '\r';
         if (length - (endsInReturn ? 1 : 0) > LegacyLocalFileStoreConverter::kLongestLine) {
             ORVANI_LOG(DMQ_LOG_WARNING, "line " << number + 1 << " of " << fileName << " is longer than "
                                                 << LegacyLocalFileStoreConverter::kLongestLine
                                                 << " bytes and is skipped");
         } else if (length > 0) {
-            // Notepad starts UTF-8 files with a byte-order mark; it belongs to no key.
-            if (number == 0 && content.compare(0, sizeof(kUtf8Bom) - 1, kUtf8Bom) == 0) {
-                start += sizeof(kUtf8Bom) - 1;
-                length -= std::min(length, sizeof(kUtf8Bom) - 1);
-            }
             std::string line = content.substr(start, length);
-            if (!line.empty()) parseLine(line, skippedFields, settings);
+            parseLine(line, skippedFields, settings);
             erase(line);
         }
         start = end + 1;
@@ -153,14 +201,19 @@ LegacyFile readLegacyFile(std::string const& path, size_t skippedFields, const c
                           ConfigMap& settings) {
     if (!NLXCoreUtils::FileUtils::fileExists(path)) return LegacyFile::Missing;
     std::string content;
-    const bool whole = readBounded(path, content);
-    if (whole) parseLines(content, skippedFields, fileName, settings);
+    if (!readBounded(path, content)) {
+        erase(content);
+        ORVANI_LOG(DMQ_LOG_WARNING, fileName << " is larger than "
+                                             << LegacyLocalFileStoreConverter::kLargestLegacyFile
+                                             << " bytes: nothing is migrated");
+        return LegacyFile::Refused;
+    }
+    const bool text = decodeLegacyText(content);
+    if (text) parseLines(content, skippedFields, fileName, settings);
     erase(content);
-    if (whole) return LegacyFile::Read;
-    ORVANI_LOG(DMQ_LOG_WARNING, fileName << " is larger than "
-                                         << LegacyLocalFileStoreConverter::kLargestLegacyFile
-                                         << " bytes: nothing is migrated");
-    return LegacyFile::TooLarge;
+    if (text) return LegacyFile::Read;
+    ORVANI_LOG(DMQ_LOG_WARNING, fileName << " is neither UTF-8 nor UTF-16 text: nothing is migrated");
+    return LegacyFile::Refused;
 }
 
 // Reads both old files into the settings; false when one of them is refused.
@@ -172,7 +225,7 @@ bool readLegacyFiles(ConfigMap& settings) {
     for (auto const& old : kOldFiles) {
         LegacyFile read =
             readLegacyFile(configFilePath(old.fileName), old.skippedFields, old.fileName, settings);
-        if (read == LegacyFile::TooLarge) return false;
+        if (read == LegacyFile::Refused) return false;
         if (read == LegacyFile::Read)
             ORVANI_LOG(DMQ_LOG_DEBUG, "config values retrieved from " << old.fileName);
     }

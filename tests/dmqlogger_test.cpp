@@ -259,6 +259,79 @@ TEST(LogController, ASingleFileStartsAfreshUnlessItIsHeld) {
     EXPECT_EQ((std::vector<std::wstring>{L"ui.log"}), namesIn(dir.path()));
 }
 
+// Whatever stands at a name the rotation uses, a folder (with a file in it) or a read-only
+// file, the live file keeps its bound: the name is passed over and left as it was, and the
+// other names keep the newest files in order.
+TEST(LogController, ANameThatCannotBeReplacedIsPassedOverAndTheBoundHolds) {
+    struct Case {
+        const char* what;
+        unsigned files;
+        std::vector<const wchar_t*> folders;
+        std::vector<const wchar_t*> readOnly;
+    } const cases[] = {
+        {"a folder at the first rotated name", 5, {L".1"}, {}},
+        {"a folder at the last rotated name", 5, {L".4"}, {}},
+        {"a folder where the oldest waits", 5, {L".expiring"}, {}},
+        {"a folder where the live file waits", 5, {L".rotating"}, {}},
+        {"folders at both of the rotation's own names", 5, {L".rotating", L".expiring"}, {}},
+        {"a folder at every name", 3, {L".1", L".2", L".rotating", L".expiring"}, {}},
+        {"one file, a folder where it waits", 1, {L".rotating"}, {}},
+        {"a read-only rotated file", 5, {}, {L".2"}},
+        {"read-only files at the rotation's own names", 5, {}, {L".rotating", L".expiring"}},
+    };
+    const std::string payload(60 * 1024, 'p');
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::TempDir dir;
+        const std::wstring path = dir.file(L"ui.log");
+        for (const wchar_t* folder : c.folders) {
+            ASSERT_TRUE(CreateDirectoryW((path + folder).c_str(), nullptr));
+            testsupport::writeFile(path + folder + L"\\kept.txt", "kept");
+        }
+        for (const wchar_t* file : c.readOnly) {
+            testsupport::writeFile(path + file, "read-only");
+            ASSERT_TRUE(SetFileAttributesW((path + file).c_str(), FILE_ATTRIBUTE_READONLY));
+        }
+        {
+            LogController controller(configuration(path, 1, c.files, 1));
+            for (int i = 0; i < 200; ++i)  // about twelve times the bound
+                controller.log("ui", DMQ_LOG_INFO, "b.cpp", i, "f", "<" + std::to_string(i) + ">" + payload);
+            controller.flush();
+            const std::string live = readFile(path);
+            EXPECT_LE(live.size(), 1024u * 1024u + payload.size() + 200);
+            EXPECT_NE(std::string::npos, live.find("<199>"));
+        }
+        for (const wchar_t* folder : c.folders)
+            EXPECT_EQ("kept", readFile(path + folder + L"\\kept.txt")) << testsupport::utf8(folder);
+        for (const wchar_t* file : c.readOnly) {
+            EXPECT_EQ("read-only", readFile(path + file)) << testsupport::utf8(file);
+            SetFileAttributesW((path + file).c_str(), FILE_ATTRIBUTE_NORMAL);
+        }
+        // The free rotated names hold whole files, newer ones at lower numbers.
+        size_t newerStart = 200;
+        for (unsigned i = 1; i < c.files; ++i) {
+            const std::wstring suffix = L"." + std::to_wstring(i);
+            auto planted = [&](std::vector<const wchar_t*> const& names) {
+                return std::any_of(names.begin(), names.end(),
+                                   [&](const wchar_t* name) { return suffix == name; });
+            };
+            if (planted(c.folders) || planted(c.readOnly)) continue;
+            const std::string rotated = readFile(path + suffix);
+            EXPECT_EQ(0u, rotated.find(kBegin)) << i;
+            EXPECT_LE(rotated.size(), 1024u * 1024u + kEnd.size()) << i;
+            const size_t first = rotated.find('<');
+            ASSERT_NE(std::string::npos, first) << i;
+            const size_t start = std::stoul(rotated.substr(first + 1));
+            EXPECT_LT(start, newerStart) << i;
+            newerStart = start;
+        }
+        for (const wchar_t* folder : c.folders) {
+            DeleteFileW((path + folder + L"\\kept.txt").c_str());
+            RemoveDirectoryW((path + folder).c_str());
+        }
+    }
+}
+
 TEST(LogController, DeleteLogsRemovesEveryFileAndTheNextRecordStartsAnew) {
     testsupport::TempDir dir;
     std::wstring path = dir.file(L"ui.log");

@@ -201,6 +201,17 @@ TEST(UpdateSourceToValue, NoCopiedAttributeCarriesScript) {
         {"style=\"background:URL(http://127.0.0.1/x.png)\"", ""},
         {"style=\"background:u&#114;l(x)\"", ""},
         {"style=\"x:JavaScript:alert(1)\"", ""},
+        // A "/*" inside a quoted string opens no comment, so nothing between it and a later
+        // "*/" is hidden; a real comment still splits no word.
+        {"style=\"a:'/*';width:expression(alert(1));b:'*/'\"", ""},
+        {"style='a:\"/*\";background:url(http://127.0.0.1/x.png);b:\"*/\"'", ""},
+        {"style=\"a:'/*';width:exp/**/ression(alert(1));b:'*/'\"", ""},
+        {"style=\"background:image-set('x.png' 1x)\"", ""},
+        {"style=\"background:-webkit-IMAGE-SET(&quot;x.png&quot; 1x)\"", ""},
+        {"style=\"background:-moz-image-set('x.png' 1x)\"", ""},
+        {"style=\"content:'/* not a comment */';color:red\"",
+         " style=\"content:'/* not a comment */';color:red\""},
+        {"style=\"color:/* a comment */red\"", " style=\"color:/* a comment */red\""},
         {"xmlns:x=\"urn:x\" x:style=\"width:expression(1)\"", ""},
         {"lowsrc=\"javascript:alert(1)\" dynsrc=\" &#9;Java&#10;Script:alert(1)\" alt=\"vbscript:x\"", ""},
         {"alt=\"a javascript: talk\" title=\"url(x) in text\"",
@@ -230,6 +241,66 @@ TEST(UpdateSourceToValue, HostileDocuments) {
     EXPECT_EQ(kOpening.size() + 6u * testsupport::kMiB + 1 + 30 + kClosing.size(), written.size());
 }
 
+// The parser compares each attribute of an element with every earlier one: a text in which one
+// element may hold more than the bound is refused whichever way its attributes are written,
+// and however a comment, a script or a stray quote would hide them from a reader that took
+// every quote for a value.
+TEST(HtmlImgUtils, AnElementWithMoreAttributesThanTheBoundIsRefused) {
+    const size_t most = HtmlImgUtils::kMostAttributes;
+    struct Shape {
+        const char* what;
+        std::string (*attribute)(size_t);
+        const char* before;
+        const char* after;
+    } const shapes[] = {
+        {"quoted", [](size_t i) { return " a" + std::to_string(i) + "=\"v\""; }, "", ""},
+        {"unquoted", [](size_t i) { return " a" + std::to_string(i) + "=v"; }, "", ""},
+        {"without values", [](size_t i) { return " a" + std::to_string(i); }, "", ""},
+        {"values holding markup", [](size_t i) { return " a" + std::to_string(i) + "='>\"<'"; }, "", ""},
+        {"without blanks", [](size_t i) { return "a" + std::to_string(i) + "=\"v\""; }, "", ""},
+        {"behind a quote in a comment", [](size_t i) { return " a" + std::to_string(i) + "=\"v\""; },
+         "<!-- <p x=\" -->", "<!-- \" -->"},
+        {"behind a quote in a script", [](size_t i) { return " a" + std::to_string(i) + "=\"v\""; },
+         "<script>var s = '<p x=\"';</script>", "<script>s = '\"';</script>"},
+        {"after a stray quote", [](size_t i) { return (i == 0 ? " \"x=\"y a" : " a") + std::to_string(i); },
+         "", ""},
+        // The HTML parser takes every 100 characters of a longer name as one more attribute.
+        {"in one long name",
+         [](size_t i) { return (i == 0 ? " " : "") + std::string(100, static_cast<char>('a' + i % 26)); }, "",
+         ""},
+    };
+    for (Shape const& shape : shapes) {
+        SCOPED_TRACE(shape.what);
+        auto html = [&](size_t count) {
+            std::string text = std::string(shape.before) + "<p><img alt=a src=\"s.png\"";
+            for (size_t i = 0; i < count; ++i) text += shape.attribute(i);
+            return text + "></p>" + shape.after;
+        };
+        EXPECT_EQ((Entries{{"a", "s.png"}}), entriesOf(html(most - 2)));
+        EXPECT_TRUE(entriesOf(html(most - 1)).empty());
+        EXPECT_TRUE(entriesOf(html(100 * most)).empty());
+    }
+    auto document = [](size_t count) {
+        std::string text = "<r><img name=\"connect_screen_capture\"";
+        for (size_t i = 0; i < count; ++i) text += " a" + std::to_string(i) + "=\"v\"";
+        return text + "/></r>";
+    };
+    std::string written = HtmlImgUtils::updateSourceToValue(document(most - 1), "s");
+    EXPECT_EQ(0u, written.find(kOpening));
+    EXPECT_NE(std::string::npos, written.find(" a" + std::to_string(most - 2) + "=\"v\"" + kClosing));
+    EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(document(most), "s"));
+    EXPECT_EQ("", HtmlImgUtils::updateSourceToValue(document(100 * most), "s"));
+
+    // Many elements, each under the bound, are no reason to refuse.
+    std::string spread;
+    for (size_t image = 0; image < 100; ++image) {
+        spread += "<img alt=a" + std::to_string(image) + " src=s.png";
+        for (size_t i = 0; i < most - 2; ++i) spread += " b" + std::to_string(i);
+        spread += ">";
+    }
+    EXPECT_EQ(100u, entriesOf(spread).size());
+}
+
 // What libxml2 reports, and why a document was refused, goes to the debug log, never to the
 // process's standard error.
 TEST(HtmlImgUtils, TheParsersMessagesAreDebugRecords) {
@@ -239,6 +310,7 @@ TEST(HtmlImgUtils, TheParsersMessagesAreDebugRecords) {
     EXPECT_TRUE(entriesOf(testsupport::repeated("<div>", 300)).empty());
     EXPECT_EQ("", HtmlImgUtils::updateSourceToValue("<!DOCTYPE r [<!ENTITY e \"x\">]><r/>", "s"));
     EXPECT_EQ("", HtmlImgUtils::updateSourceToValue("<r><unclosed></r>", "s"));
+    EXPECT_TRUE(entriesOf("<img" + testsupport::repeated(" a", 300) + ">").empty());
     DMQLogger_setDebugEnabled("html-img-utils", 0);
     std::vector<std::string> messages;
     for (auto const& record : testsupport::MainLog::instance().recordsSince(logStart)) {
@@ -254,6 +326,7 @@ TEST(HtmlImgUtils, TheParsersMessagesAreDebugRecords) {
     EXPECT_TRUE(logged("Excessive depth in document: 256"));
     EXPECT_TRUE(logged("document refused: it declares the entity e"));
     EXPECT_TRUE(logged("Opening and ending tag mismatch: unclosed"));
+    EXPECT_TRUE(logged("document refused: an element may hold more than 256 attributes"));
 }
 
 TEST(HtmlImgUtils, ParsesOnManyThreadsAtOnce) {

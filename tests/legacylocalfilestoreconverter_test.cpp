@@ -84,6 +84,17 @@ Settings readStoreAsMap(std::wstring const& path) {
     return Settings(listed.begin(), listed.end());
 }
 
+// The text as UTF-16 bytes, as an editor saves it.
+std::string utf16Bytes(std::wstring const& text, bool bigEndian) {
+    std::string bytes;
+    for (wchar_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes += bigEndian ? high : low;
+        bytes += bigEndian ? low : high;
+    }
+    return bytes;
+}
+
 // Each ctest test runs in a process of its own: a configuration folder and a main log of its own.
 class LegacyStore : public testing::Test {
 protected:
@@ -225,6 +236,85 @@ TEST_F(LegacyStore, AByteOrderMarkBelongsToNoKey) {
                          "second",
                          "2"}}),
               readStoreAsMap(store()));
+}
+
+// A first line of exactly the longest length is read whatever mark stands before it.
+TEST_F(LegacyStore, AByteOrderMarkCountsTowardNoLimit) {
+    const size_t longest = LegacyLocalFileStoreConverter::kLongestLine;
+    const std::string line = "long : " + std::string(longest - 7, 'v');
+    ASSERT_EQ(longest, line.size());
+    for (std::string const& content :
+         {"\xEF\xBB\xBF" + line + "\r\nnext : 2\n",
+          utf16Bytes(L"\xFEFF" + testsupport::utf16(line) + L"\r\nnext : 2\n", false)}) {
+        DeleteFileW(store().c_str());
+        writeFile(userData(), content);
+        ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+        Settings stored = readStoreAsMap(store());
+        EXPECT_EQ(line.substr(7), stored["long"]);
+        EXPECT_EQ("2", stored["next"]);
+    }
+}
+
+// Notepad's "Unicode" is UTF-16 with its byte-order mark, in either byte order: the settings
+// come out as they were written, and the password is masked as in any other store.
+TEST_F(LegacyStore, AStoreInUtf16IsReadAsText) {
+    const std::wstring lines =
+        L"\xFEFF"
+        L"ConnectionPassword : " +
+        testsupport::utf16(kPassword) + L"\r\ncaf\xE9 : \xD83D\xDE00 and \x20AC\r\nuser : alice\r\n";
+    for (bool bigEndian : {false, true}) {
+        SCOPED_TRACE(bigEndian ? "big-endian" : "little-endian");
+        DeleteFileW(store().c_str());
+        writeFile(userData(), utf16Bytes(lines, bigEndian));
+        writeFile(configData(), utf16Bytes(L"\xFEFFk : x : v\n", bigEndian));
+        const size_t logStart = logText().size();
+        ASSERT_TRUE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+        EXPECT_EQ((Settings{{"ConnectionPassword", kPassword},
+                            {"caf\xC3\xA9", "\xF0\x9F\x98\x80 and \xE2\x82\xAC"},
+                            {"k", "v"},
+                            {"user", "alice"}}),
+                  readStoreAsMap(store()));
+        std::string log = logText().substr(logStart);
+        EXPECT_NE(std::string::npos, log.find("ConnectionPassword: *******\n"));
+        EXPECT_NE(std::string::npos, log.find("user: alice\n"));
+        EXPECT_EQ(std::string::npos, log.find("s3cr"));
+        EXPECT_EQ(std::string::npos, log.find(utf16Bytes(L"s3cr", bigEndian)));
+    }
+}
+
+// A file that cannot be read as text is refused, like one that is too large: false, no store,
+// the old files as they were, a warning, and neither a key of replacement characters nor the
+// password anywhere.
+TEST_F(LegacyStore, AStoreThatIsNotTextIsRefused) {
+    const std::wstring password = L"ConnectionPassword : " + testsupport::utf16(kPassword) + L"\r\n";
+    struct Case {
+        const char* what;
+        std::string content;
+    } const cases[] = {
+        {"UTF-16 without its mark", utf16Bytes(password, false)},
+        {"big-endian UTF-16 without its mark", utf16Bytes(password, true)},
+        {"UTF-16 cut in a unit", utf16Bytes(L"\xFEFF" + password, false) + "x"},
+        {"UTF-16 with a lone surrogate", utf16Bytes(L"\xFEFF" + password + L"a : \xD800\r\n", false)},
+        {"UTF-16 with a reversed pair", utf16Bytes(L"\xFEFF" + password + L"a : \xDE00\xD83D\r\n", true)},
+        {"UTF-32", "\xFF\xFE\0\0"s + utf16Bytes(password, false)},
+    };
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(userData(), c.content);
+        writeFile(configData(), "kept : x : 1\n");
+        const size_t logStart = logText().size();
+        EXPECT_FALSE(LegacyLocalFileStoreConverter::convertLegacyLocalFileStore());
+        EXPECT_FALSE(fileExists(store()));
+        EXPECT_FALSE(fileExists(temporaryStore()));
+        EXPECT_TRUE(c.content == readFile(userData()));
+        std::string log = logText().substr(logStart);
+        EXPECT_NE(std::string::npos,
+                  log.find("userData.properties is neither UTF-8 nor UTF-16 text: nothing is migrated"));
+        EXPECT_EQ(1u, warningsIn(log));
+        EXPECT_EQ(std::string::npos, log.find("s3cr"));
+        for (bool bigEndian : {false, true})
+            EXPECT_EQ(std::string::npos, log.find(utf16Bytes(L"s3cr", bigEndian)));
+    }
 }
 
 TEST_F(LegacyStore, TheStoreHasExactlyTheClientsLayout) {

@@ -21,9 +21,15 @@
 // carriage return, U+FFFE and U+FFFF) goes in as U+FFFD, one per unit the system's UTF-8
 // decoder rejects, so that the client can always parse the store. Keys that read alike once
 // so cleaned are one setting: the later line wins (for settings handed to writeXmlFile, the
-// later key). A UTF-8 byte-order mark at
-// the start of an old file and lines of blanks are ignored. The value of "ConnectionPassword"
-// never reaches a log.
+// later key). Lines of blanks are ignored. The value of "ConnectionPassword" never reaches a
+// log.
+//
+// An old file is read by its byte-order mark: UTF-8 (the mark is dropped: it belongs to no
+// line and counts toward no limit), UTF-16 little- or big-endian (as Notepad's "Unicode"
+// saves it), or, without a mark, as the bytes stand. A file that cannot be read so (a UTF-32
+// mark, UTF-16 with an odd number of bytes or a surrogate without its partner, or a NUL among
+// the first two bytes of a file without a mark, which is UTF-16 that lost its mark) is
+// refused like one that is too large.
 #pragma once
 
 #include <cstddef>
@@ -42,14 +48,15 @@ public:
     LegacyLocalFileStoreConverter() = delete;
 
     // Bounds on what is read, far above any store an older release wrote: a longer line (its
-    // line end not counted) is skipped with a warning; a larger old file is not read at all,
-    // and nothing is migrated while it lies there (a warning says so).
+    // line end not counted, its UTF-8 bytes once decoded) is skipped with a warning; a larger old file is not
+    // read at all, and nothing is migrated while it lies there (a warning says so).
     static constexpr size_t kLongestLine = 64 * 1024;
     static constexpr size_t kLargestLegacyFile = 4 * 1024 * 1024;
 
     // True exactly when this call wrote the new store; false when a store of the current kind
     // exists (nothing is then read or logged), when the old files hold no setting, when one is
-    // larger than kLargestLegacyFile, or when the store cannot be written. Never throws: a
+    // larger than kLargestLegacyFile or is not text (see above), or when the store cannot be
+    // written. Never throws: a
     // failure inside (memory running out) gives false and an error record.
     static bool convertLegacyLocalFileStore();
 

@@ -9,6 +9,7 @@ orvani_add_test(mimeutils_test SOURCES mimeutils_test.cpp INTERNAL)
 target_compile_definitions(mimeutils_test PRIVATE
   ORVANI_MIMEUTILS_HEADER="Z:${PROJECT_SOURCE_DIR}/include/orvaniutils/mimeutils.h")
 orvani_add_test(htmlimgutils_test SOURCES htmlimgutils_test.cpp)
+orvani_add_test(attributescan_test SOURCES attributescan_test.cpp INTERNAL LIBS LibXml2::LibXml2)
 orvani_add_test(uilog_test SOURCES uilog_test.cpp)
 add_executable(uilog_child helpers/uilog_child.cpp)
 target_link_libraries(uilog_child PRIVATE OrvaniUtils::OrvaniUtils orvani_warnings)

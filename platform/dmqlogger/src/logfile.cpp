@@ -29,6 +29,12 @@ const char* levelName(int level) {
     }
 }
 
+bool missing(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+bool deleteIfPresent(std::wstring const& name) {
+    return DeleteFileW(name.c_str()) || missing(GetLastError());
+}
+
 // The renames of one rotation, undone in reverse order when a later one fails, so that a
 // rotation either happens whole or leaves every file where it was.
 class RenameSteps {
@@ -47,8 +53,7 @@ public:
             done_.emplace_back(from, to);
             return true;
         }
-        DWORD error = GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+        return missing(GetLastError());
     }
 
     void keep() { done_.clear(); }
@@ -193,26 +198,53 @@ std::wstring LogFile::rotatedName(unsigned index) const {
 std::wstring LogFile::stagingName() const { return settings_.path + L".rotating"; }
 std::wstring LogFile::expiringName() const { return settings_.path + L".expiring"; }
 
+// Whether something the logger cannot replace stands at the name: a folder (which it never
+// made and never deletes) or a read-only file. Such a name is passed over, so that it cannot
+// stop every rotation to come.
+bool LogFile::isTaken(std::wstring const& name) {
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0;
+}
+
 // False, with every file where it was, when a file cannot be moved: another program holds it
 // open without delete sharing. The live file is moved first, while this handle (which shares
 // delete) still holds it, so that the records can go on into it when that fails; no older file
 // is touched before it has moved, and the oldest is deleted only once all have.
+//
+// A rotated name that is taken is passed over: the files move from one free name to the next,
+// and with no free name the live file starts afresh. Where a name of the rotation's own is
+// taken, the live file moves last, straight to the first free name (or is deleted, with no
+// free name), and the oldest file is deleted at once instead of last, so that a failure after
+// that can no longer bring it back.
 bool LogFile::rotateLocked() {
+    std::vector<std::wstring> history;  // newest first
+    for (unsigned i = 1; i < settings_.maxFiles; ++i)
+        if (!isTaken(rotatedName(i))) history.push_back(rotatedName(i));
+    const bool stagesLive = !isTaken(stagingName());
+    const bool stagesOldest = !history.empty() && !isTaken(expiringName());
     RenameSteps steps;
-    if (!steps.moveIfPresent(settings_.path, stagingName(), MOVEFILE_REPLACE_EXISTING)) return false;
-    const bool keepsRotatedFiles = settings_.maxFiles > 1;
-    if (keepsRotatedFiles) {
-        if (!steps.moveIfPresent(rotatedName(settings_.maxFiles - 1), expiringName(),
-                                 MOVEFILE_REPLACE_EXISTING))
-            return false;
-        for (unsigned i = settings_.maxFiles - 1; i > 1; --i)
-            if (!steps.moveIfPresent(rotatedName(i - 1), rotatedName(i))) return false;
-        if (!steps.moveIfPresent(stagingName(), rotatedName(1))) return false;
+    if (stagesLive && !steps.moveIfPresent(settings_.path, stagingName(), MOVEFILE_REPLACE_EXISTING))
+        return false;
+    const std::wstring& live = stagesLive ? stagingName() : settings_.path;
+    if (!history.empty()) {
+        const bool oldestGone =
+            stagesOldest ? steps.moveIfPresent(history.back(), expiringName(), MOVEFILE_REPLACE_EXISTING)
+                         : deleteIfPresent(history.back());
+        if (!oldestGone) return false;
+        for (size_t i = history.size() - 1; i > 0; --i)
+            if (!steps.moveIfPresent(history[i - 1], history[i])) return false;
+        if (!steps.moveIfPresent(live, history.front())) return false;
+    } else if (!stagesLive && !deleteIfPresent(live)) {  // free once this handle is closed
+        return false;
     }
     steps.keep();
     writeLocked(settings_.endSentinel);
     handle_.reset();
-    DeleteFileW((keepsRotatedFiles ? expiringName() : stagingName()).c_str());
+    if (stagesOldest)
+        DeleteFileW(expiringName().c_str());
+    else if (history.empty() && stagesLive)
+        DeleteFileW(stagingName().c_str());
     size_ = 0;
     reopen_.note(ensureOpenLocked());
     return true;

@@ -62,6 +62,7 @@ private:
     std::wstring rotatedName(unsigned index) const;
     std::wstring stagingName() const;
     std::wstring expiringName() const;
+    static bool isTaken(std::wstring const& name);
 
     FileSettings settings_;
     mutable std::mutex mutex_;
