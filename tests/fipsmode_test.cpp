@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/provider.h>
 #include <openssl/rand.h>
 #include <windows.h>
 
@@ -212,6 +213,25 @@ orvaniutils::HttpDownloadResult tlsDownload(LoopbackHttpServer const& server) {
     return result;
 }
 
+// The transfer library trusts the servers' certificates for the object's lifetime.
+class TrustedFile {
+public:
+    explicit TrustedFile(std::vector<LoopbackHttpServer const*> const& servers) {
+        std::string pem;
+        for (LoopbackHttpServer const* server : servers)
+            pem += testsupport::readFile(testsupport::utf16(server->certificatePath()));
+        testsupport::writeFile(path_, pem);
+        ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(testsupport::utf8(path_));
+    }
+    ~TrustedFile() { ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(""); }
+    TrustedFile(TrustedFile const&) = delete;
+    TrustedFile& operator=(TrustedFile const&) = delete;
+
+private:
+    testsupport::TempDir folder_;
+    std::wstring path_ = folder_.file(L"trusted.pem");
+};
+
 TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOnly) {
     LoopbackHttpServer approved(LoopbackHttpServer::Scheme::Https);
     LoopbackHttpServer chacha(LoopbackHttpServer::Scheme::HttpsChaCha20Only);
@@ -219,11 +239,7 @@ TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOn
     ASSERT_TRUE(approved.started());
     ASSERT_TRUE(chacha.started());
     ASSERT_TRUE(untrusted.started());
-    testsupport::TempDir folder;
-    std::wstring trusted = folder.file(L"trusted.pem");
-    testsupport::writeFile(trusted, testsupport::readFile(testsupport::utf16(approved.certificatePath())) +
-                                        testsupport::readFile(testsupport::utf16(chacha.certificatePath())));
-    ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(testsupport::utf8(trusted));
+    TrustedFile trusted({&approved, &chacha});
 
     for (bool fips : {true, false}) {
         SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
@@ -235,7 +251,76 @@ TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOn
         EXPECT_EQ(Result::TlsError, tlsDownload(untrusted));
         EXPECT_EQ(Result::Success, tlsDownload(approved));
     }
-    ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile("");
+}
+
+// The providers that ship beside the FIPS provider, loaded by name as any module would.
+void searchTheShippedProviders() {
+    ASSERT_EQ(1, OSSL_PROVIDER_set_default_search_path(
+                     nullptr, testsupport::utf8(testsupport::besideThisProgram(L"ossl-modules")).c_str()));
+}
+
+// The legacy provider's algorithms and the default provider's, by the caller's own queries.
+struct Reach {
+    bool md4;
+    bool md5;
+};
+Reach reachOutsideTheFipsProvider() {
+    return Reach{canFetch("MD4", "provider=legacy") || canFetch("MD4", "-fips"),
+                 canFetch("MD5", "-fips") || canFetch("MD5", "provider=default")};
+}
+
+// The legacy provider registers with the core for reports on the other providers (its child
+// library context), so the switch is not the only one listening when it parks them.
+TEST(FipsModeOfTheProcess, SwitchesOnAndOffWithTheLegacyProviderLoaded) {
+    StartedIn start(false);
+    ASSERT_TRUE(start.started());
+    searchTheShippedProviders();
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    ASSERT_NE(nullptr, legacy);
+    ASSERT_TRUE(reachOutsideTheFipsProvider().md4);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(1, FIPS_mode_set(2)) << ERR_reason_error_string(ERR_peek_error());
+        EXPECT_EQ(1, FIPS_mode());
+        Reach on = reachOutsideTheFipsProvider();
+        EXPECT_FALSE(on.md4);
+        EXPECT_FALSE(on.md5);
+        EXPECT_TRUE(canFetch("SHA256"));
+        EXPECT_TRUE(aes256CbcRoundTrip());
+
+        ASSERT_EQ(1, FIPS_mode_set(0));
+        Reach off = reachOutsideTheFipsProvider();
+        EXPECT_TRUE(off.md4);
+        EXPECT_TRUE(off.md5);
+    }
+    // A later change of the providers reaches only callbacks that are still registered.
+    EXPECT_EQ(1, OSSL_PROVIDER_unload(legacy));
+    OSSL_PROVIDER* again = OSSL_PROVIDER_load(nullptr, "legacy");
+    EXPECT_NE(nullptr, again);
+    EXPECT_EQ(1, OSSL_PROVIDER_unload(again));
+    EXPECT_FALSE(reachOutsideTheFipsProvider().md4);
+}
+
+// The client's start with FIPS mode demanded while another module of the process has loaded
+// the legacy provider: the start-up succeeds, and TLS goes on in FIPS mode.
+TEST(FipsModeOfTheProcess, StartsInFipsModeWithTheLegacyProviderLoaded) {
+    searchTheShippedProviders();
+    ASSERT_NE(nullptr, OSSL_PROVIDER_load(nullptr, "legacy"));
+    ASSERT_NE(nullptr, OSSL_PROVIDER_load(nullptr, "default"));
+    LoopbackHttpServer approved(LoopbackHttpServer::Scheme::Https);
+    LoopbackHttpServer chacha(LoopbackHttpServer::Scheme::HttpsChaCha20Only);
+    ASSERT_TRUE(approved.started() && chacha.started());
+    TrustedFile trusted({&approved, &chacha});
+
+    StartedIn start(true);
+    ASSERT_TRUE(start.started());
+    EXPECT_TRUE(FipsUtils::IsFipsMode());
+    EXPECT_FALSE(reachOutsideTheFipsProvider().md4);
+    EXPECT_FALSE(reachOutsideTheFipsProvider().md5);
+    EXPECT_EQ(Result::Success, tlsDownload(approved));
+    EXPECT_EQ(Result::TlsError, tlsDownload(chacha));
+    ERR_clear_error();
 }
 
 }  // namespace

@@ -35,7 +35,8 @@ extern "C" {
 // at least), the default query no longer asks for "fips=yes", and Common Criteria mode ends
 // with it. The client passes 2 for "on"; every non-zero value has the same meaning here.
 // Returns 1 on success; 0 on failure (the module or its configuration missing, the self-test
-// failing), with the previous mode left in force and the reasons on OpenSSL's error queue:
+// failing, another provider that the core would not deactivate), with the previous mode left
+// in force and the reasons on OpenSSL's error queue:
 // OpenSSL's own first (the module loader's, the provider's self-test), then the switch's own,
 // from the error library "Zenlo FIPS switch routines", whose texts are registered with
 // OpenSSL. The module's configuration is read at the first attempt to switch on; a process

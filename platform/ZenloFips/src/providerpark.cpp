@@ -116,6 +116,26 @@ int noteDeactivated(const OSSL_CORE_HANDLE* provider, void* census) try {
 
 int ignoreProperties(const char*, void*) { return 1; }
 
+// The core's report on the providers for as long as the object lives. OpenSSL 3.0 answers a
+// registration with the new length of its list of callbacks (more than 1 as soon as another
+// registrant is in it: a provider with a child library context, like the legacy provider),
+// and with 0 when it registered nothing; a registration stays until it is taken back.
+class ProviderWatch {
+public:
+    explicit ProviderWatch(Census& census)
+        : registered_(core.watch(core.self, &noteActive, &noteDeactivated, &ignoreProperties, &census) > 0) {}
+    ~ProviderWatch() {
+        if (registered_) core.unwatch(core.self);
+    }
+    ProviderWatch(ProviderWatch const&) = delete;
+    ProviderWatch& operator=(ProviderWatch const&) = delete;
+
+    bool registered() const { return registered_; }
+
+private:
+    bool registered_;
+};
+
 // Deactivates the provider until the core reports it inactive; the activations taken.
 int deactivateCompletely(const OSSL_CORE_HANDLE* provider, Census const& census) {
     int taken = 0;
@@ -144,23 +164,25 @@ bool parkProvidersExcept(std::vector<std::string> const& kept) {
         return false;
     }
     Census census;
-    if (core.watch(core.self, &noteActive, &noteDeactivated, &ignoreProperties, &census) != 1) {
-        ZENLOFIPS_RAISE(kProviderNotParked, "the active providers could not be listed");
-        return false;
-    }
     size_t first = parked.size();
     const char* failed = nullptr;
-    for (const OSSL_CORE_HANDLE* provider : census.active) {
-        const char* name = core.name(provider);
-        if (provider == core.self || isKept(name, kept)) continue;
-        int taken = deactivateCompletely(provider, census);
-        if (taken > 0) parked.push_back(Parked{provider, taken});
-        if (!census.wasDeactivated(provider)) {
-            failed = name != nullptr ? name : "?";
-            break;
+    {
+        ProviderWatch watch(census);
+        if (!watch.registered()) {
+            ZENLOFIPS_RAISE(kProviderNotParked, "the active providers could not be listed");
+            return false;
+        }
+        for (const OSSL_CORE_HANDLE* provider : census.active) {
+            const char* name = core.name(provider);
+            if (provider == core.self || isKept(name, kept)) continue;
+            int taken = deactivateCompletely(provider, census);
+            if (taken > 0) parked.push_back(Parked{provider, taken});
+            if (!census.wasDeactivated(provider)) {
+                failed = name != nullptr ? name : "?";
+                break;
+            }
         }
     }
-    core.unwatch(core.self);
     if (failed == nullptr) return true;
     unparkFrom(first);
     ZENLOFIPS_RAISE(kProviderNotParked, "the provider \"%s\" stayed active", failed);
