@@ -130,33 +130,40 @@ TEST(FipsModeOfTheProcess, OnlyApprovedAlgorithmsAreFetchedInFipsModeAndAllOutsi
 
 // A property query of the caller's own cannot reach around FIPS mode: while it is on, only
 // the FIPS provider's algorithms (and the base provider's encoders) exist in the process.
+struct Query {
+    const char* algorithm;
+    const char* query;
+    bool digest;
+    bool inFipsMode;
+};
+const Query kExplicitQueries[] = {
+    {"MD5", "-fips", true, false},
+    {"MD5", "fips=no", true, false},
+    {"MD5", "provider=default", true, false},
+    {"MD5", "provider=default,-fips", true, false},
+    {"MD5", "?fips=yes", true, false},
+    {"SHA256", "provider=default,-fips", true, false},
+    {"SHA256", "-fips", true, true},
+    {"ChaCha20-Poly1305", "-fips", false, false},
+    {"AES-256-CBC", "fips=no", false, false},
+    {"AES-256-CBC", "-fips", false, true},
+};
+
+// Each explicit query fetches what the mode allows.
+void expectTheQueriesOf(bool fips) {
+    for (Query const& q : kExplicitQueries) {
+        SCOPED_TRACE(std::string(q.algorithm) + " " + q.query);
+        bool fetched = q.digest ? canFetch(q.algorithm, q.query) : canFetchCipher(q.algorithm, q.query);
+        EXPECT_EQ(fips ? q.inFipsMode : true, fetched);
+    }
+}
+
 TEST(FipsModeOfTheProcess, NoPropertyQueryReachesAnAlgorithmOutsideTheFipsProvider) {
-    struct Query {
-        const char* algorithm;
-        const char* query;
-        bool digest;
-        bool inFipsMode;
-    } const queries[] = {
-        {"MD5", "-fips", true, false},
-        {"MD5", "fips=no", true, false},
-        {"MD5", "provider=default", true, false},
-        {"MD5", "provider=default,-fips", true, false},
-        {"MD5", "?fips=yes", true, false},
-        {"SHA256", "provider=default,-fips", true, false},
-        {"SHA256", "-fips", true, true},
-        {"ChaCha20-Poly1305", "-fips", false, false},
-        {"AES-256-CBC", "fips=no", false, false},
-        {"AES-256-CBC", "-fips", false, true},
-    };
     for (bool fips : {true, false, true, false}) {
         SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
         StartedIn start(fips);
         ASSERT_TRUE(start.started());
-        for (Query const& q : queries) {
-            SCOPED_TRACE(std::string(q.algorithm) + " " + q.query);
-            bool fetched = q.digest ? canFetch(q.algorithm, q.query) : canFetchCipher(q.algorithm, q.query);
-            EXPECT_EQ(fips ? q.inFipsMode : true, fetched);
-        }
+        expectTheQueriesOf(fips);
         EXPECT_TRUE(pemRoundTrip());
         EXPECT_TRUE(randomBytesOnANewThread());
     }
@@ -321,6 +328,83 @@ TEST(FipsModeOfTheProcess, StartsInFipsModeWithTheLegacyProviderLoaded) {
     EXPECT_EQ(Result::Success, tlsDownload(approved));
     EXPECT_EQ(Result::TlsError, tlsDownload(chacha));
     ERR_clear_error();
+}
+
+// Asks each active provider for its digests directly, outside any fetch, as a module that lists
+// algorithms may.
+void askEveryProviderForDigests() {
+    std::vector<std::string> names;
+    OSSL_PROVIDER_do_all(
+        nullptr,
+        [](OSSL_PROVIDER* provider, void* list) {
+            static_cast<std::vector<std::string>*>(list)->push_back(OSSL_PROVIDER_get0_name(provider));
+            return 1;
+        },
+        &names);
+    for (std::string const& name : names) {
+        OSSL_PROVIDER* provider = OSSL_PROVIDER_load(nullptr, name.c_str());
+        ASSERT_NE(nullptr, provider) << name;
+        int noCache = 0;
+        const OSSL_ALGORITHM* digests = OSSL_PROVIDER_query_operation(provider, OSSL_OP_DIGEST, &noCache);
+        OSSL_PROVIDER_unquery_operation(provider, OSSL_OP_DIGEST, digests);
+        EXPECT_EQ(1, OSSL_PROVIDER_unload(provider));
+    }
+}
+
+// Another module of the process loads a provider while FIPS mode is on: the default provider,
+// which the switch parked, comes back parked; the legacy provider, new to the process, does not
+// come at all, and once known, comes back parked. Switched off, they serve again.
+TEST(FipsModeOfTheProcess, AProviderLoadedInFipsModeReachesNoAlgorithm) {
+    LoopbackHttpServer approved(LoopbackHttpServer::Scheme::Https);
+    LoopbackHttpServer chacha(LoopbackHttpServer::Scheme::HttpsChaCha20Only);
+    ASSERT_TRUE(approved.started() && chacha.started());
+    TrustedFile trusted({&approved, &chacha});
+    searchTheShippedProviders();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            StartedIn start(true);
+            ASSERT_TRUE(start.started());
+            OSSL_PROVIDER* lateDefault = OSSL_PROVIDER_load(nullptr, "default");
+            EXPECT_NE(nullptr, lateDefault);
+            // New to the process in the first round, refused; known in the second, parked.
+            OSSL_PROVIDER* lateLegacy = OSSL_PROVIDER_load(nullptr, "legacy");
+            if (round == 0) {
+                EXPECT_EQ(nullptr, lateLegacy);
+            }
+            ERR_clear_error();
+            EXPECT_EQ(1, FIPS_mode());
+            expectTheQueriesOf(true);
+            EXPECT_FALSE(reachOutsideTheFipsProvider().md4);
+            EXPECT_TRUE(pemRoundTrip());
+            EXPECT_EQ(Result::Success, tlsDownload(approved));
+            EXPECT_EQ(Result::TlsError, tlsDownload(chacha));
+            // Loaded again by the same module: still nothing of its own, also when a module asks
+            // the providers for their algorithms itself before fetching.
+            OSSL_PROVIDER* again = OSSL_PROVIDER_load(nullptr, "default");
+            EXPECT_EQ(lateDefault, again);
+            askEveryProviderForDigests();
+            expectTheQueriesOf(true);
+
+            ASSERT_EQ(1, FIPS_mode_set(0));
+            expectTheQueriesOf(false);
+            EXPECT_TRUE(reachOutsideTheFipsProvider().md4 == (lateLegacy != nullptr));
+            for (OSSL_PROVIDER* provider : {lateDefault, again, lateLegacy}) {
+                if (provider != nullptr) {
+                    EXPECT_EQ(1, OSSL_PROVIDER_unload(provider));
+                }
+            }
+        }
+        StartedIn start(false);
+        ASSERT_TRUE(start.started());
+        expectTheQueriesOf(false);
+        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        ASSERT_NE(nullptr, legacy);
+        EXPECT_TRUE(reachOutsideTheFipsProvider().md4);
+        EXPECT_EQ(1, OSSL_PROVIDER_unload(legacy));
+        EXPECT_EQ(Result::Success, tlsDownload(chacha));
+    }
 }
 
 }  // namespace
