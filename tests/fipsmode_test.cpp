@@ -407,4 +407,33 @@ TEST(FipsModeOfTheProcess, AProviderLoadedInFipsModeReachesNoAlgorithm) {
     }
 }
 
+// A provider the process loaded and unloaded before its first switch, loaded again while FIPS
+// mode is on: the core keeps that activation even though the switch refuses it.
+TEST(FipsModeOfTheProcess, AProviderUnloadedBeforeTheFirstSwitchComesBackParked) {
+    searchTheShippedProviders();
+    // Loading ends OpenSSL's fallback to the default provider, which start-up needs.
+    ASSERT_NE(nullptr, OSSL_PROVIDER_load(nullptr, "default"));
+    OSSL_PROVIDER* before = OSSL_PROVIDER_load(nullptr, "legacy");
+    ASSERT_NE(nullptr, before);
+    ASSERT_EQ(1, OSSL_PROVIDER_unload(before));
+    {
+        StartedIn start(true);
+        ASSERT_TRUE(start.started());
+        OSSL_PROVIDER* late = OSSL_PROVIDER_load(nullptr, "legacy");
+        ERR_clear_error();
+        EXPECT_FALSE(reachOutsideTheFipsProvider().md4);
+        expectTheQueriesOf(true);
+        ASSERT_EQ(1, FIPS_mode_set(0));
+        if (late != nullptr) {
+            EXPECT_EQ(1, OSSL_PROVIDER_unload(late));
+        }
+    }
+    StartedIn start(false);
+    ASSERT_TRUE(start.started());
+    OSSL_PROVIDER* after = OSSL_PROVIDER_load(nullptr, "legacy");
+    ASSERT_NE(nullptr, after);
+    EXPECT_TRUE(reachOutsideTheFipsProvider().md4);
+    EXPECT_EQ(1, OSSL_PROVIDER_unload(after));
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <string>
 
 #include "switcherrors.h"
 
@@ -79,6 +80,14 @@ struct Watch {
     std::vector<Handle> deactivated;
     // Activated while parking was in force, to be parked at the next fetch.
     std::vector<Handle> pending;
+    // Refused while parking was in force, by name: the core drops a provider it has just made
+    // for the load, but keeps one it had from before (inactive since before the first switch)
+    // active all the same, which the next fetch then parks.
+    struct Refused {
+        Handle provider;
+        std::string name;
+    };
+    std::vector<Refused> refused;
     // Parked during a fetch and given back the activation the fetch holds on it, which the end
     // of that fetch takes back (reported as a deactivation).
     std::vector<Handle> awaitingFetchEnd;
@@ -91,7 +100,7 @@ struct Watch {
     // Whether pending or awaitingFetchEnd holds anything; read by every fetch.
     std::atomic<bool> work{false};
 
-    void noteWork() { work = !pending.empty() || !awaitingFetchEnd.empty(); }
+    void noteWork() { work = !pending.empty() || !awaitingFetchEnd.empty() || !refused.empty(); }
 };
 
 Watch& watch() {
@@ -104,16 +113,21 @@ bool isKept(const char* name, std::vector<std::string> const& kept) {
 }
 
 // The core's report of a provider that became active (or was active when the park
-// registered). While parking is in force, a provider new to the library context is refused
-// (the core then drops it, and its load fails), and one known before, which the core would
-// keep active even when refused, is parked at the next fetch.
+// registered). While parking is in force, a provider that the park has never seen active is
+// refused (the core then drops one it made for the load, and the load fails), and one seen
+// before, which the core would keep active even when refused, is parked at the next fetch.
 int noteActive(Handle provider, void*) try {
     Watch& state = watch();
     std::lock_guard<std::mutex> guard(state.lock);
     bool const known = contains(state.known, provider);
     bool const ours = provider == core.self || provider == state.reactivating;
-    if (state.inForce && !state.listing && !ours && !isKept(core.name(provider), state.kept)) {
-        if (!known) return 0;
+    const char* name = core.name(provider);
+    if (state.inForce && !state.listing && !ours && !isKept(name, state.kept)) {
+        if (!known) {
+            state.refused.push_back(Watch::Refused{provider, name != nullptr ? name : ""});
+            state.noteWork();
+            return 0;
+        }
         addOnce(state.pending, provider);
         state.noteWork();
     }
@@ -200,14 +214,25 @@ void parkLateActivations() {
     Watch& state = watch();
     std::lock_guard<std::mutex> parking(state.parking);
     std::vector<Handle> late;
+    std::vector<Watch::Refused> refused;
     {
         std::lock_guard<std::mutex> guard(state.lock);
         if (!state.inForce) return;
         late = state.pending;
         for (Handle provider : state.awaitingFetchEnd) addOnce(late, provider);
+        refused.swap(state.refused);
         state.pending.clear();
         state.awaitingFetchEnd.clear();
         state.noteWork();
+    }
+    // A refused provider that is still there by its name is the one the core kept; one that
+    // the core dropped is not touched (its handle is gone with it).
+    for (Watch::Refused const& entry : refused) {
+        if (entry.name.empty() || !OSSL_PROVIDER_available(nullptr, entry.name.c_str())) continue;
+        std::lock_guard<std::mutex> guard(state.lock);
+        addOnce(state.known, entry.provider);
+        addOnce(state.active, entry.provider);
+        addOnce(late, entry.provider);
     }
     for (Handle provider : late) {
         int const taken = deactivateCompletely(provider);
@@ -332,6 +357,7 @@ void unparkProviders() {
         state.inForce = false;
         state.pending.clear();
         state.awaitingFetchEnd.clear();
+        state.refused.clear();
         state.noteWork();
     }
     unparkFrom(0);
