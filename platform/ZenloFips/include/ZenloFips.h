@@ -36,7 +36,8 @@ extern "C" {
 // That holds for providers loaded while FIPS mode is on as well: one that no switch has seen
 // active is refused (OSSL_PROVIDER_load answers NULL), one it has seen (the default provider,
 // say) is deactivated by the next fetch of any algorithm, before that fetch can reach it, and
-// activated again with the others when FIPS mode ends.
+// activated again with the others when FIPS mode ends. (OpenSSL 3.0 keeps a refused provider
+// active when it had been loaded and unloaded before: that one is deactivated the same way.)
 // 0 switches it off: the providers deactivated are activated again (the default provider
 // at least), the default query no longer asks for "fips=yes", and Common Criteria mode ends
 // with it. The client passes 2 for "on"; every non-zero value has the same meaning here.
