@@ -128,8 +128,7 @@ TEST(FipsModeOfTheProcess, OnlyApprovedAlgorithmsAreFetchedInFipsModeAndAllOutsi
     }
 }
 
-// A property query of the caller's own cannot reach around FIPS mode: while it is on, only
-// the FIPS provider's algorithms (and the base provider's encoders) exist in the process.
+// Property queries of a caller's own, and whether FIPS mode lets them fetch anything.
 struct Query {
     const char* algorithm;
     const char* query;
@@ -158,6 +157,8 @@ void expectTheQueriesOf(bool fips) {
     }
 }
 
+// A property query of the caller's own cannot reach around FIPS mode: while it is on, only
+// the FIPS provider's algorithms (and the base provider's encoders) exist in the process.
 TEST(FipsModeOfTheProcess, NoPropertyQueryReachesAnAlgorithmOutsideTheFipsProvider) {
     for (bool fips : {true, false, true, false}) {
         SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
@@ -301,7 +302,7 @@ TEST(FipsModeOfTheProcess, SwitchesOnAndOffWithTheLegacyProviderLoaded) {
         EXPECT_TRUE(off.md4);
         EXPECT_TRUE(off.md5);
     }
-    // A later change of the providers reaches only callbacks that are still registered.
+    // Later changes of the providers reach the switch's reports, which outlive every switch.
     EXPECT_EQ(1, OSSL_PROVIDER_unload(legacy));
     OSSL_PROVIDER* again = OSSL_PROVIDER_load(nullptr, "legacy");
     EXPECT_NE(nullptr, again);
