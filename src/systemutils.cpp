@@ -245,13 +245,28 @@ std::wstring volumeOf(std::wstring const& path) {
     return path.substr(0, path.find_first_of(L"\\/", serverEnd + 1));
 }
 
+// Whether a resolved folder lies on a volume: a drive or a server's share, also behind the
+// long-path and device prefixes ("\\?\C:\...", "\\.\UNC\server\share\..."). A device, which
+// GetFullPathNameW makes of "NUL" or "sub\CON.dll" ("\\.\CON", in the folder "\\.\"), a
+// namespace's root ("\\?\") and what else lies in a namespace (a pipe, a volume by its
+// identifier) are none.
+bool liesOnAVolume(std::wstring const& folder) {
+    bool const prefixed = folder.size() >= 4 && isSeparator(folder[0]) && isSeparator(folder[1]) &&
+                          (folder[2] == L'?' || folder[2] == L'.') && isSeparator(folder[3]);
+    if (!prefixed) return isFullyQualified(folder);
+    std::wstring const rest = folder.substr(4);
+    bool const share = rest.size() >= 4 && _wcsnicmp(rest.c_str(), L"UNC", 3) == 0 && isSeparator(rest[3]);
+    std::wstring const inner = share ? L"\\\\" + rest.substr(4) : rest;
+    return isFullyQualified(inner) && !(inner.size() >= 3 && (inner[2] == L'?' || inner[2] == L'.'));
+}
+
 // The folder, with its trailing backslash, that holds the file `path` names: a relative path
 // lies in the installation directory and a path from the root ("\sub\lib.dll") on its volume,
 // never on the current drive or in the current folder, where anyone may have put a DLL. "."
 // and ".." are resolved. Empty when there is no such folder: an empty text, one with a NUL
 // (which the system would cut there), a path relative to a drive's current folder
-// ("C:lib.dll"), one longer than the system takes, or a relative path without a known
-// installation directory.
+// ("C:lib.dll"), one longer than the system takes, one that names a device or a namespace
+// rather than a file on a volume, or a relative path without a known installation directory.
 std::wstring dllFolderOf(std::wstring const& path, std::wstring const& installation) {
     if (path.empty() || !win::reachesWin32Whole(path)) return std::wstring();
     std::wstring anchored;
@@ -271,7 +286,7 @@ std::wstring dllFolderOf(std::wstring const& path, std::wstring const& installat
     size_t const lastSeparator = full.find_last_of(L"\\/");
     if (lastSeparator == std::wstring::npos) return std::wstring();
     std::wstring folder = full.substr(0, lastSeparator + 1);
-    return isFullyQualified(folder) ? folder : std::wstring();
+    return liesOnAVolume(folder) ? folder : std::wstring();
 }
 
 // --- Processes and users ---

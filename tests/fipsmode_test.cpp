@@ -4,6 +4,7 @@
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
+#include <openssl/provider.h>
 #include <openssl/rand.h>
 #include <windows.h>
 
@@ -127,35 +128,43 @@ TEST(FipsModeOfTheProcess, OnlyApprovedAlgorithmsAreFetchedInFipsModeAndAllOutsi
     }
 }
 
+// Property queries of a caller's own, and whether FIPS mode lets them fetch anything.
+struct Query {
+    const char* algorithm;
+    const char* query;
+    bool digest;
+    bool inFipsMode;
+};
+const Query kExplicitQueries[] = {
+    {"MD5", "-fips", true, false},
+    {"MD5", "fips=no", true, false},
+    {"MD5", "provider=default", true, false},
+    {"MD5", "provider=default,-fips", true, false},
+    {"MD5", "?fips=yes", true, false},
+    {"SHA256", "provider=default,-fips", true, false},
+    {"SHA256", "-fips", true, true},
+    {"ChaCha20-Poly1305", "-fips", false, false},
+    {"AES-256-CBC", "fips=no", false, false},
+    {"AES-256-CBC", "-fips", false, true},
+};
+
+// Each explicit query fetches what the mode allows.
+void expectTheQueriesOf(bool fips) {
+    for (Query const& q : kExplicitQueries) {
+        SCOPED_TRACE(std::string(q.algorithm) + " " + q.query);
+        bool fetched = q.digest ? canFetch(q.algorithm, q.query) : canFetchCipher(q.algorithm, q.query);
+        EXPECT_EQ(fips ? q.inFipsMode : true, fetched);
+    }
+}
+
 // A property query of the caller's own cannot reach around FIPS mode: while it is on, only
 // the FIPS provider's algorithms (and the base provider's encoders) exist in the process.
 TEST(FipsModeOfTheProcess, NoPropertyQueryReachesAnAlgorithmOutsideTheFipsProvider) {
-    struct Query {
-        const char* algorithm;
-        const char* query;
-        bool digest;
-        bool inFipsMode;
-    } const queries[] = {
-        {"MD5", "-fips", true, false},
-        {"MD5", "fips=no", true, false},
-        {"MD5", "provider=default", true, false},
-        {"MD5", "provider=default,-fips", true, false},
-        {"MD5", "?fips=yes", true, false},
-        {"SHA256", "provider=default,-fips", true, false},
-        {"SHA256", "-fips", true, true},
-        {"ChaCha20-Poly1305", "-fips", false, false},
-        {"AES-256-CBC", "fips=no", false, false},
-        {"AES-256-CBC", "-fips", false, true},
-    };
     for (bool fips : {true, false, true, false}) {
         SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
         StartedIn start(fips);
         ASSERT_TRUE(start.started());
-        for (Query const& q : queries) {
-            SCOPED_TRACE(std::string(q.algorithm) + " " + q.query);
-            bool fetched = q.digest ? canFetch(q.algorithm, q.query) : canFetchCipher(q.algorithm, q.query);
-            EXPECT_EQ(fips ? q.inFipsMode : true, fetched);
-        }
+        expectTheQueriesOf(fips);
         EXPECT_TRUE(pemRoundTrip());
         EXPECT_TRUE(randomBytesOnANewThread());
     }
@@ -212,6 +221,25 @@ orvaniutils::HttpDownloadResult tlsDownload(LoopbackHttpServer const& server) {
     return result;
 }
 
+// The transfer library trusts the servers' certificates for the object's lifetime.
+class TrustedFile {
+public:
+    explicit TrustedFile(std::vector<LoopbackHttpServer const*> const& servers) {
+        std::string pem;
+        for (LoopbackHttpServer const* server : servers)
+            pem += testsupport::readFile(testsupport::utf16(server->certificatePath()));
+        testsupport::writeFile(path_, pem);
+        ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(testsupport::utf8(path_));
+    }
+    ~TrustedFile() { ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(""); }
+    TrustedFile(TrustedFile const&) = delete;
+    TrustedFile& operator=(TrustedFile const&) = delete;
+
+private:
+    testsupport::TempDir folder_;
+    std::wstring path_ = folder_.file(L"trusted.pem");
+};
+
 TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOnly) {
     LoopbackHttpServer approved(LoopbackHttpServer::Scheme::Https);
     LoopbackHttpServer chacha(LoopbackHttpServer::Scheme::HttpsChaCha20Only);
@@ -219,11 +247,7 @@ TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOn
     ASSERT_TRUE(approved.started());
     ASSERT_TRUE(chacha.started());
     ASSERT_TRUE(untrusted.started());
-    testsupport::TempDir folder;
-    std::wstring trusted = folder.file(L"trusted.pem");
-    testsupport::writeFile(trusted, testsupport::readFile(testsupport::utf16(approved.certificatePath())) +
-                                        testsupport::readFile(testsupport::utf16(chacha.certificatePath())));
-    ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile(testsupport::utf8(trusted));
+    TrustedFile trusted({&approved, &chacha});
 
     for (bool fips : {true, false}) {
         SCOPED_TRACE(fips ? "FIPS mode" : "outside FIPS mode");
@@ -235,7 +259,182 @@ TEST(FipsModeOfTheProcess, TlsOfTheTransferLibraryNegotiatesApprovedAlgorithmsOn
         EXPECT_EQ(Result::TlsError, tlsDownload(untrusted));
         EXPECT_EQ(Result::Success, tlsDownload(approved));
     }
-    ::HttpDownloader::HttpDownloader::SetTrustedCertificatesFile("");
+}
+
+// The providers that ship beside the FIPS provider, loaded by name as any module would.
+void searchTheShippedProviders() {
+    ASSERT_EQ(1, OSSL_PROVIDER_set_default_search_path(
+                     nullptr, testsupport::utf8(testsupport::besideThisProgram(L"ossl-modules")).c_str()));
+}
+
+// The legacy provider's algorithms and the default provider's, by the caller's own queries.
+struct Reach {
+    bool md4;
+    bool md5;
+};
+Reach reachOutsideTheFipsProvider() {
+    return Reach{canFetch("MD4", "provider=legacy") || canFetch("MD4", "-fips"),
+                 canFetch("MD5", "-fips") || canFetch("MD5", "provider=default")};
+}
+
+// The legacy provider registers with the core for reports on the other providers (its child
+// library context), so the switch is not the only one listening when it parks them.
+TEST(FipsModeOfTheProcess, SwitchesOnAndOffWithTheLegacyProviderLoaded) {
+    StartedIn start(false);
+    ASSERT_TRUE(start.started());
+    searchTheShippedProviders();
+    OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+    ASSERT_NE(nullptr, legacy);
+    ASSERT_TRUE(reachOutsideTheFipsProvider().md4);
+
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        ASSERT_EQ(1, FIPS_mode_set(2)) << ERR_reason_error_string(ERR_peek_error());
+        EXPECT_EQ(1, FIPS_mode());
+        Reach on = reachOutsideTheFipsProvider();
+        EXPECT_FALSE(on.md4);
+        EXPECT_FALSE(on.md5);
+        EXPECT_TRUE(canFetch("SHA256"));
+        EXPECT_TRUE(aes256CbcRoundTrip());
+
+        ASSERT_EQ(1, FIPS_mode_set(0));
+        Reach off = reachOutsideTheFipsProvider();
+        EXPECT_TRUE(off.md4);
+        EXPECT_TRUE(off.md5);
+    }
+    // Later changes of the providers reach the switch's reports, which outlive every switch.
+    EXPECT_EQ(1, OSSL_PROVIDER_unload(legacy));
+    OSSL_PROVIDER* again = OSSL_PROVIDER_load(nullptr, "legacy");
+    EXPECT_NE(nullptr, again);
+    EXPECT_EQ(1, OSSL_PROVIDER_unload(again));
+    EXPECT_FALSE(reachOutsideTheFipsProvider().md4);
+}
+
+// The client's start with FIPS mode demanded while another module of the process has loaded
+// the legacy provider: the start-up succeeds, and TLS goes on in FIPS mode.
+TEST(FipsModeOfTheProcess, StartsInFipsModeWithTheLegacyProviderLoaded) {
+    searchTheShippedProviders();
+    ASSERT_NE(nullptr, OSSL_PROVIDER_load(nullptr, "legacy"));
+    ASSERT_NE(nullptr, OSSL_PROVIDER_load(nullptr, "default"));
+    LoopbackHttpServer approved(LoopbackHttpServer::Scheme::Https);
+    LoopbackHttpServer chacha(LoopbackHttpServer::Scheme::HttpsChaCha20Only);
+    ASSERT_TRUE(approved.started() && chacha.started());
+    TrustedFile trusted({&approved, &chacha});
+
+    StartedIn start(true);
+    ASSERT_TRUE(start.started());
+    EXPECT_TRUE(FipsUtils::IsFipsMode());
+    EXPECT_FALSE(reachOutsideTheFipsProvider().md4);
+    EXPECT_FALSE(reachOutsideTheFipsProvider().md5);
+    EXPECT_EQ(Result::Success, tlsDownload(approved));
+    EXPECT_EQ(Result::TlsError, tlsDownload(chacha));
+    ERR_clear_error();
+}
+
+// Asks each active provider for its digests directly, outside any fetch, as a module that lists
+// algorithms may.
+void askEveryProviderForDigests() {
+    std::vector<std::string> names;
+    OSSL_PROVIDER_do_all(
+        nullptr,
+        [](OSSL_PROVIDER* provider, void* list) {
+            static_cast<std::vector<std::string>*>(list)->push_back(OSSL_PROVIDER_get0_name(provider));
+            return 1;
+        },
+        &names);
+    for (std::string const& name : names) {
+        OSSL_PROVIDER* provider = OSSL_PROVIDER_load(nullptr, name.c_str());
+        ASSERT_NE(nullptr, provider) << name;
+        int noCache = 0;
+        const OSSL_ALGORITHM* digests = OSSL_PROVIDER_query_operation(provider, OSSL_OP_DIGEST, &noCache);
+        OSSL_PROVIDER_unquery_operation(provider, OSSL_OP_DIGEST, digests);
+        EXPECT_EQ(1, OSSL_PROVIDER_unload(provider));
+    }
+}
+
+// Another module of the process loads a provider while FIPS mode is on: the default provider,
+// which the switch parked, comes back parked; the legacy provider, new to the process, does not
+// come at all, and once known, comes back parked. Switched off, they serve again.
+TEST(FipsModeOfTheProcess, AProviderLoadedInFipsModeReachesNoAlgorithm) {
+    LoopbackHttpServer approved(LoopbackHttpServer::Scheme::Https);
+    LoopbackHttpServer chacha(LoopbackHttpServer::Scheme::HttpsChaCha20Only);
+    ASSERT_TRUE(approved.started() && chacha.started());
+    TrustedFile trusted({&approved, &chacha});
+    searchTheShippedProviders();
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        {
+            StartedIn start(true);
+            ASSERT_TRUE(start.started());
+            OSSL_PROVIDER* lateDefault = OSSL_PROVIDER_load(nullptr, "default");
+            EXPECT_NE(nullptr, lateDefault);
+            // New to the process in the first round, refused; known in the second, parked.
+            OSSL_PROVIDER* lateLegacy = OSSL_PROVIDER_load(nullptr, "legacy");
+            if (round == 0) {
+                EXPECT_EQ(nullptr, lateLegacy);
+            }
+            ERR_clear_error();
+            EXPECT_EQ(1, FIPS_mode());
+            expectTheQueriesOf(true);
+            EXPECT_FALSE(reachOutsideTheFipsProvider().md4);
+            EXPECT_TRUE(pemRoundTrip());
+            EXPECT_EQ(Result::Success, tlsDownload(approved));
+            EXPECT_EQ(Result::TlsError, tlsDownload(chacha));
+            // Loaded again by the same module: still nothing of its own, also when a module asks
+            // the providers for their algorithms itself before fetching.
+            OSSL_PROVIDER* again = OSSL_PROVIDER_load(nullptr, "default");
+            EXPECT_EQ(lateDefault, again);
+            askEveryProviderForDigests();
+            expectTheQueriesOf(true);
+
+            ASSERT_EQ(1, FIPS_mode_set(0));
+            expectTheQueriesOf(false);
+            EXPECT_TRUE(reachOutsideTheFipsProvider().md4 == (lateLegacy != nullptr));
+            for (OSSL_PROVIDER* provider : {lateDefault, again, lateLegacy}) {
+                if (provider != nullptr) {
+                    EXPECT_EQ(1, OSSL_PROVIDER_unload(provider));
+                }
+            }
+        }
+        StartedIn start(false);
+        ASSERT_TRUE(start.started());
+        expectTheQueriesOf(false);
+        OSSL_PROVIDER* legacy = OSSL_PROVIDER_load(nullptr, "legacy");
+        ASSERT_NE(nullptr, legacy);
+        EXPECT_TRUE(reachOutsideTheFipsProvider().md4);
+        EXPECT_EQ(1, OSSL_PROVIDER_unload(legacy));
+        EXPECT_EQ(Result::Success, tlsDownload(chacha));
+    }
+}
+
+// A provider the process loaded and unloaded before its first switch, loaded again while FIPS
+// mode is on: the core keeps that activation even though the switch refuses it.
+TEST(FipsModeOfTheProcess, AProviderUnloadedBeforeTheFirstSwitchComesBackParked) {
+    searchTheShippedProviders();
+    // Loading ends OpenSSL's fallback to the default provider, which start-up needs.
+    ASSERT_NE(nullptr, OSSL_PROVIDER_load(nullptr, "default"));
+    OSSL_PROVIDER* before = OSSL_PROVIDER_load(nullptr, "legacy");
+    ASSERT_NE(nullptr, before);
+    ASSERT_EQ(1, OSSL_PROVIDER_unload(before));
+    {
+        StartedIn start(true);
+        ASSERT_TRUE(start.started());
+        OSSL_PROVIDER* late = OSSL_PROVIDER_load(nullptr, "legacy");
+        ERR_clear_error();
+        EXPECT_FALSE(reachOutsideTheFipsProvider().md4);
+        expectTheQueriesOf(true);
+        ASSERT_EQ(1, FIPS_mode_set(0));
+        if (late != nullptr) {
+            EXPECT_EQ(1, OSSL_PROVIDER_unload(late));
+        }
+    }
+    StartedIn start(false);
+    ASSERT_TRUE(start.started());
+    OSSL_PROVIDER* after = OSSL_PROVIDER_load(nullptr, "legacy");
+    ASSERT_NE(nullptr, after);
+    EXPECT_TRUE(reachOutsideTheFipsProvider().md4);
+    EXPECT_EQ(1, OSSL_PROVIDER_unload(after));
 }
 
 }  // namespace

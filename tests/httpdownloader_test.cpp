@@ -11,6 +11,7 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,7 @@
 #include "support/testsupport.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
+#include "win/scopedhandle.h"
 #include "win/socket.h"
 
 namespace {
@@ -839,6 +841,133 @@ TEST(TlsTransfers, TheSharedTrustStoreTrustsExactlyWhatEachTransferIsGiven) {
     testsupport::writeFile(trusted, firstPem + secondPem);
     EXPECT_EQ(Result::TlsError, tlsResult(downloader, first));
     EXPECT_EQ(Result::TlsError, tlsResult(other, second));
+}
+
+// A trusted certificates "file" whose content the test changes between one opening and the
+// next: a named pipe that gives each reader the text due at the moment it opens it. The next
+// instance waits before the current reader is served, so no opening finds the name missing.
+class ReplacedFile {
+public:
+    // The first openings get `firstReadings` in order, every later one `afterwards`.
+    ReplacedFile(std::vector<std::string> firstReadings, std::string afterwards)
+        : path_(L"\\\\.\\pipe\\orvani-trusted-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                std::to_wstring(GetTickCount())),
+          readings_(std::move(firstReadings)),
+          afterwards_(std::move(afterwards)),
+          server_([this] { serve(); }) {}
+    ~ReplacedFile() {
+        stopping_ = true;
+        // Takes the waiting instance, so that the server sees the stop.
+        orvaniutils::win::UniqueHandle(
+            CreateFileW(path_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        server_.join();
+    }
+    ReplacedFile(ReplacedFile const&) = delete;
+    ReplacedFile& operator=(ReplacedFile const&) = delete;
+
+    std::string path() const { return testsupport::utf8(path_); }
+    int openings() const { return openings_.load(); }
+
+private:
+    HANDLE newInstance() const {
+        return CreateNamedPipeW(path_.c_str(), PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT,
+                                PIPE_UNLIMITED_INSTANCES, 1 << 16, 1 << 16, 0, nullptr);
+    }
+    void serve() {
+        orvaniutils::win::UniqueHandle waiting(newInstance());
+        while (waiting && !stopping_) {
+            if (!ConnectNamedPipe(waiting.get(), nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) break;
+            orvaniutils::win::UniqueHandle reader(waiting.release());
+            waiting.reset(newInstance());
+            if (stopping_) break;
+            size_t opening = static_cast<size_t>(openings_++);
+            std::string const& text = opening < readings_.size() ? readings_[opening] : afterwards_;
+            DWORD written = 0;
+            WriteFile(reader.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+            FlushFileBuffers(reader.get());
+        }
+    }
+
+    std::wstring path_;
+    std::vector<std::string> readings_;
+    std::string afterwards_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> openings_{0};
+    std::thread server_;
+};
+
+// The file names the first server's authority when a connection reads it, and is replaced by
+// one naming the second server's while the store is built, then put back: the store holds
+// what the connection read, and afterwards trusts exactly what the file names.
+TEST(TlsTransfers, TheTrustStoreHoldsTheCertificatesOfTheBytesItRead) {
+    LoopbackHttpServer first(LoopbackHttpServer::Scheme::Https);
+    LoopbackHttpServer second(LoopbackHttpServer::Scheme::Https);
+    ASSERT_TRUE(first.started() && second.started());
+    std::string firstPem = testsupport::readFile(testsupport::utf16(first.certificatePath()));
+    std::string secondPem = testsupport::readFile(testsupport::utf16(second.certificatePath()));
+    ReplacedFile file({firstPem, secondPem}, firstPem);
+    TrustedCertificates trust(file.path());
+    HttpDownloaderNoMsgQueue downloader;
+
+    EXPECT_EQ(Result::Success, tlsResult(downloader, first));
+    EXPECT_EQ(1, file.openings());
+    // The second reading, which names the second server, comes with the next connection.
+    EXPECT_EQ(Result::Success, tlsResult(downloader, second));
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE("the file names the first server again, round " + std::to_string(round));
+        EXPECT_EQ(Result::Success, tlsResult(downloader, first));
+        EXPECT_EQ(Result::TlsError, tlsResult(downloader, second));
+    }
+}
+
+// The trusted certificates file is read whole; one far larger than any bundle of authorities
+// is refused before it is read, and its servers are not trusted. The process goes on.
+TEST(TlsTransfers, ATrustedCertificatesFileAboveTheLimitTrustsNothing) {
+    LoopbackHttpServer server(LoopbackHttpServer::Scheme::Https);
+    ASSERT_TRUE(server.started());
+    std::string pem = testsupport::readFile(testsupport::utf16(server.certificatePath()));
+    testsupport::TempDir folder;
+    HttpDownloaderNoMsgQueue downloader;
+
+    // The server's certificate first, then comment lines up to the size.
+    auto padded = [&](size_t size) {
+        std::string text = pem;
+        std::string const line = "# a line of the bundle that is no certificate\n";
+        while (text.size() + line.size() <= size) text += line;
+        text.append(size - text.size(), '\n');
+        return text;
+    };
+    size_t const limit = ::HttpDownloader::HttpDownloader::kMaxTrustedCertificatesBytes;
+    struct Case {
+        const char* what;
+        size_t size;
+        HttpDownloadResult expected;
+    } const cases[] = {
+        {"at the limit", limit, Result::Success},
+        {"one byte above", limit + 1, Result::TlsError},
+        {"at the limit again", limit, Result::Success},
+    };
+    std::wstring path = folder.file(L"bundle.pem");
+    TrustedCertificates trust(testsupport::utf8(path));
+    for (Case const& c : cases) {
+        SCOPED_TRACE(c.what);
+        testsupport::writeFile(path, padded(c.size));
+        EXPECT_EQ(c.expected, tlsResult(downloader, server));
+    }
+
+    // 700 MiB, more than this process could hold; setting the end writes none of it.
+    {
+        orvaniutils::win::UniqueHandle huge(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr,
+                                                        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(huge);
+        LARGE_INTEGER size;
+        size.QuadPart = LONGLONG(700) << 20;
+        ASSERT_TRUE(SetFilePointerEx(huge.get(), size, nullptr, FILE_BEGIN));
+        ASSERT_TRUE(SetEndOfFile(huge.get()));
+    }
+    EXPECT_EQ(Result::TlsError, tlsResult(downloader, server));
+    testsupport::writeFile(path, pem);
+    EXPECT_EQ(Result::Success, tlsResult(downloader, server));
 }
 
 }  // namespace

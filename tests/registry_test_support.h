@@ -68,21 +68,8 @@ inline bool existsItself(HKEY root, std::wstring const& path) {
     return key.open(root, path.c_str(), KEY_READ, REG_OPTION_OPEN_LINK) == ERROR_SUCCESS;
 }
 
-// The registry's own name of an open key ("\REGISTRY\USER\<user>\Software\..."), the
-// form a link's target takes.
-inline std::wstring objectName(HKEY key) {
-    using QueryKey = LONG NTAPI(HANDLE, int, void*, ULONG, ULONG*);
-    auto* const queryKey = reinterpret_cast<QueryKey*>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQueryKey")));
-    const int kKeyNameInformation = 3;
-    std::vector<ULONG> buffer(16384);
-    ULONG written = 0;
-    if (queryKey == nullptr || queryKey(key, kKeyNameInformation, buffer.data(),
-                                        static_cast<ULONG>(buffer.size() * sizeof(ULONG)), &written) != 0)
-        return std::wstring();
-    // A byte count, then the name without terminator.
-    return std::wstring(reinterpret_cast<const wchar_t*>(&buffer[1]), buffer[0] / sizeof(wchar_t));
-}
+// The registry's own name of an open key, the form a link's target takes.
+inline std::wstring objectName(HKEY key) { return orvaniutils::win::RegKey::objectName(key); }
 
 // A registry link under the current user to another key of the current user, made as any
 // program of the user can make one (volatile, so that it goes with the session if a test

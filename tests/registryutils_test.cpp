@@ -367,6 +367,36 @@ TEST_F(RegistryHelpers, DeletionRemovesLinksAndLeavesWhatTheyLeadTo) {
     EXPECT_EQ(victim, after) << describe(after);
 }
 
+// What makes a key a link is how it was made, not what it holds: a plain key given the value a
+// link keeps its target in (as any program of the user can give one) is deleted with its tree,
+// and a real link beside it goes without its target.
+TEST_F(RegistryHelpers, AKeyHoldingALinksValueIsDeletedWithItsTree) {
+    key_.create(L"doomed\\a\\b");
+    key_.create(L"victim\\inner");
+    RegistryLink real(key_.sub(L"doomed\\ln"), key_.sub(L"victim"));
+    for (const wchar_t* planted : {L"doomed", L"doomed\\a"}) {
+        orvaniutils::win::RegKey key = key_.create(planted);
+        std::wstring const target = L"\\REGISTRY\\USER\\nowhere";
+        ASSERT_EQ(ERROR_SUCCESS, RegSetValueExW(key.get(), L"SymbolicLinkValue", 0, REG_LINK,
+                                                reinterpret_cast<const BYTE*>(target.data()),
+                                                static_cast<DWORD>(target.size() * sizeof(wchar_t))));
+    }
+    {
+        orvaniutils::win::RegKey plain;
+        ASSERT_EQ(ERROR_SUCCESS,
+                  plain.open(HKEY_CURRENT_USER, key_.sub(L"doomed").c_str(), KEY_READ, REG_OPTION_OPEN_LINK));
+        EXPECT_FALSE(plain.isLink());
+        orvaniutils::win::RegKey link;
+        ASSERT_EQ(ERROR_SUCCESS, link.open(HKEY_CURRENT_USER, key_.sub(L"doomed\\ln").c_str(), KEY_READ,
+                                           REG_OPTION_OPEN_LINK));
+        EXPECT_TRUE(link.isLink());
+    }
+
+    EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key_.sub(L"doomed")));
+    EXPECT_FALSE(existsItself(HKEY_CURRENT_USER, key_.sub(L"doomed")));
+    EXPECT_TRUE(key_.exists(L"victim\\inner"));
+}
+
 // Links back up the tree, to the tree's own key, to a key between and to the tree's parent:
 // entered, each leads the deletion round and round until the stack overflows.
 TEST_F(RegistryHelpers, ALinkBackToAnAncestorIsDeletedWithoutGoingRound) {

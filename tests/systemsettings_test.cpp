@@ -258,6 +258,11 @@ TEST_F(DllSearchPath, AnAbsolutePathSetsItsFolderWithATrailingBackslash) {
     EXPECT_EQ(L"C:\\Orvani\\plugins\\", currentDllDirectory());
     SystemUtils::addDllSearchPath(L"D:/other/lib/y.dll");
     EXPECT_EQ(L"D:\\other\\lib\\", currentDllDirectory());
+    // The long-path and device forms of a folder on a volume are folders too.
+    SystemUtils::addDllSearchPath(L"\\\\?\\C:\\Orvani\\long\\x.dll");
+    EXPECT_EQ(L"\\\\?\\C:\\Orvani\\long\\", currentDllDirectory());
+    SystemUtils::addDllSearchPath(L"\\\\?\\UNC\\server\\share\\x.dll");
+    EXPECT_EQ(L"\\\\?\\UNC\\server\\share\\", currentDllDirectory());
 }
 
 // A relative path is taken relative to the installation directory, not to the current folder,
@@ -320,6 +325,16 @@ TEST_F(DllSearchPath, APathThatNamesNoFolderKeepsTheOneSetBefore) {
         {"longer than any path",
          L"C:\\" + testsupport::repeated(std::wstring(L"folder\\"), 40000 / 7) + L"x.dll"},
         {"a mebibyte", L"C:\\" + std::wstring(testsupport::kMiB, L'a') + L"\\x.dll"},
+        // Device names, which the system takes for the device wherever they stand.
+        {"the console", L"CON"},
+        {"the null device", L"NUL"},
+        {"a device name as the file of a folder", L"sub\\NUL.dll"},
+        {"a device name in an absolute path", L"C:\\Orvani\\COM1.dll"},
+        {"the device namespace", L"\\\\.\\CON"},
+        // The roots of the namespaces, and what lies in them but on no volume.
+        {"the long-path namespace", L"\\\\?\\"},
+        {"the device namespace's root", L"\\\\.\\"},
+        {"a pipe", L"\\\\.\\pipe\\x.dll"},
     };
     for (Case const& c : cases) {
         SCOPED_TRACE(c.description);

@@ -135,8 +135,9 @@ public:
     // full and with a trailing backslash. A relative path is taken relative to the installation
     // directory and a path from the root ("\plugins\x.dll") on its volume, never on the
     // current drive or in the current folder; "." and ".." are resolved. A path that gives no
-    // such folder (empty, holding a NUL, relative to a drive's current folder as "C:x.dll", or
-    // longer than any path) changes nothing.
+    // such folder (empty, holding a NUL, relative to a drive's current folder as "C:x.dll",
+    // longer than any path, a device name as "NUL" or "sub\CON.dll", a namespace's root as
+    // "\\?\") changes nothing.
     static void addDllSearchPath(std::wstring const& path);
     // Starts a new instance of this executable with the options "-restart true -triggerpid"
     // and this process's identifier. This process goes on running.

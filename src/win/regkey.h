@@ -111,13 +111,34 @@ public:
 
     [[nodiscard]] LONG deleteValue(const wchar_t* name) const { return RegDeleteValueW(key_.get(), name); }
 
+    // The registry's own name of an open key ("\REGISTRY\USER\<user>\Software\..."); empty
+    // when it cannot be had.
+    static std::wstring objectName(HKEY key) {
+        static const SystemFunction<LONG NTAPI(HANDLE, int, void*, ULONG, ULONG*)> ntQueryKey(L"ntdll.dll",
+                                                                                              "NtQueryKey");
+        const int kKeyNameInformation = 3;
+        if (!ntQueryKey) return std::wstring();
+        // A byte count, then at most 32,767 characters without terminator.
+        std::vector<ULONG> buffer(1 + 32768 / 2);
+        ULONG written = 0;
+        if (ntQueryKey.get()(key, kKeyNameInformation, buffer.data(),
+                             static_cast<ULONG>(buffer.size() * sizeof(ULONG)), &written) != 0 ||
+            buffer[0] > (buffer.size() - 1) * sizeof(ULONG))
+            return std::wstring();
+        return std::wstring(reinterpret_cast<const wchar_t*>(&buffer[1]), buffer[0] / sizeof(wchar_t));
+    }
+
     // Whether the key held is a registry link (made with REG_OPTION_CREATE_LINK and opened with
-    // REG_OPTION_OPEN_LINK): its target's path is its value "SymbolicLinkValue" of type REG_LINK.
+    // REG_OPTION_OPEN_LINK), told by what the key is: opened again by its own name without the
+    // option, a link reaches its target or nothing, any other key itself. Its values tell
+    // nothing, as any program that may write to a key can give it a "SymbolicLinkValue". False
+    // when the key's name cannot be learnt.
     bool isLink() const {
-        DWORD type = REG_NONE;
-        return RegQueryValueExW(key_.get(), L"SymbolicLinkValue", nullptr, &type, nullptr, nullptr) ==
-                   ERROR_SUCCESS &&
-               type == REG_LINK;
+        std::wstring const name = objectName(key_.get());
+        if (name.empty()) return false;
+        RegKey reached;
+        if (reached.openObject(name, KEY_QUERY_VALUE) != ERROR_SUCCESS) return true;
+        return objectName(reached.get()) != name;
     }
 
     // Deletes the key held, which has no sub-keys and was opened with DELETE access. A link opened
@@ -149,6 +170,35 @@ public:
     }
 
 private:
+    // Opens a key by the registry's own name of it, following a link that the name ends in.
+    [[nodiscard]] LONG openObject(std::wstring const& name, REGSAM access) {
+        struct CountedText {
+            USHORT bytes;
+            USHORT capacity;
+            const wchar_t* text;
+        };
+        struct ObjectAttributes {
+            ULONG size;
+            HANDLE root;
+            CountedText* name;
+            ULONG attributes;
+            void* securityDescriptor;
+            void* securityQualityOfService;
+        };
+        static const SystemFunction<LONG NTAPI(HKEY*, ACCESS_MASK, ObjectAttributes*)> ntOpenKey(L"ntdll.dll",
+                                                                                                 "NtOpenKey");
+        static const SystemFunction<ULONG NTAPI(LONG)> toWin32Error(L"ntdll.dll", "RtlNtStatusToDosError");
+        if (!ntOpenKey || !toWin32Error) return static_cast<LONG>(GetLastError());
+        if (name.size() > 32767) return ERROR_FILENAME_EXCED_RANGE;
+        const ULONG kCaseInsensitive = 0x40;
+        CountedText counted{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
+                            static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.c_str()};
+        ObjectAttributes attributes{sizeof(ObjectAttributes), nullptr, &counted,
+                                    kCaseInsensitive,         nullptr, nullptr};
+        key_.reset();
+        return static_cast<LONG>(toWin32Error.get()(ntOpenKey.get()(key_.receive(), access, &attributes)));
+    }
+
     // Value names may be up to 16,383 characters, key names 255.
     static constexpr DWORD kMaxNameLength = 16384;
 

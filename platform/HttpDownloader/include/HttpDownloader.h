@@ -112,8 +112,15 @@ public:
     // this call and still waiting: each completes with Cancelled.
     void CancelCurrentTransfer();
 
+    // The largest trusted certificates file read, far beyond any bundle of certificate
+    // authorities; a larger file counts as one that cannot be read.
+    static constexpr std::size_t kMaxTrustedCertificatesBytes = std::size_t(4) << 20;
+
     // A PEM file of certificates trusted for TLS beside the Windows store, for every transfer
-    // started afterwards (a deployment's private certificate authority); empty: none.
+    // started afterwards (a deployment's private certificate authority); empty: none. A file
+    // that cannot be read (missing, unreadable, above kMaxTrustedCertificatesBytes) or holds
+    // no certificate adds no trust: its servers fail with TlsError. The certificates a
+    // connection trusts are those of the very bytes it read, also while the file is replaced.
     static void SetTrustedCertificatesFile(std::string const& pemPath);
 
     class Worker;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -166,7 +167,13 @@ struct TextSink {
             sink.tooLarge = true;
             return 0;
         }
-        sink.text.append(data, bytes);
+        try {
+            sink.text.append(data, bytes);
+        } catch (std::bad_alloc const&) {
+            // Unwinding through libcurl's C frames would end the process; a refused write
+            // fails the transfer instead.
+            return 0;
+        }
         return bytes;
     }
 };

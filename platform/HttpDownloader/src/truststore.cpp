@@ -7,10 +7,12 @@
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
+#include <cstddef>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -25,6 +27,8 @@ namespace HttpDownloader {
 namespace detail {
 
 namespace {
+
+constexpr std::size_t kMaxTrustedCertificatesBytes = HttpDownloader::kMaxTrustedCertificatesBytes;
 
 void closeCertStore(HCERTSTORE store) { CertCloseStore(store, 0); }
 using UniqueCertStore = orvaniutils::win::UniqueAny<HCERTSTORE, &closeCertStore>;
@@ -100,17 +104,54 @@ private:
     unsigned generation_ = 0;
 };
 
-// The trusted certificates file as it is now; false when it cannot be read.
+// The trusted certificates file as it is now; false when it cannot be read or is larger than
+// kMaxTrustedCertificatesBytes (checked while reading too: the file may grow meanwhile).
 bool readWholeFile(std::string const& path, std::string& bytes) {
     orvaniutils::win::UniqueHandle file(CreateFileW(orvaniutils::win::utf8ToUtf16(path).c_str(), GENERIC_READ,
                                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) return false;
+    // A pipe or a device has no size to ask; the limit then holds while reading.
+    LARGE_INTEGER size;
+    if (GetFileSizeEx(file.get(), &size)) {
+        if (size.QuadPart > static_cast<LONGLONG>(kMaxTrustedCertificatesBytes)) return false;
+        bytes.reserve(static_cast<std::size_t>(size.QuadPart));
+    }
     char chunk[16384];
     for (DWORD got = 0;; bytes.append(chunk, got)) {
-        if (!ReadFile(file.get(), chunk, sizeof(chunk), &got, nullptr)) return false;
+        // A pipe's data ends as the C runtime sees it end.
+        if (!ReadFile(file.get(), chunk, sizeof(chunk), &got, nullptr))
+            return GetLastError() == ERROR_BROKEN_PIPE;
         if (got == 0) return true;
+        if (got > kMaxTrustedCertificatesBytes - bytes.size()) return false;
     }
+}
+
+using UniqueBio = orvaniutils::win::UniqueAny<BIO*, &BIO_free_all>;
+
+void freeX509Infos(STACK_OF(X509_INFO) * infos) { sk_X509_INFO_pop_free(infos, X509_INFO_free); }
+using UniqueX509Infos = orvaniutils::win::UniqueAny<STACK_OF(X509_INFO)*, &freeX509Infos>;
+
+// The certificates and revocation lists of PEM text added to the store, as
+// X509_STORE_load_file adds a file's; false when the text holds none or one is refused.
+bool addPemCertificates(X509_STORE* store, std::string const& pem) {
+    UniqueBio text(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+    if (!text) return false;
+    UniqueX509Infos infos(PEM_X509_INFO_read_bio(text.get(), nullptr, nullptr, nullptr));
+    if (!infos) return false;
+    int added = 0;
+    for (int i = 0; i < sk_X509_INFO_num(infos.get()); ++i) {
+        X509_INFO* info = sk_X509_INFO_value(infos.get(), i);
+        if (info->x509 != nullptr) {
+            if (X509_STORE_add_cert(store, info->x509) != 1) return false;
+            ++added;
+        }
+        if (info->crl != nullptr) {
+            if (X509_STORE_add_crl(store, info->crl) != 1) return false;
+            ++added;
+        }
+    }
+    return added > 0;
 }
 
 // Everything a trust store is built from; a store serves while its sources are unchanged.
@@ -152,8 +193,10 @@ TrustStore build(TrustSources sources, std::vector<std::string> const& roots) {
         // A duplicate, which Windows allows and OpenSSL does not, is simply not added again.
         if (certificate && X509_STORE_add_cert(built.store.get(), certificate.get()) == 1) imported = true;
     }
+    // The very bytes the sources were compared by: the file may have changed since.
     if (!sources.trustedPath.empty() &&
-        !X509_STORE_load_file(built.store.get(), sources.trustedPath.c_str()) && !imported)
+        !(sources.trustedReadable && addPemCertificates(built.store.get(), sources.trustedBytes)) &&
+        !imported)
         built.failure = CURLE_SSL_CACERT_BADFILE;
     X509_STORE_set_flags(built.store.get(), X509_V_FLAG_TRUSTED_FIRST | X509_V_FLAG_PARTIAL_CHAIN);
     // Roots OpenSSL cannot decode are skipped; their errors are no connection's.
@@ -198,7 +241,7 @@ CURLcode acquireStore(UniqueX509Store& store) {
 
 }  // namespace
 
-CURLcode prepareTlsContext(CURL*, void* sslContext, void*) {
+CURLcode prepareTlsContext(CURL*, void* sslContext, void*) try {
     SSL_CTX* context = static_cast<SSL_CTX*>(sslContext);
     UniqueX509Store store;
     CURLcode result = acquireStore(store);
@@ -207,6 +250,9 @@ CURLcode prepareTlsContext(CURL*, void* sslContext, void*) {
     SSL_CTX_set_cert_store(context, store.release());
     SSL_CTX_set_read_ahead(context, 1);
     return CURLE_OK;
+} catch (...) {
+    // An exception must not unwind through libcurl's C frames.
+    return CURLE_OUT_OF_MEMORY;
 }
 
 }  // namespace detail

@@ -18,6 +18,7 @@ namespace detail {
 // shared trust store and lets OpenSSL read ahead (one socket read per buffer, not two per
 // record). Fails the connection when there is nothing to trust and the trusted certificates
 // file cannot be read.
+// Throws nothing.
 CURLcode prepareTlsContext(CURL* easy, void* sslContext, void* unused);
 
 }  // namespace detail

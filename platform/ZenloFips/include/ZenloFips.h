@@ -10,9 +10,11 @@
 // Threads: a switch (FIPS_mode_set, FIPS_cc_set) must not overlap any other use of OpenSSL in
 // the process, by any module: it replaces OpenSSL 3.0's default properties and provider set,
 // which have no lock of their own. The client switches once at start, before other threads
-// use OpenSSL. Switches serialise among themselves. FIPS_mode and FIPS_cc_mode may be called
-// from any thread at any time, also during a switch: they answer from the modes the last
-// completed switch left, and touch no OpenSSL state.
+// use OpenSSL. Switches serialise among themselves. Loading a provider while FIPS mode is on is
+// such a change too: it must not overlap other use of OpenSSL until the next fetch of an
+// algorithm has returned. FIPS_mode and FIPS_cc_mode may be called from any thread at any
+// time, also during a switch: they answer from the modes the last completed switch left, and
+// touch no OpenSSL state.
 #pragma once
 
 #ifdef ZENLOFIPS_BUILD
@@ -31,11 +33,17 @@ extern "C" {
 // the default property query. From then on no property query, not even a caller's own
 // "-fips", "fips=no" or "provider=default", fetches anything but the FIPS provider's
 // algorithms; objects fetched or created before the switch keep what they were made with.
+// That holds for providers loaded while FIPS mode is on as well: one that no switch has seen
+// active is refused (OSSL_PROVIDER_load answers NULL), one it has seen (the default provider,
+// say) is deactivated by the next fetch of any algorithm, before that fetch can reach it, and
+// activated again with the others when FIPS mode ends. (OpenSSL 3.0 keeps a refused provider
+// active when it had been loaded and unloaded before: that one is deactivated the same way.)
 // 0 switches it off: the providers deactivated are activated again (the default provider
 // at least), the default query no longer asks for "fips=yes", and Common Criteria mode ends
 // with it. The client passes 2 for "on"; every non-zero value has the same meaning here.
 // Returns 1 on success; 0 on failure (the module or its configuration missing, the self-test
-// failing), with the previous mode left in force and the reasons on OpenSSL's error queue:
+// failing, another provider that the core would not deactivate), with the previous mode left
+// in force and the reasons on OpenSSL's error queue:
 // OpenSSL's own first (the module loader's, the provider's self-test), then the switch's own,
 // from the error library "Zenlo FIPS switch routines", whose texts are registered with
 // OpenSSL. The module's configuration is read at the first attempt to switch on; a process
