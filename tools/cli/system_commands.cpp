@@ -8,14 +8,12 @@
 
 #include "command.h"
 #include "orvaniutils/orvaniutils.h"
+#include "windowsversion.h"
 
 namespace {
 
 using orvaniutils::SystemUtils;
 using orvaniutils::toString;
-
-const char* const kVersionNames[] = {"undefined", "Win32s", "NT 4", "95",    "98", "ME",
-                                     "2000",      "XP",     "2003", "Vista", "7",  "8 or later"};
 
 // The library gives memory use as decimal text; a script gets a number, or null when the
 // system did not tell.
@@ -29,11 +27,9 @@ tool::Run systemInfo(CLI::App&) {
     return [] {
         std::wstring workingSet, privateBytes;
         SystemUtils::getMemoryUsage(workingSet, privateBytes);
-        orvaniutils::OrvaniVersion version = SystemUtils::getOrvaniVersion();
-        const char* windows = kVersionNames[SystemUtils::GetOSVersion()];
+        const char* windows = tools::windowsVersionName(SystemUtils::GetOSVersion());
         std::string executable = toString(SystemUtils::getProcessNameByPID(GetCurrentProcessId()));
-        std::string versionText = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                                  std::to_string(version.maintenance) + "." + std::to_string(version.build);
+        std::string versionText = tool::libraryVersion();
         bool testMachine = SystemUtils::isTestMachine();
         bool network = SystemUtils::isNetworkConnectionAvailable();
         unsigned short language = SystemUtils::getLanguageId();
@@ -43,7 +39,7 @@ tool::Run systemInfo(CLI::App&) {
         tool::print("memory: working set " + toString(workingSet) + " KB, private " + toString(privateBytes) +
                     " KB");
         tool::print("executable: " + executable);
-        tool::print("version: " + versionText);
+        tool::print("library version: " + versionText);
         tool::print(std::string("test machine: ") + (testMachine ? "yes" : "no"));
         tool::print(std::string("network: ") + (network ? "available" : "none"));
         tool::print("language: " + std::to_string(language));
