@@ -10,8 +10,11 @@
 #include <openssl/rand.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <new>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -215,6 +218,48 @@ TEST(SecureString, MovedHolderOwnsTheBytesOnce) {
     UnsecureString other;
     other = std::move(target);
     EXPECT_STREQ("moved", other.c_str());
+}
+
+// A holder's own storage, where short texts are held: once the holder is destroyed, emptied,
+// refilled, moved from or moved into, none of the text's bytes are left in it.
+TEST(SecureString, HolderStorageKeepsNoPlainByteOnceReleased) {
+    const std::string secret = "inline secret 0123456789abcdefghijklmnopqrstuvw";
+    ASSERT_EQ(UnsecureString::kInlineLength, secret.size());
+    const SecureString secure(secret);
+    alignas(UnsecureString) unsigned char storage[sizeof(UnsecureString)];
+    auto holdsSecret = [&storage, &secret] {
+        return std::search(storage, storage + sizeof storage, secret.begin(), secret.end()) !=
+               storage + sizeof storage;
+    };
+    const std::function<void(UnsecureString&)> releases[] = {
+        [](UnsecureString& holder) { holder.~UnsecureString(); },
+        [](UnsecureString& holder) { holder.clear(); },
+        [](UnsecureString& holder) { SecureString("other").decrypt(holder); },
+        [&secret](UnsecureString& holder) {
+            UnsecureString target(std::move(holder));
+            EXPECT_EQ(secret, target.c_str());
+        },
+        [&secret](UnsecureString& holder) {
+            UnsecureString target;
+            target = std::move(holder);
+            EXPECT_EQ(secret, target.c_str());
+        },
+        [](UnsecureString& holder) {
+            UnsecureString other;
+            SecureString("other").decrypt(other);
+            holder = std::move(other);
+        },
+    };
+    for (size_t i = 0; i < sizeof releases / sizeof releases[0]; ++i) {
+        std::memset(storage, 0, sizeof storage);
+        UnsecureString* holder = new (storage) UnsecureString;
+        secure.decrypt(*holder);
+        ASSERT_EQ(secret, holder->c_str());
+        ASSERT_TRUE(holdsSecret()) << "a text this short is held in the holder";
+        releases[i](*holder);
+        EXPECT_FALSE(holdsSecret()) << "release " << i;
+        if (i != 0) holder->~UnsecureString();
+    }
 }
 
 // ---- Key and cipher ----

@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -84,11 +85,7 @@ struct CipherContextDeleter {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 // Null when OpenSSL cannot make one; the operation then fails like any other cipher step.
-CipherContext newCipherContext() {
-    CipherContext context(EVP_CIPHER_CTX_new());
-    if (context && EVP_CIPHER_CTX_reset(context.get()) != 1) context.reset();
-    return context;
-}
+CipherContext newCipherContext() { return CipherContext(EVP_CIPHER_CTX_new()); }
 
 // Fills data's IV and cipher text; false leaves data empty with neither.
 bool encrypt(std::string const& text, SecureStringData& data) {
@@ -114,29 +111,74 @@ bool encrypt(std::string const& text, SecureStringData& data) {
 
 }  // namespace
 
+// The heap blocks of texts too long to be held inline: a header with the block's room, then the
+// bytes. One block of a released holder, wiped, is kept for the next decryption it has room for:
+// the heap's allocation and release were a third of what the holder added to a 4 KiB decryption.
+namespace longtext {
+
+constexpr std::size_t kHeader = 16;  // the bytes keep the heap's 16-byte alignment
+constexpr std::size_t kLargestKept = 64 * 1024;
+
+std::atomic<unsigned char*> spare{nullptr};
+
+std::size_t& roomOf(unsigned char* block) noexcept { return *reinterpret_cast<std::size_t*>(block); }
+
+// Room for at least `room` bytes; what it holds is not secret (released blocks were wiped).
+unsigned char* take(std::size_t room) {
+    unsigned char* block = spare.exchange(nullptr, std::memory_order_acquire);
+    if (block && roomOf(block) >= room) return block + kHeader;
+    delete[] block;
+    block = new unsigned char[kHeader + room];
+    roomOf(block) = room;
+    return block + kHeader;
+}
+
+// Takes back the bytes of take(), whose secret bytes the caller has wiped.
+void give(unsigned char* bytes) noexcept {
+    unsigned char* block = bytes - kHeader;
+    unsigned char* none = nullptr;
+    if (roomOf(block) <= kLargestKept &&
+        spare.compare_exchange_strong(none, block, std::memory_order_release, std::memory_order_relaxed))
+        return;
+    delete[] block;
+}
+
+// The kept block goes back to the heap when the library is unloaded.
+struct SpareRelease {
+    ~SpareRelease() { delete[] spare.exchange(nullptr); }
+} const spareRelease;
+
+}  // namespace longtext
+
 UnsecureString::~UnsecureString() { clear(); }
 
-UnsecureString::UnsecureString(UnsecureString&& other) noexcept
-    : bytes_(other.bytes_), length_(other.length_) {
-    other.bytes_ = nullptr;
-    other.length_ = 0;
-}
+UnsecureString::UnsecureString(UnsecureString&& other) noexcept { takeFrom(other); }
 
 UnsecureString& UnsecureString::operator=(UnsecureString&& other) noexcept {
     if (this != &other) {
         clear();
-        bytes_ = other.bytes_;
-        length_ = other.length_;
-        other.bytes_ = nullptr;
-        other.length_ = 0;
+        takeFrom(other);
     }
     return *this;
+}
+
+void UnsecureString::takeFrom(UnsecureString& other) noexcept {
+    if (other.bytes_ == other.inline_) {
+        std::memcpy(inline_, other.inline_, other.length_ + 1);
+        wipeMemory(other.inline_, other.length_ + 1);
+        bytes_ = inline_;
+    } else {
+        bytes_ = other.bytes_;
+    }
+    length_ = other.length_;
+    other.bytes_ = nullptr;
+    other.length_ = 0;
 }
 
 void UnsecureString::clear() noexcept {
     if (bytes_) {
         wipeMemory(bytes_, length_ + 1);
-        delete[] reinterpret_cast<unsigned char*>(bytes_);
+        if (bytes_ != inline_) longtext::give(reinterpret_cast<unsigned char*>(bytes_));
     }
     bytes_ = nullptr;
     length_ = 0;
@@ -163,30 +205,53 @@ SecureString::SecureString(std::string const& text) {
 
 bool SecureString::isEmpty() const noexcept { return !data_ || data_->empty; }
 
-void SecureString::decrypt(UnsecureString& holder) const {
-    holder.clear();
-    if (!data_ || data_->cipherText.size() == 0) return;
+namespace {
+
+// Decrypts data into room bytes at plain: the plain text's length, its NUL after it and the rest
+// of the room wiped; 0, with the whole room wiped, when a cipher step fails or the text is empty.
+std::size_t decryptInto(SecureStringData const& data, unsigned char* plain, std::size_t room) {
     SecureStringKey key;
     CipherContext context = newCipherContext();
-    if (!context) return;
-    // Padded decryption may write up to one block more than it is given before the final
-    // step takes the padding off again. The holder takes this very buffer, so the plain text
-    // is never copied.
-    WipedBuffer plain(data_->cipherText.size() + kBlockLength);
     int updateLength = 0;
     int finalLength = 0;
     bool decrypted =
-        EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.bytes(), data_->iv.data()) == 1 &&
-        EVP_DecryptUpdate(context.get(), plain.data(), &updateLength, data_->cipherText.data(),
-                          static_cast<int>(data_->cipherText.size())) == 1 &&
-        EVP_DecryptFinal_ex(context.get(), plain.data() + updateLength, &finalLength) == 1;
-    if (!decrypted) return;
-    std::size_t length = static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength);
-    if (length == 0) return;
-    plain.data()[length] = 0;
-    // The holder wipes its length and the NUL; the rest of the buffer goes blank now.
-    wipeMemory(plain.data() + length + 1, plain.size() - length - 1);
-    holder.adopt(reinterpret_cast<char*>(plain.release()), length);
+        context &&
+        EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.bytes(), data.iv.data()) == 1 &&
+        EVP_DecryptUpdate(context.get(), plain, &updateLength, data.cipherText.data(),
+                          static_cast<int>(data.cipherText.size())) == 1 &&
+        EVP_DecryptFinal_ex(context.get(), plain + updateLength, &finalLength) == 1;
+    std::size_t length =
+        decrypted ? static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength) : 0;
+    if (length == 0) {
+        wipeMemory(plain, room);
+        return 0;
+    }
+    plain[length] = 0;
+    // The holder wipes its length and the NUL; the rest of the room goes blank now.
+    wipeMemory(plain + length + 1, room - length - 1);
+    return length;
+}
+
+}  // namespace
+
+void SecureString::decrypt(UnsecureString& holder) const {
+    holder.clear();
+    if (!data_ || data_->cipherText.size() == 0) return;
+    // Padded decryption may write up to one block more than it is given before the final
+    // step takes the padding off again. The holder keeps the very bytes decrypted into, so
+    // the plain text is never copied.
+    std::size_t room = data_->cipherText.size() + kBlockLength;
+    if (room <= UnsecureString::kInlineRoom) {
+        std::size_t length = decryptInto(*data_, reinterpret_cast<unsigned char*>(holder.inline_), room);
+        if (length != 0) holder.holdInline(length);
+        return;
+    }
+    unsigned char* plain = longtext::take(room);
+    std::size_t length = decryptInto(*data_, plain, room);
+    if (length != 0)
+        holder.adopt(reinterpret_cast<char*>(plain), length);
+    else
+        longtext::give(plain);
 }
 
 }  // namespace dmq
