@@ -66,6 +66,10 @@ if(ORVANI_USES_DEVELOPMENT_KEY)
   set(_advice "set ORVANI_SECURE_STRING_KEY_FILE to a key file of your own (kept out of the source tree), or pass -DORVANI_ALLOW_DEVELOPMENT_KEY=ON to build with the public development key anyway")
   if(ORVANI_ALLOW_DEVELOPMENT_KEY)
     message(STATUS "Secure strings use the public development key (ORVANI_ALLOW_DEVELOPMENT_KEY=ON): not for a release")
+    if(NOT _only_debug)
+      # One line in the install's output, where whoever packages the release reads.
+      install(CODE "message(\"warning: OrvaniUtils installed from a ${_build_types} build whose secure strings use the public development key (ORVANI_ALLOW_DEVELOPMENT_KEY=ON): not for a release\")")
+    endif()
   elseif(NOT _only_debug)
     message(FATAL_ERROR "A ${_build_types} build would protect secure strings with the public development key "
                         "${ORVANI_SECURE_STRING_KEY_FILE}: ${_advice}.")

@@ -12,7 +12,11 @@ prefix=$work/install
 
 # The default install is the library alone: a client's real components must never be
 # overwritten by a stand-in.
-cmake --install "$build_tree" --prefix "$prefix" >"$work/install.log"
+cmake --install "$build_tree" --prefix "$prefix" >"$work/install.log" 2>&1 || { cat "$work/install.log" >&2; exit 1; }
+# The suite's build uses the public development key in a release-type build: one line says so.
+warnings=$(grep -c '^warning: OrvaniUtils installed from a .* build whose secure strings use the public development key' \
+           "$work/install.log" || true)
+[ "$warnings" -eq 1 ] || { echo "the development key's install warning appeared $warnings times" >&2; exit 1; }
 for shipped in bin/OrvaniUtils.dll bin/OrvaniUtils.dll.debug bin/ossl-modules/fips.dll \
                bin/ossl-modules/fipsmodule.cnf bin/libstdc++-6.dll bin/libcrypto-3.dll \
                bin/libcurl-4.dll bin/libxml2-2.dll lib/libOrvaniUtils.dll.a \
@@ -28,6 +32,22 @@ cmake -S "$source" -B "$work/library-only" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$too
   -DOrvaniUtils_DIR="$prefix/lib/cmake/OrvaniUtils" -DCONSUMER_WITHOUT_STAND_INS=ON \
   >"$work/library-only.log" 2>&1 || { cat "$work/library-only.log" >&2; exit 1; }
 grep -q 'consumer: the library-only package was found' "$work/library-only.log"
+# Asking a library-only install for the stand-ins names the command that installs them.
+if cmake -S "$source" -B "$work/no-stand-ins" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+     -DOrvaniUtils_DIR="$prefix/lib/cmake/OrvaniUtils" >"$work/no-stand-ins.log" 2>&1; then
+  echo "COMPONENTS StandIns was found in a library-only install" >&2; exit 1
+fi
+grep -q -- "--component StandIns" "$work/no-stand-ins.log" ||
+  { echo "the not-found message does not name --component StandIns:" >&2; cat "$work/no-stand-ins.log" >&2; exit 1; }
+# A client with its own components' headers builds against the library-only install.
+own_headers=$work/own-component-headers
+mkdir -p "$own_headers"
+cp "$source"/../../platform/*/include/*.h "$own_headers/"
+cmake -S "$source" -B "$work/own-components" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+  -DOrvaniUtils_DIR="$prefix/lib/cmake/OrvaniUtils" -DCONSUMER_OWN_COMPONENT_HEADERS="$own_headers" \
+  >"$work/own-components.log" 2>&1 || { cat "$work/own-components.log" >&2; exit 1; }
+cmake --build "$work/own-components" >>"$work/own-components.log" 2>&1 ||
+  { cat "$work/own-components.log" >&2; exit 1; }
 # The stand-ins on request, for a project like this one that has no real components.
 cmake --install "$build_tree" --prefix "$prefix" --component StandIns >>"$work/install.log"
 for stand_in in $stand_ins; do
@@ -53,3 +73,14 @@ cd "$work/build"
 "$emulator" ./consumer.exe </dev/null >"$work/run.log" 2>&1 || { tr -d '\r' <"$work/run.log"; exit 1; }
 tr -d '\r' <"$work/run.log"
 grep -q '^consumer: all checks passed' "$work/run.log"
+
+# The client's own install ships the same files beside its program, which runs from there.
+cmake --install "$work/build" --prefix "$work/client" >"$work/client-install.log" 2>&1 ||
+  { cat "$work/client-install.log" >&2; exit 1; }
+for dll in OrvaniUtils.dll dmqlogger.dll NLXCoreUtils.dll YRDDll.dll libgcc_s_dw2-1.dll \
+           libxml2-2.dll ossl-modules/fips.dll; do
+  [ -e "$work/client/bin/$dll" ] || { echo "not installed beside the program: $dll" >&2; exit 1; }
+done
+cd "$work/client/bin"
+"$emulator" ./consumer.exe </dev/null >"$work/client-run.log" 2>&1 || { tr -d '\r' <"$work/client-run.log"; exit 1; }
+grep -q '^consumer: all checks passed' "$work/client-run.log"
