@@ -62,25 +62,22 @@ cmake -S "$source" -B "$work/build" -G Ninja \
   >"$work/configure.log" 2>&1 || { cat "$work/configure.log" >&2; exit 1; }
 cmake --build "$work/build" >"$work/build.log" 2>&1 || { cat "$work/build.log" >&2; exit 1; }
 
-# Nothing of the build tree may be reached: the program runs from its own folder with the
-# DLLs the package told it to ship.
-for dll in OrvaniUtils.dll dmqlogger.dll NLXCoreUtils.dll YRDDll.dll libgcc_s_dw2-1.dll \
-           libxml2-2.dll ossl-modules/fips.dll; do
-  [ -e "$work/build/$dll" ] || { echo "not shipped beside the program: $dll" >&2; exit 1; }
-done
-cd "$work/build"
-# Wine's output goes to a file: its background processes may hold a pipe open.
-"$emulator" ./consumer.exe </dev/null >"$work/run.log" 2>&1 || { tr -d '\r' <"$work/run.log"; exit 1; }
-tr -d '\r' <"$work/run.log"
-grep -q '^consumer: all checks passed' "$work/run.log"
+# Runs the program from its folder, which holds the DLLs the package told it to ship: nothing
+# of the build tree may be reached.
+run_shipped() {
+  local folder=$1 log=$2
+  for dll in OrvaniUtils.dll dmqlogger.dll NLXCoreUtils.dll YRDDll.dll libgcc_s_dw2-1.dll \
+             libxml2-2.dll ossl-modules/fips.dll; do
+    [ -e "$folder/$dll" ] || { echo "not shipped beside the program in $folder: $dll" >&2; exit 1; }
+  done
+  # Wine's output goes to a file: its background processes may hold a pipe open.
+  (cd "$folder" && "$emulator" ./consumer.exe </dev/null >"$log" 2>&1) || { tr -d '\r' <"$log"; exit 1; }
+  tr -d '\r' <"$log"
+  grep -q '^consumer: all checks passed' "$log"
+}
+run_shipped "$work/build" "$work/run.log"
 
 # The client's own install ships the same files beside its program, which runs from there.
 cmake --install "$work/build" --prefix "$work/client" >"$work/client-install.log" 2>&1 ||
   { cat "$work/client-install.log" >&2; exit 1; }
-for dll in OrvaniUtils.dll dmqlogger.dll NLXCoreUtils.dll YRDDll.dll libgcc_s_dw2-1.dll \
-           libxml2-2.dll ossl-modules/fips.dll; do
-  [ -e "$work/client/bin/$dll" ] || { echo "not installed beside the program: $dll" >&2; exit 1; }
-done
-cd "$work/client/bin"
-"$emulator" ./consumer.exe </dev/null >"$work/client-run.log" 2>&1 || { tr -d '\r' <"$work/client-run.log"; exit 1; }
-grep -q '^consumer: all checks passed' "$work/client-run.log"
+run_shipped "$work/client/bin" "$work/client-run.log"
