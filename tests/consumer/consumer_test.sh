@@ -77,6 +77,16 @@ run_shipped() {
 }
 run_shipped "$work/build" "$work/run.log"
 
+# A program whose DLLs are not beside it fails saying which one is missing (scripts/with-wine.sh
+# keeps the loader's errors), not silently.
+mkdir -p "$work/missing-dlls"
+cp "$work/build/consumer.exe" "$work/missing-dlls/"
+if (cd "$work/missing-dlls" && "$emulator" ./consumer.exe </dev/null >"$work/missing-dlls.log" 2>&1); then
+  echo "the program ran without its DLLs" >&2; exit 1
+fi
+grep -q 'err:module:import_dll Library .*\.dll .*not found' "$work/missing-dlls.log" ||
+  { echo "a missing DLL went unnamed:" >&2; cat "$work/missing-dlls.log" >&2; exit 1; }
+
 # The client's own install ships the same files beside its program, which runs from there.
 cmake --install "$work/build" --prefix "$work/client" >"$work/client-install.log" 2>&1 ||
   { cat "$work/client-install.log" >&2; exit 1; }
