@@ -1,9 +1,9 @@
 # The key of the secure strings, a build setting rather than a literal in the code. The key
 # file holds two lists of 32 bytes as two lines of 64 hexadecimal digits ('#' starts a
 # comment line); the key is their byte-wise exclusive-or, computed at run time so that the
-# key itself never stands whole in a module. Every module that creates or reads secure
-# strings exchanged with OrvaniUtils links orvani_secure_string_key, so all of them are built
-# from the same file.
+# key itself never stands whole in a module. The secure strings are encrypted and decrypted
+# inside OrvaniUtils.dll, so a client needs nothing for the key; orvani_secure_string_key
+# (not installed) is for the library's sources and for tests that read cipher texts.
 #
 # The key only obfuscates: whoever holds a built module can derive it. The development key
 # in the source tree is public besides, so a build that may reach anyone else (any build type
