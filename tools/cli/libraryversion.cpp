@@ -24,7 +24,8 @@ std::string libraryVersion() {
         return "unknown";
     VS_FIXEDFILEINFO const& info = *static_cast<VS_FIXEDFILEINFO const*>(fixed);
     return std::to_string(HIWORD(info.dwFileVersionMS)) + "." + std::to_string(LOWORD(info.dwFileVersionMS)) +
-           "." + std::to_string(HIWORD(info.dwFileVersionLS)) + "." + std::to_string(LOWORD(info.dwFileVersionLS));
+           "." + std::to_string(HIWORD(info.dwFileVersionLS)) + "." +
+           std::to_string(LOWORD(info.dwFileVersionLS));
 }
 
 }  // namespace tool

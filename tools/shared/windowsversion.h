@@ -7,9 +7,8 @@
 namespace tools {
 
 inline const char* windowsVersionName(orvaniutils::WIN_OSVERSION version) {
-    static const char* const names[] = {"undefined",  "Win32s",     "NT 4",         "95",
-                                        "98",         "ME",         "2000",         "XP",
-                                        "2003",       "Vista",      "7",            "8 or later"};
+    static const char* const names[] = {"undefined", "Win32s", "NT 4", "95",    "98", "ME",
+                                        "2000",      "XP",     "2003", "Vista", "7",  "8 or later"};
     unsigned index = static_cast<unsigned>(version);
     return index < sizeof names / sizeof names[0] ? names[index] : "unknown";
 }
