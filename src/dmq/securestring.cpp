@@ -114,6 +114,7 @@ bool encrypt(std::string const& text, SecureStringData& data) {
 // The heap blocks of texts too long to be held inline: a header with the block's room, then the
 // bytes. One block of a released holder, wiped, is kept for the next decryption it has room for:
 // the heap's allocation and release were a third of what the holder added to a 4 KiB decryption.
+namespace {
 namespace longtext {
 
 constexpr std::size_t kHeader = 16;  // the bytes keep the heap's 16-byte alignment
@@ -149,6 +150,7 @@ struct SpareRelease {
 } const spareRelease;
 
 }  // namespace longtext
+}  // namespace
 
 UnsecureString::~UnsecureString() { clear(); }
 

@@ -221,16 +221,18 @@ std::string readCount(std::string const& word, unsigned long long minimum, unsig
         return word + " is not a number (decimal, or hexadecimal after 0x)";
     const unsigned long long base = hexadecimal ? 16 : 10;
     value = 0;
+    bool inRange = true;
     for (char digit : digits) {
         unsigned long long digitValue =
             static_cast<unsigned long long>(digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10);
-        if (value > (maximum - digitValue) / base) {
-            value = maximum + 1;
+        // Stops before the value could pass the maximum, however many digits follow.
+        if (digitValue > maximum || value > (maximum - digitValue) / base) {
+            inRange = false;
             break;
         }
         value = value * base + digitValue;
     }
-    if (value < minimum || value > maximum)
+    if (!inRange || value < minimum)
         return word + " is not in [" + std::to_string(minimum) + " - " + std::to_string(maximum) + "]";
     return std::string();
 }
@@ -282,7 +284,7 @@ void printField(std::string const& name, std::string const& value) {
 
 int wmain(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);
-    // LF line ends: a shell's $(...) strips LF only, and a CR left in a variable breaks tests.
+    // LF line ends: a shell's $(...) strips LF only, and a CR left in a variable fails comparisons.
     _setmode(_fileno(stdout), _O_BINARY);
     _setmode(_fileno(stderr), _O_BINARY);
     // The parser reads UTF-8. A lone surrogate in the command line becomes U+FFFD on the way,
