@@ -772,8 +772,9 @@ TEST(ToolScripts, HelpAndVersionAnswerJsonToo) {
     EXPECT_EQ(ORVANI_FILE_VERSION_TEXT, runJson({L"system-info"})["fields"]["version"]);
 }
 
-// A path is the exact UTF-16 text the tool was given. A lone surrogate, which the parser can
-// only see as U+FFFD, is wrong usage: the folder or key of the U+FFFD name is another one.
+// A path is the exact UTF-16 text the tool was given, and so is a command line it runs. A lone
+// surrogate, which the parser can only see as U+FFFD, is wrong usage: the folder, key or
+// program of the U+FFFD name is another one.
 TEST(ToolScripts, APathWithALoneSurrogateIsRefusedNotReplaced) {
     testsupport::TempDir parent;
     const std::wstring replaced = parent.file(L"config\xFFFD");
@@ -788,6 +789,8 @@ TEST(ToolScripts, APathWithALoneSurrogateIsRefusedNotReplaced) {
         {{L"migrate-config", parent.file(L"config\xD800")}, "folder: "},
         {{L"migrate-config", parent.file(L"config\xDC00")}, "folder: "},
         {{L"dump-registry", key.path() + L"\\key\xD800"}, "key-path: "},
+        {{L"process-ids", L"orvani-tool\xD800.exe"}, "name: "},
+        {{L"device-cmd", L"device_cmd_child\xD800.exe print 41"}, "command-line: "},
     };
     for (auto const& c : cases) {
         testsupport::ChildRun run = runTool(c.first);

@@ -58,6 +58,10 @@ std::shared_ptr<std::string> addText(CLI::App& command, std::string const& name,
 // could only see with U+FFFD in place of a lone surrogate is wrong usage, since a file of the
 // U+FFFD name may well exist and be another one.
 std::shared_ptr<std::wstring> addPath(CLI::App& command, std::string const& name, std::string const& help);
+// A required text positional that names a program or a file in a UTF-8 text (a command line
+// to run), refused alike when it holds a lone surrogate.
+std::shared_ptr<std::string> addExactText(CLI::App& command, std::string const& name,
+                                          std::string const& help);
 
 // A number positional: decimal, or hexadecimal after 0x (a leading 0 is not octal), checked
 // against [minimum, maximum], which are never negative. Required unless it has a default.

@@ -189,23 +189,38 @@ std::shared_ptr<std::string> addText(CLI::App& command, std::string const& name,
     return text;
 }
 
-std::shared_ptr<std::wstring> addPath(CLI::App& command, std::string const& name, std::string const& help) {
-    auto path = std::make_shared<std::wstring>();
-    CLI::Validator exact(
+namespace {
+
+// Refuses a word the parser saw with U+FFFD for a lone surrogate.
+CLI::Validator exactOnly() {
+    return CLI::Validator(
         [](std::string& word) {
             return inexactWords().count(word)
                        ? std::string(
                              "holds a lone surrogate (shown as U+FFFD), which the tool cannot pass "
-                             "on exactly as a path")
+                             "on exactly")
                        : std::string();
         },
         "");
+}
+
+}  // namespace
+
+std::shared_ptr<std::wstring> addPath(CLI::App& command, std::string const& name, std::string const& help) {
+    auto path = std::make_shared<std::wstring>();
     command
         .add_option_function<std::string>(
             name, [path](std::string const& word) { *path = orvaniutils::win::utf8ToUtf16(word); }, help)
         ->required()
-        ->check(exact);
+        ->check(exactOnly());
     return path;
+}
+
+std::shared_ptr<std::string> addExactText(CLI::App& command, std::string const& name,
+                                          std::string const& help) {
+    auto text = std::make_shared<std::string>();
+    command.add_option(name, *text, help)->required()->check(exactOnly());
+    return text;
 }
 
 namespace {

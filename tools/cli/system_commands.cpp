@@ -59,7 +59,7 @@ tool::Run systemInfo(CLI::App&) {
 }
 
 tool::Run deviceCommand(CLI::App& command) {
-    auto commandLine = tool::addText(command, "command-line", "the command line to run");
+    auto commandLine = tool::addExactText(command, "command-line", "the command line to run");
     return [commandLine] {
         std::string value;
         int result = SystemUtils::executeDeviceCMD(*commandLine, value);
@@ -75,10 +75,9 @@ tool::Run deviceCommand(CLI::App& command) {
 }
 
 tool::Run processIds(CLI::App& command) {
-    auto name = tool::addText(command, "name", "the executable's file name, for example orvani-tool.exe");
+    auto name = tool::addPath(command, "name", "the executable's file name, for example orvani-tool.exe");
     return [name] {
-        std::vector<unsigned long> found =
-            SystemUtils::getProcessIDByName(orvaniutils::toWideString(*name), false);
+        std::vector<unsigned long> found = SystemUtils::getProcessIDByName(*name, false);
         tool::Json processes = tool::Json::array();
         for (unsigned long id : found) {
             std::string path = toString(SystemUtils::getProcessNameByPID(id));
@@ -86,7 +85,7 @@ tool::Run processIds(CLI::App& command) {
             processes.push_back({{"id", id}, {"executable", path}});
         }
         tool::field("processes", processes);
-        if (found.empty()) tool::printError("no process runs " + *name);
+        if (found.empty()) tool::printError("no process runs " + toString(*name));
         return found.empty() ? tool::kFailure : tool::kSuccess;
     };
 }
