@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
-#include <new>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -220,45 +220,34 @@ TEST(SecureString, MovedHolderOwnsTheBytesOnce) {
     EXPECT_STREQ("moved", other.c_str());
 }
 
-// A holder's own storage, where short texts are held: once the holder is destroyed, emptied,
-// refilled, moved from or moved into, none of the text's bytes are left in it.
-TEST(SecureString, HolderStorageKeepsNoPlainByteOnceReleased) {
-    const std::string secret = "inline secret 0123456789abcdefghijklmnopqrstuvw";
-    ASSERT_EQ(UnsecureString::kInlineLength, secret.size());
-    const SecureString secure(secret);
-    alignas(UnsecureString) unsigned char storage[sizeof(UnsecureString)];
-    auto holdsSecret = [&storage, &secret] {
-        return std::search(storage, storage + sizeof storage, secret.begin(), secret.end()) !=
-               storage + sizeof storage;
-    };
-    const std::function<void(UnsecureString&)> releases[] = {
-        [](UnsecureString& holder) { holder.~UnsecureString(); },
-        [](UnsecureString& holder) { holder.clear(); },
-        [](UnsecureString& holder) { SecureString("other").decrypt(holder); },
-        [&secret](UnsecureString& holder) {
-            UnsecureString target(std::move(holder));
-            EXPECT_EQ(secret, target.c_str());
-        },
-        [&secret](UnsecureString& holder) {
+// A released holder's block is kept, wiped, for the next decryption of its kind; whichever way
+// the holder lets go of it (emptied, destroyed, moved into another that is destroyed, refilled
+// with another text), no byte of the text stays in it. The block is still the library's when
+// it is read here: this thread made the last decryption and nothing else runs meanwhile.
+TEST(SecureString, AKeptBlockHoldsNoPlainByteOnceReleased) {
+    const std::string texts[] = {"short secret 0123456789", std::string(4000, 'S') + "long secret"};
+    const std::function<void(std::unique_ptr<UnsecureString>&)> releases[] = {
+        [](std::unique_ptr<UnsecureString>& holder) { holder->clear(); },
+        [](std::unique_ptr<UnsecureString>& holder) { holder.reset(); },
+        [](std::unique_ptr<UnsecureString>& holder) { UnsecureString target(std::move(*holder)); },
+        [](std::unique_ptr<UnsecureString>& holder) {
             UnsecureString target;
-            target = std::move(holder);
-            EXPECT_EQ(secret, target.c_str());
+            target = std::move(*holder);
         },
-        [](UnsecureString& holder) {
-            UnsecureString other;
-            SecureString("other").decrypt(other);
-            holder = std::move(other);
-        },
+        [](std::unique_ptr<UnsecureString>& holder) { SecureString("other").decrypt(*holder); },
     };
-    for (size_t i = 0; i < sizeof releases / sizeof releases[0]; ++i) {
-        std::memset(storage, 0, sizeof storage);
-        UnsecureString* holder = new (storage) UnsecureString;
-        secure.decrypt(*holder);
-        ASSERT_EQ(secret, holder->c_str());
-        ASSERT_TRUE(holdsSecret()) << "a text this short is held in the holder";
-        releases[i](*holder);
-        EXPECT_FALSE(holdsSecret()) << "release " << i;
-        if (i != 0) holder->~UnsecureString();
+    for (std::string const& text : texts) {
+        const SecureString secure(text);
+        for (size_t i = 0; i < sizeof releases / sizeof releases[0]; ++i) {
+            auto holder = std::make_unique<UnsecureString>();
+            secure.decrypt(*holder);
+            ASSERT_EQ(text, holder->c_str());
+            const char* block = holder->c_str();
+            releases[i](holder);
+            const char* end = block + text.size() + 1;
+            EXPECT_EQ(end, std::search(block, end, text.begin(), text.begin() + 8))
+                << "release " << i << " of a text of " << text.size() << " bytes";
+        }
     }
 }
 

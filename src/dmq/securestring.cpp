@@ -111,22 +111,31 @@ bool encrypt(std::string const& text, SecureStringData& data) {
 
 }  // namespace
 
-// The heap blocks of texts too long to be held inline: a header with the block's room, then the
-// bytes. One block of a released holder, wiped, is kept for the next decryption it has room for:
-// the heap's allocation and release were a third of what the holder added to a 4 KiB decryption.
+// The heap blocks of decryptions: a header with the block's room, then the bytes. One wiped
+// block of a released holder is kept for the next decryption of its kind, one for short texts
+// and one for long: the heap's allocation and release were a fifth of a short text's decryption
+// and a third of what the holder added to a 4 KiB one.
 namespace {
-namespace longtext {
+namespace plainblocks {
 
 constexpr std::size_t kHeader = 16;  // the bytes keep the heap's 16-byte alignment
+// Every short text gets this room, so that any short block serves any short text.
+constexpr std::size_t kShortRoom = 64;
 constexpr std::size_t kLargestKept = 64 * 1024;
 
-std::atomic<unsigned char*> spare{nullptr};
+std::atomic<unsigned char*> spareShort{nullptr};
+std::atomic<unsigned char*> spareLong{nullptr};
+
+std::atomic<unsigned char*>& spareFor(std::size_t room) noexcept {
+    return room <= kShortRoom ? spareShort : spareLong;
+}
 
 std::size_t& roomOf(unsigned char* block) noexcept { return *reinterpret_cast<std::size_t*>(block); }
 
 // Room for at least `room` bytes; what it holds is not secret (released blocks were wiped).
 unsigned char* take(std::size_t room) {
-    unsigned char* block = spare.exchange(nullptr, std::memory_order_acquire);
+    if (room <= kShortRoom) room = kShortRoom;
+    unsigned char* block = spareFor(room).exchange(nullptr, std::memory_order_acquire);
     if (block && roomOf(block) >= room) return block + kHeader;
     delete[] block;
     block = new unsigned char[kHeader + room];
@@ -138,49 +147,47 @@ unsigned char* take(std::size_t room) {
 void give(unsigned char* bytes) noexcept {
     unsigned char* block = bytes - kHeader;
     unsigned char* none = nullptr;
-    if (roomOf(block) <= kLargestKept &&
-        spare.compare_exchange_strong(none, block, std::memory_order_release, std::memory_order_relaxed))
+    const std::size_t room = roomOf(block);
+    if (room <= kLargestKept && spareFor(room).compare_exchange_strong(none, block, std::memory_order_release,
+                                                                       std::memory_order_relaxed))
         return;
     delete[] block;
 }
 
-// The kept block goes back to the heap when the library is unloaded.
+// The kept blocks go back to the heap when the library is unloaded.
 struct SpareRelease {
-    ~SpareRelease() { delete[] spare.exchange(nullptr); }
+    ~SpareRelease() {
+        delete[] spareShort.exchange(nullptr);
+        delete[] spareLong.exchange(nullptr);
+    }
 } const spareRelease;
 
-}  // namespace longtext
+}  // namespace plainblocks
 }  // namespace
 
 UnsecureString::~UnsecureString() { clear(); }
 
-UnsecureString::UnsecureString(UnsecureString&& other) noexcept { takeFrom(other); }
+UnsecureString::UnsecureString(UnsecureString&& other) noexcept
+    : bytes_(other.bytes_), length_(other.length_) {
+    other.bytes_ = nullptr;
+    other.length_ = 0;
+}
 
 UnsecureString& UnsecureString::operator=(UnsecureString&& other) noexcept {
     if (this != &other) {
         clear();
-        takeFrom(other);
+        bytes_ = other.bytes_;
+        length_ = other.length_;
+        other.bytes_ = nullptr;
+        other.length_ = 0;
     }
     return *this;
-}
-
-void UnsecureString::takeFrom(UnsecureString& other) noexcept {
-    if (other.bytes_ == other.inline_) {
-        std::memcpy(inline_, other.inline_, other.length_ + 1);
-        wipeMemory(other.inline_, other.length_ + 1);
-        bytes_ = inline_;
-    } else {
-        bytes_ = other.bytes_;
-    }
-    length_ = other.length_;
-    other.bytes_ = nullptr;
-    other.length_ = 0;
 }
 
 void UnsecureString::clear() noexcept {
     if (bytes_) {
         wipeMemory(bytes_, length_ + 1);
-        if (bytes_ != inline_) longtext::give(reinterpret_cast<unsigned char*>(bytes_));
+        plainblocks::give(reinterpret_cast<unsigned char*>(bytes_));
     }
     bytes_ = nullptr;
     length_ = 0;
@@ -243,17 +250,12 @@ void SecureString::decrypt(UnsecureString& holder) const {
     // step takes the padding off again. The holder keeps the very bytes decrypted into, so
     // the plain text is never copied.
     std::size_t room = data_->cipherText.size() + kBlockLength;
-    if (room <= UnsecureString::kInlineRoom) {
-        std::size_t length = decryptInto(*data_, reinterpret_cast<unsigned char*>(holder.inline_), room);
-        if (length != 0) holder.holdInline(length);
-        return;
-    }
-    unsigned char* plain = longtext::take(room);
+    unsigned char* plain = plainblocks::take(room);
     std::size_t length = decryptInto(*data_, plain, room);
     if (length != 0)
         holder.adopt(reinterpret_cast<char*>(plain), length);
     else
-        longtext::give(plain);
+        plainblocks::give(plain);
 }
 
 }  // namespace dmq

@@ -27,9 +27,7 @@ namespace dmq {
 class SecureStringData;
 
 // The plain bytes of one decryption, followed by a NUL. Zero-filled and freed when the holder
-// is destroyed, refilled, emptied or moved from. Move-only: a copy would own the same bytes
-// twice. Texts of up to kInlineLength bytes are held inside the holder itself, longer ones in a
-// heap block of its own.
+// is destroyed, refilled or emptied. Move-only: a copy would own the same bytes twice.
 class ORVANIUTILS_API UnsecureString {
 public:
     UnsecureString() noexcept = default;
@@ -48,28 +46,15 @@ public:
     // Wipes and frees what is held.
     void clear() noexcept;
 
-    // The longest text held inline. Padded decryption needs room for the whole cipher text (the
-    // text and 1 to 16 bytes of padding) and one block more.
-    static constexpr std::size_t kInlineRoom = 64;
-    static constexpr std::size_t kInlineLength = kInlineRoom - 16 - 1;
-
 private:
     friend class SecureString;
-    // Takes ownership of a long text's heap block of at least length + 1 bytes whose byte at
-    // length is NUL and whose bytes after it are already wiped.
+    // Takes ownership of a buffer of the library's own of at least length + 1 bytes whose byte
+    // at length is NUL and whose bytes after it are already wiped.
     void adopt(char* bytes, std::size_t length) noexcept;
-    // Holds the text the decryption left in inline_, on the same terms.
-    void holdInline(std::size_t length) noexcept {
-        bytes_ = inline_;
-        length_ = length;
-    }
-    // Takes what other holds; other holds nothing afterwards and keeps no plain byte.
-    void takeFrom(UnsecureString& other) noexcept;
 
+    // A pointer and a length, as clients built against any 1.x header lay the holder out.
     char* bytes_ = nullptr;
     std::size_t length_ = 0;
-    // A short text's own heap block was a fifth of the time of its decryption.
-    char inline_[kInlineRoom];
 };
 
 class ORVANIUTILS_API SecureString {
