@@ -1,9 +1,9 @@
 # The key of the secure strings, a build setting rather than a literal in the code. The key
 # file holds two lists of 32 bytes as two lines of 64 hexadecimal digits ('#' starts a
 # comment line); the key is their byte-wise exclusive-or, computed at run time so that the
-# key itself never stands whole in a module. Every module that creates or reads secure
-# strings exchanged with OrvaniUtils links orvani_secure_string_key, so all of them are built
-# from the same file.
+# key itself never stands whole in a module. The secure strings are encrypted and decrypted
+# inside OrvaniUtils.dll, so a client needs nothing for the key; orvani_secure_string_key
+# (not installed) is for the library's sources and for tests that read cipher texts.
 #
 # The key only obfuscates: whoever holds a built module can derive it. The development key
 # in the source tree is public besides, so a build that may reach anyone else (any build type
@@ -66,6 +66,10 @@ if(ORVANI_USES_DEVELOPMENT_KEY)
   set(_advice "set ORVANI_SECURE_STRING_KEY_FILE to a key file of your own (kept out of the source tree), or pass -DORVANI_ALLOW_DEVELOPMENT_KEY=ON to build with the public development key anyway")
   if(ORVANI_ALLOW_DEVELOPMENT_KEY)
     message(STATUS "Secure strings use the public development key (ORVANI_ALLOW_DEVELOPMENT_KEY=ON): not for a release")
+    if(NOT _only_debug)
+      # One line in the install's output, where whoever packages the release reads.
+      install(CODE "message(\"warning: OrvaniUtils installed from a ${_build_types} build whose secure strings use the public development key (ORVANI_ALLOW_DEVELOPMENT_KEY=ON): not for a release\")")
+    endif()
   elseif(NOT _only_debug)
     message(FATAL_ERROR "A ${_build_types} build would protect secure strings with the public development key "
                         "${ORVANI_SECURE_STRING_KEY_FILE}: ${_advice}.")

@@ -6,7 +6,11 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${ORVANI_BUILD_DIR:-$root/build}
 
 "$root/scripts/install-packages.sh"
+# The first run says what each long step is doing; later runs find them done.
+[ -d "$("$root/scripts/build-deps.sh" --print-prefix)" ] ||
+  echo "== dependencies: OpenSSL, libxml2 and libcurl from Debian's sources (about 4 minutes, once) ==" >&2
 prefix=$("$root/scripts/build-deps.sh" | tail -n 1)
+[ -f "$build/build.ninja" ] || echo "== build: $build ==" >&2
 # A development and CI build: the secure strings use the public development key, which a
 # build of any type but Debug takes only when told so (see cmake/SecureStringKey.cmake).
 echo "build.sh: ORVANI_ALLOW_DEVELOPMENT_KEY=ON: secure strings use the public development key (not for release)"

@@ -3,22 +3,33 @@
 # Safe to run again: apt does nothing when everything is present.
 set -euo pipefail
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
-
 packages=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth
           cmake ninja-build dpkg-dev googletest libcli11-dev nlohmann-json3-dev clang-format ca-certificates)
 
-missing=0
+missing=()
 for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || { missing=1; break; }
+  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-grep -q '^Types: deb-src' /etc/apt/sources.list.d/orvani-src.sources 2>/dev/null || missing=1
+sources_missing=0
+grep -q '^Types: deb-src' /etc/apt/sources.list.d/orvani-src.sources 2>/dev/null || sources_missing=1
 # An earlier version also listed the security suite, whose mirror here serves no sources.
-grep -q bookworm-security /etc/apt/sources.list.d/orvani-src.sources 2>/dev/null && missing=1
-if [ "$missing" -eq 0 ]; then
+grep -q bookworm-security /etc/apt/sources.list.d/orvani-src.sources 2>/dev/null && sources_missing=1
+if [ "${#missing[@]}" -eq 0 ] && [ "$sources_missing" -eq 0 ]; then
   exit 0
 fi
+
+what="the Debian source entries for apt-get source"
+[ "${#missing[@]}" -eq 0 ] || what="the packages ${missing[*]}"
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  command -v sudo >/dev/null 2>&1 || {
+    echo "install-packages.sh: $what must be installed, which takes root: run this script as root, or install sudo" >&2
+    exit 1
+  }
+  SUDO="sudo"
+fi
+log=${ORVANI_PACKAGES_LOG:-${TMPDIR:-/tmp}/orvaniutils-install-packages.log}
+echo "== packages: installing $what (apt's output: $log) ==" >&2
 
 # Source entries for `apt-get source`, pointing at the mirror the machine already uses.
 # The security suite is left out: its mirror does not carry the matching source packages.
@@ -36,6 +47,13 @@ SRC
 # apt waits for its own lock when another package operation is running (an unattended
 # upgrade, a second checkout's set-up) instead of failing at once.
 lock_wait=(-o DPkg::Lock::Timeout="${ORVANI_APT_LOCK_TIMEOUT:-600}")
-$SUDO dpkg --add-architecture i386
-$SUDO apt-get "${lock_wait[@]}" update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends "${packages[@]}"
+{
+  $SUDO dpkg --add-architecture i386 &&
+    $SUDO apt-get "${lock_wait[@]}" update -qq &&
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get "${lock_wait[@]}" install -y -qq --no-install-recommends \
+      "${packages[@]}"
+} >"$log" 2>&1 || {
+  echo "install-packages.sh: installing failed; the last lines of $log:" >&2
+  tail -n 20 "$log" >&2
+  exit 1
+}

@@ -9,7 +9,9 @@ set -euo pipefail
 [ $# -ge 2 ] || { echo "usage: $0 <wine prefix folder> <command> [args...]" >&2; exit 2; }
 export WINEPREFIX=$(mkdir -p "$1" && cd "$1" && pwd)
 shift
-export WINEDEBUG=${WINEDEBUG:--all}
+# Quiet, but for the loader's errors: a program whose DLL is missing says which one instead of
+# ending silently (exit code 53, status 0xC0000135).
+export WINEDEBUG=${WINEDEBUG:--all,err+module}
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
 
 xvfb_pid=""
@@ -35,7 +37,13 @@ rm -f "$display_file"
 [ -n "$display" ] || { echo "Xvfb did not start" >&2; exit 1; }
 export DISPLAY=":$display"
 
+[ -f "$WINEPREFIX/system.reg" ] || echo "== Wine prefix: first start of $WINEPREFIX (about 10 s) ==" >&2
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
 
-"$@"
+status=0
+"$@" || status=$?
+if [ "$status" -eq 53 ]; then
+  echo "with-wine.sh: $1 did not start (exit code 53): a DLL it needs is missing; the err:module lines above name it" >&2
+fi
+exit "$status"

@@ -10,8 +10,11 @@
 #include <openssl/rand.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <type_traits>
@@ -215,6 +218,37 @@ TEST(SecureString, MovedHolderOwnsTheBytesOnce) {
     UnsecureString other;
     other = std::move(target);
     EXPECT_STREQ("moved", other.c_str());
+}
+
+// A released holder's block is kept, wiped, for the next decryption of its kind; whichever way
+// the holder lets go of it (emptied, destroyed, moved into another that is destroyed, refilled
+// with another text), no byte of the text stays in it. The block is still the library's when
+// it is read here: this thread made the last decryption and nothing else runs meanwhile.
+TEST(SecureString, AKeptBlockHoldsNoPlainByteOnceReleased) {
+    const std::string texts[] = {"short secret 0123456789", std::string(4000, 'S') + "long secret"};
+    const std::function<void(std::unique_ptr<UnsecureString>&)> releases[] = {
+        [](std::unique_ptr<UnsecureString>& holder) { holder->clear(); },
+        [](std::unique_ptr<UnsecureString>& holder) { holder.reset(); },
+        [](std::unique_ptr<UnsecureString>& holder) { UnsecureString target(std::move(*holder)); },
+        [](std::unique_ptr<UnsecureString>& holder) {
+            UnsecureString target;
+            target = std::move(*holder);
+        },
+        [](std::unique_ptr<UnsecureString>& holder) { SecureString("other").decrypt(*holder); },
+    };
+    for (std::string const& text : texts) {
+        const SecureString secure(text);
+        for (size_t i = 0; i < sizeof releases / sizeof releases[0]; ++i) {
+            auto holder = std::make_unique<UnsecureString>();
+            secure.decrypt(*holder);
+            ASSERT_EQ(text, holder->c_str());
+            const char* block = holder->c_str();
+            releases[i](holder);
+            const char* end = block + text.size() + 1;
+            EXPECT_EQ(end, std::search(block, end, text.begin(), text.begin() + 8))
+                << "release " << i << " of a text of " << text.size() << " bytes";
+        }
+    }
 }
 
 // ---- Key and cipher ----

@@ -176,16 +176,16 @@ void PrintTo(Launcher const& launcher, std::ostream* out) { *out << launcher.nam
 
 std::string launcherName(testing::TestParamInfo<Launcher> const& launcher) { return launcher.param.name; }
 
-// The framework's primitives are compiled into the library for its own use. A caller of the
-// launcher reaches only what it must call on the thread it owns: join and the destructor.
-TEST(LibraryExports, OfTheThreadPrimitivesOnlyJoinAndTheThreadsDestructor) {
+// The framework's primitives are compiled into the library for its own use. Of them a client
+// reaches what the installed header declares: the thread's public members, which it calls on
+// the thread it owns or on one it makes itself.
+TEST(LibraryExports, OfTheThreadPrimitivesOnlyTheThreadsPublicMembers) {
     HMODULE library = GetModuleHandleW(L"OrvaniUtils.dll");
     ASSERT_NE(nullptr, library);
-    const char* const exported[] = {"_ZN3dmq6Thread4joinEv", "_ZN3dmq6ThreadD1Ev"};
+    const char* const exported[] = {"_ZN3dmq6Thread4joinEv", "_ZN3dmq6ThreadD1Ev", "_ZN3dmq6ThreadC1Ev",
+                                    "_ZN3dmq6Thread5startEPNS_8RunnableE"};
     for (const char* name : exported) EXPECT_NE(nullptr, GetProcAddress(library, name)) << name;
     const char* const internal[] = {
-        "_ZN3dmq6ThreadC1Ev",
-        "_ZN3dmq6Thread5startEPNS_8RunnableE",
         "_ZN3dmq5MutexC1Ev",
         "_ZN3dmq5Mutex4lockEv",
         "_ZN3dmq5Mutex6unlockEv",

@@ -66,7 +66,9 @@ Json jsonAnswer(Words const& words, testsupport::ChildRun const& run) {
         ADD_FAILURE() << describe(words) << ": not JSON: " << run.output;
         return Json();
     }
-    bool shaped = answer.is_object() && answer.size() == 5 && answer["command"].is_string() &&
+    // The command is null when the words name none (the tool's own --help, --version).
+    bool shaped = answer.is_object() && answer.size() == 5 &&
+                  (answer["command"].is_string() || answer["command"].is_null()) &&
                   answer["exitCode"].is_number_integer() && answer["output"].is_array() &&
                   answer["fields"].is_object() && answer["errors"].is_array();
     if (!shaped) {
@@ -93,7 +95,6 @@ std::set<std::string> listedCommands() {
     std::string line;
     bool inList = false;
     while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line == "Subcommands:") {
             inList = true;
         } else if (inList && line.size() > 2 && line.compare(0, 2, "  ") == 0) {
@@ -154,7 +155,7 @@ TEST(ToolHelp, EveryCommandsUsageNamesItsArguments) {
             Words words = {utf16(usage.first), help};
             testsupport::ChildRun run = runTool(words);
             EXPECT_EQ(0u, run.exitCode) << describe(words);
-            std::string line = "Usage: orvani-tool " + usage.first + " [OPTIONS]" + usage.second + "\r\n";
+            std::string line = "Usage: orvani-tool " + usage.first + " [OPTIONS]" + usage.second + "\n";
             EXPECT_NE(std::string::npos, run.output.find(line)) << describe(words) << "\n" << run.output;
             EXPECT_EQ("", run.errors) << describe(words);
         }
@@ -390,10 +391,10 @@ TEST(ToolJson, EveryCommandAnswersOneObjectWithItsNamedResults) {
          answers("canonical", "http://example.com/a/c d")},
         {{L"canonize-url", L"http://h/" + std::wstring(3000, L'a')}, 1, fieldsAre(Json::object())},
         {{L"check-email", L"someone@example.com"}, 0, checked(true)},
-        {{L"check-email", L"someone@example"}, 0, checked(false)},
+        {{L"check-email", L"someone@example"}, 1, checked(false)},
         {{L"check-jid", L"john@example.com"}, 0, checked(true)},
         {{L"check-phone", L"+1 (555) 0100"}, 0, checked(true)},
-        {{L"check-phone", L"call me"}, 0, checked(false)},
+        {{L"check-phone", L"call me"}, 1, checked(false)},
         {{L"check-sip", L"sip:alice@example.com"}, 0, checked(true)},
         {{L"check-sip-dtmf", L"alice@example.com,,123#"}, 0, checked(true)},
         {{L"classify", L"photo.JPG", L"a.PS1"},
@@ -568,7 +569,8 @@ TEST(ToolJson, EveryCommandAnswersOneObjectWithItsNamedResults) {
         if (c.exitCode >= 0) {
             EXPECT_EQ(c.exitCode, answer["exitCode"]);
         }
-        if (answer["exitCode"] != 0) {
+        // A check's "invalid" is its answer, not an error.
+        if (answer["exitCode"] != 0 && !answer["fields"].contains("valid")) {
             EXPECT_FALSE(answer["errors"].empty());
         }
         if (c.check) c.check(answer["fields"], answer);
@@ -607,7 +609,7 @@ TEST(ToolJson, TextAndJsonAgreeOnHostileText) {
         Json answer = jsonAnswer(json, runTool(json));
         ASSERT_FALSE(answer.is_null()) << describe(words).substr(0, 80);
         ASSERT_EQ(1u, answer["output"].size());
-        EXPECT_EQ(answer["output"][0].get<std::string>() + "\r\n", text.output)
+        EXPECT_EQ(answer["output"][0].get<std::string>() + "\n", text.output)
             << describe(words).substr(0, 80);
         // Valid UTF-8 both ways: the JSON parser took it, and the text converts back unchanged.
         EXPECT_EQ(text.output, utf8(utf16(text.output)));
@@ -647,6 +649,163 @@ TEST(ToolJson, RegistersAndUnregistersAScheme) {
     ASSERT_FALSE(refused.is_null());
     EXPECT_EQ(1, refused["exitCode"]);
     EXPECT_EQ(Json::object(), refused["fields"]);
+}
+
+// ---- In shell scripts ----
+
+// Lines end in LF alone: x=$(orvani-tool escape-jid ...) holds the answer and nothing more.
+TEST(ToolScripts, LinesEndInLfAlone) {
+    testsupport::ChildRun answer = runTool({L"escape-jid", L"a b@example.com"});
+    EXPECT_EQ(0u, answer.exitCode);
+    EXPECT_EQ("a\\20b@example.com\n", answer.output);
+    const Words others[] = {
+        {L"--help"}, {L"locale", L"1033"}, {L"no-such-command"}, {L"--json", L"mask", L"x"}};
+    for (Words const& words : others) {
+        testsupport::ChildRun run = runTool(words);
+        EXPECT_NE("", run.output + run.errors) << describe(words);
+        EXPECT_EQ(std::string::npos, (run.output + run.errors).find('\r')) << describe(words);
+    }
+}
+
+// Numbers are decimal, or hexadecimal after 0x: a leading 0 is no octal prefix. A word that is
+// no number is called so, one out of range gets the range.
+TEST(ToolScripts, NumbersAreDecimalOrHexadecimal) {
+    const std::pair<const wchar_t*, int> read[] = {{L"010", 10},    {L"0x0A", 10}, {L"0X1f", 31},
+                                                   {L"2057", 2057}, {L"00", 0},    {L"0xFFFF", 0xFFFF}};
+    for (auto const& c : read) {
+        Json answer = runJson({L"locale", c.first});
+        EXPECT_EQ(c.second, answer["fields"]["langId"]) << utf8(c.first);
+    }
+    const std::pair<const wchar_t*, const char*> refused[] = {
+        {L"abc", "abc is not a number"},
+        {L"0x", "0x is not a number"},
+        {L"0b11", "0b11 is not a number"},
+        {L"+5", "+5 is not a number"},
+        {L"65536", "65536 is not in [0 - 65535]"},
+        {L"99999999999999999999999", "99999999999999999999999 is not in [0 - 65535]"},
+        {L"0x10000000000000000", "0x10000000000000000 is not in [0 - 65535]"},
+    };
+    for (auto const& c : refused) {
+        testsupport::ChildRun run = runTool({L"locale", c.first});
+        EXPECT_EQ(2u, run.exitCode) << utf8(c.first);
+        EXPECT_NE(std::string::npos, run.errors.find(std::string("langid: ") + c.second)) << run.errors;
+    }
+}
+
+// A check answers with its exit code too, as its help says: if orvani-tool check-email ...
+TEST(ToolScripts, ChecksAnswerWithTheirExitCode) {
+    testsupport::ChildRun valid = runTool({L"check-email", L"someone@example.com"});
+    EXPECT_EQ(0u, valid.exitCode);
+    EXPECT_EQ("valid\n", valid.output);
+    testsupport::ChildRun invalid = runTool({L"check-email", L"a@b"});
+    EXPECT_EQ(1u, invalid.exitCode);
+    EXPECT_EQ("invalid\n", invalid.output);
+    EXPECT_EQ("", invalid.errors);
+    for (const wchar_t* check :
+         {L"check-email", L"check-jid", L"check-phone", L"check-sip", L"check-sip-dtmf"}) {
+        testsupport::ChildRun help = runTool({check, L"--help"});
+        EXPECT_NE(std::string::npos, help.output.find("1 when invalid")) << help.output;
+    }
+}
+
+// A key that is not there is a failure that says so, not an empty tree.
+TEST(ToolScripts, DumpingAKeyThatIsNotThereFails) {
+    OwnKey key;
+    Words words = {L"dump-registry", key.path() + L"\\no such key"};
+    testsupport::ChildRun run = runTool(words);
+    EXPECT_EQ(1u, run.exitCode);
+    EXPECT_EQ("", run.output);
+    EXPECT_NE(std::string::npos, run.errors.find("no such key: HKEY_CURRENT_USER\\" + utf8(words[1])))
+        << run.errors;
+}
+
+// migrate-config says which of its cases kept it from migrating, and names the folder.
+TEST(ToolScripts, MigrateConfigSaysWhyNothingWasMigrated) {
+    testsupport::TempDir current, noOldStore, noSetting;
+    testsupport::writeFile(current.file(L"orvaniLocalConfig.xml"), "<Orvani/>\n");
+    testsupport::writeFile(current.file(L"userData.properties"), "ServerAddress : a.example.test\n");
+    testsupport::writeFile(noSetting.file(L"userData.properties"), "# only a comment\n\n");
+    const std::pair<std::wstring, std::string> cases[] = {
+        {current.path(), "nothing to migrate: " + current.pathUtf8() +
+                             " already holds the current store orvaniLocalConfig.xml"},
+        {noOldStore.path(), "nothing to migrate: " + noOldStore.pathUtf8() +
+                                " holds neither userData.properties nor configData.properties"},
+        {noSetting.path(),
+         "nothing to migrate: the old store in " + noSetting.pathUtf8() + " holds no setting"},
+        {noOldStore.file(L"missing"), "no such folder: " + utf8(noOldStore.file(L"missing"))},
+        {current.file(L"orvaniLocalConfig.xml"),
+         "no such folder: " + utf8(current.file(L"orvaniLocalConfig.xml"))},
+    };
+    for (auto const& c : cases) {
+        Words words = {L"migrate-config", c.first};
+        testsupport::ChildRun run = runTool(words);
+        EXPECT_EQ(1u, run.exitCode) << describe(words);
+        EXPECT_EQ("", run.output) << describe(words);
+        EXPECT_EQ(0u, run.errors.find(c.second)) << describe(words) << "\n" << run.errors;
+    }
+    EXPECT_FALSE(testsupport::fileExists(noSetting.file(L"orvaniLocalConfig.xml")));
+}
+
+// --json answers help and the version as one object too; --version is the library's version
+// from its DLL's version resource, which system-info shows as well.
+TEST(ToolScripts, HelpAndVersionAnswerJsonToo) {
+    for (Words const& words : {Words{L"--json", L"--help"}, Words{L"--help", L"--json"}}) {
+        Json answer = jsonAnswer(words, runTool(words));
+        ASSERT_FALSE(answer.is_null());
+        EXPECT_EQ(0, answer["exitCode"]);
+        EXPECT_TRUE(answer["command"].is_null()) << answer;
+        EXPECT_NE(std::string::npos, answer["output"].dump().find("Usage: orvani-tool [OPTIONS]")) << answer;
+        EXPECT_NE(std::string::npos, answer["output"].dump().find("check-email")) << answer;
+    }
+    Words commandHelp = {L"--json", L"check-email", L"--help"};
+    Json answer = jsonAnswer(commandHelp, runTool(commandHelp));
+    EXPECT_EQ("check-email", answer["command"]);
+    EXPECT_NE(std::string::npos,
+              answer["output"].dump().find("Usage: orvani-tool check-email [OPTIONS] text"))
+        << answer;
+
+    testsupport::ChildRun version = runTool({L"--version"});
+    EXPECT_EQ(0u, version.exitCode);
+    EXPECT_EQ(std::string(ORVANI_FILE_VERSION_TEXT) + "\n", version.output);
+    Json versionAnswer = runJson({L"--version"});
+    EXPECT_EQ(Json({{"version", ORVANI_FILE_VERSION_TEXT}}), versionAnswer["fields"]);
+    EXPECT_EQ(ORVANI_FILE_VERSION_TEXT, runJson({L"system-info"})["fields"]["version"]);
+}
+
+// A path is the exact UTF-16 text the tool was given, and so is a command line it runs. A lone
+// surrogate, which the parser can only see as U+FFFD, is wrong usage: the folder, key or
+// program of the U+FFFD name is another one.
+TEST(ToolScripts, APathWithALoneSurrogateIsRefusedNotReplaced) {
+    testsupport::TempDir parent;
+    const std::wstring replaced = parent.file(L"config\xFFFD");
+    ASSERT_TRUE(CreateDirectoryW(replaced.c_str(), nullptr));
+    testsupport::writeFile(replaced + L"\\userData.properties", "ServerAddress : a.example.test\n");
+    OwnKey key;
+    orvaniutils::win::RegKey replacedKey;
+    ASSERT_EQ(ERROR_SUCCESS,
+              replacedKey.create(HKEY_CURRENT_USER, (key.path() + L"\\key\xFFFD").c_str(), KEY_ALL_ACCESS));
+
+    const std::pair<Words, const char*> cases[] = {
+        {{L"migrate-config", parent.file(L"config\xD800")}, "folder: "},
+        {{L"migrate-config", parent.file(L"config\xDC00")}, "folder: "},
+        {{L"dump-registry", key.path() + L"\\key\xD800"}, "key-path: "},
+        {{L"process-ids", L"orvani-tool\xD800.exe"}, "name: "},
+        {{L"device-cmd", L"device_cmd_child\xD800.exe print 41"}, "command-line: "},
+    };
+    for (auto const& c : cases) {
+        testsupport::ChildRun run = runTool(c.first);
+        EXPECT_EQ(2u, run.exitCode) << describe(c.first);
+        EXPECT_EQ("", run.output) << describe(c.first);
+        EXPECT_NE(std::string::npos, run.errors.find(std::string(c.second) + "holds a lone surrogate"))
+            << run.errors;
+        Json answer = runJson(c.first);
+        EXPECT_EQ(2, answer["exitCode"]);
+        EXPECT_FALSE(answer["errors"].empty());
+    }
+    EXPECT_FALSE(testsupport::fileExists(replaced + L"\\orvaniLocalConfig.xml"));
+    // The U+FFFD names themselves are exact and work.
+    EXPECT_EQ(0, runJson({L"dump-registry", key.path() + L"\\key\xFFFD"})["exitCode"]);
+    EXPECT_EQ(0, runJson({L"migrate-config", replaced})["exitCode"]);
 }
 
 }  // namespace

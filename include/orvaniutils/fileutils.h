@@ -71,16 +71,19 @@ public:
 
     // ---- The client's bases: <Windows folder>\<company>\Vuvezoz Eviveviruvirod\<identifier>\DMQ\,
     // recomputed on every call from the cached Windows folders and the current settable values.
+    // Each throws std::exception as getUserRoamingDir and getUserLocalAppDir do.
     static std::string getRoamingBaseDirectory();
     static std::string getLocalAppBaseDirectory();
 
-    // ---- Folders under the roaming base (ending in "\").
+    // ---- Folders under the roaming base (ending in "\"). Each throws std::exception when
+    // getUserRoamingDir does.
     static std::string getConfigDirectory();
     static std::string getUserDataConfigDirectory();  // the same as getConfigDirectory
     static std::string getCredentialsDirectory();
     static std::string getCustomEmoticonsDirectory();
 
-    // ---- Folders under the local base ("\" at the end unless noted).
+    // ---- Folders under the local base ("\" at the end unless noted). Each throws
+    // std::exception when getUserLocalAppDir does, getHistoryFileName too.
     static std::string getLogDirectory();
     static std::string getCertificatesDirectory();
     static std::string getDiagnosticsDirectory();
@@ -101,7 +104,8 @@ public:
     // Under the core-utility service's installation directory.
     static std::string getAvatarDirectory();
     static std::string getSpellCheckDictionaryDirectory();
-    // Under the local base, joined with the core-utility service's separator.
+    // Under the local base, joined with the core-utility service's separator; each throws
+    // std::exception when getUserLocalAppDir does.
     static std::string getSpellCheckCustomDictionaryDirectory();
     static std::string getSpellCheckUserDictionaryDirectory();
 

@@ -35,6 +35,17 @@ private:
     Function function_;
 };
 
+// The dispatcher is a window of the UI thread: what it is handed runs only while that thread
+// pumps its messages, as a UI thread does anyway. The smallest loop that does:
+//
+//     MSG message;
+//     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+//         TranslateMessage(&message);
+//         DispatchMessageW(&message);
+//     }
+//
+// A UI thread that blocks (waits, sleeps, a long computation) runs nothing it was handed until
+// it pumps again.
 // Every request wraps a copy of the caller's function. An empty function is refused with a
 // warning: nothing is queued and nothing runs. An exception that leaves a function is not
 // caught; it ends the process as on any other UI-thread callback.

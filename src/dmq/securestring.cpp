@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -84,11 +85,7 @@ struct CipherContextDeleter {
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, CipherContextDeleter>;
 
 // Null when OpenSSL cannot make one; the operation then fails like any other cipher step.
-CipherContext newCipherContext() {
-    CipherContext context(EVP_CIPHER_CTX_new());
-    if (context && EVP_CIPHER_CTX_reset(context.get()) != 1) context.reset();
-    return context;
-}
+CipherContext newCipherContext() { return CipherContext(EVP_CIPHER_CTX_new()); }
 
 // Fills data's IV and cipher text; false leaves data empty with neither.
 bool encrypt(std::string const& text, SecureStringData& data) {
@@ -114,6 +111,60 @@ bool encrypt(std::string const& text, SecureStringData& data) {
 
 }  // namespace
 
+// The heap blocks of decryptions: a header with the block's room, then the bytes. One wiped
+// block of a released holder is kept for the next decryption of its kind, one for short texts
+// and one for long: the heap's allocation and release were a fifth of a short text's decryption
+// and a third of what the holder added to a 4 KiB one.
+namespace {
+namespace plainblocks {
+
+constexpr std::size_t kHeader = 16;  // the bytes keep the heap's 16-byte alignment
+// Every short text gets this room, so that any short block serves any short text.
+constexpr std::size_t kShortRoom = 64;
+constexpr std::size_t kLargestKept = 64 * 1024;
+
+std::atomic<unsigned char*> spareShort{nullptr};
+std::atomic<unsigned char*> spareLong{nullptr};
+
+std::atomic<unsigned char*>& spareFor(std::size_t room) noexcept {
+    return room <= kShortRoom ? spareShort : spareLong;
+}
+
+std::size_t& roomOf(unsigned char* block) noexcept { return *reinterpret_cast<std::size_t*>(block); }
+
+// Room for at least `room` bytes; what it holds is not secret (released blocks were wiped).
+unsigned char* take(std::size_t room) {
+    if (room <= kShortRoom) room = kShortRoom;
+    unsigned char* block = spareFor(room).exchange(nullptr, std::memory_order_acquire);
+    if (block && roomOf(block) >= room) return block + kHeader;
+    delete[] block;
+    block = new unsigned char[kHeader + room];
+    roomOf(block) = room;
+    return block + kHeader;
+}
+
+// Takes back the bytes of take(), whose secret bytes the caller has wiped.
+void give(unsigned char* bytes) noexcept {
+    unsigned char* block = bytes - kHeader;
+    unsigned char* none = nullptr;
+    const std::size_t room = roomOf(block);
+    if (room <= kLargestKept && spareFor(room).compare_exchange_strong(none, block, std::memory_order_release,
+                                                                       std::memory_order_relaxed))
+        return;
+    delete[] block;
+}
+
+// The kept blocks go back to the heap when the library is unloaded.
+struct SpareRelease {
+    ~SpareRelease() {
+        delete[] spareShort.exchange(nullptr);
+        delete[] spareLong.exchange(nullptr);
+    }
+} const spareRelease;
+
+}  // namespace plainblocks
+}  // namespace
+
 UnsecureString::~UnsecureString() { clear(); }
 
 UnsecureString::UnsecureString(UnsecureString&& other) noexcept
@@ -136,7 +187,7 @@ UnsecureString& UnsecureString::operator=(UnsecureString&& other) noexcept {
 void UnsecureString::clear() noexcept {
     if (bytes_) {
         wipeMemory(bytes_, length_ + 1);
-        delete[] reinterpret_cast<unsigned char*>(bytes_);
+        plainblocks::give(reinterpret_cast<unsigned char*>(bytes_));
     }
     bytes_ = nullptr;
     length_ = 0;
@@ -163,30 +214,48 @@ SecureString::SecureString(std::string const& text) {
 
 bool SecureString::isEmpty() const noexcept { return !data_ || data_->empty; }
 
-void SecureString::decrypt(UnsecureString& holder) const {
-    holder.clear();
-    if (!data_ || data_->cipherText.size() == 0) return;
+namespace {
+
+// Decrypts data into room bytes at plain: the plain text's length, its NUL after it and the rest
+// of the room wiped; 0, with the whole room wiped, when a cipher step fails or the text is empty.
+std::size_t decryptInto(SecureStringData const& data, unsigned char* plain, std::size_t room) {
     SecureStringKey key;
     CipherContext context = newCipherContext();
-    if (!context) return;
-    // Padded decryption may write up to one block more than it is given before the final
-    // step takes the padding off again. The holder takes this very buffer, so the plain text
-    // is never copied.
-    WipedBuffer plain(data_->cipherText.size() + kBlockLength);
     int updateLength = 0;
     int finalLength = 0;
     bool decrypted =
-        EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.bytes(), data_->iv.data()) == 1 &&
-        EVP_DecryptUpdate(context.get(), plain.data(), &updateLength, data_->cipherText.data(),
-                          static_cast<int>(data_->cipherText.size())) == 1 &&
-        EVP_DecryptFinal_ex(context.get(), plain.data() + updateLength, &finalLength) == 1;
-    if (!decrypted) return;
-    std::size_t length = static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength);
-    if (length == 0) return;
-    plain.data()[length] = 0;
-    // The holder wipes its length and the NUL; the rest of the buffer goes blank now.
-    wipeMemory(plain.data() + length + 1, plain.size() - length - 1);
-    holder.adopt(reinterpret_cast<char*>(plain.release()), length);
+        context &&
+        EVP_DecryptInit_ex(context.get(), EVP_aes_256_cbc(), nullptr, key.bytes(), data.iv.data()) == 1 &&
+        EVP_DecryptUpdate(context.get(), plain, &updateLength, data.cipherText.data(),
+                          static_cast<int>(data.cipherText.size())) == 1 &&
+        EVP_DecryptFinal_ex(context.get(), plain + updateLength, &finalLength) == 1;
+    std::size_t length =
+        decrypted ? static_cast<std::size_t>(updateLength) + static_cast<std::size_t>(finalLength) : 0;
+    if (length == 0) {
+        wipeMemory(plain, room);
+        return 0;
+    }
+    plain[length] = 0;
+    // The holder wipes its length and the NUL; the rest of the room goes blank now.
+    wipeMemory(plain + length + 1, room - length - 1);
+    return length;
+}
+
+}  // namespace
+
+void SecureString::decrypt(UnsecureString& holder) const {
+    holder.clear();
+    if (!data_ || data_->cipherText.size() == 0) return;
+    // Padded decryption may write up to one block more than it is given before the final
+    // step takes the padding off again. The holder keeps the very bytes decrypted into, so
+    // the plain text is never copied.
+    std::size_t room = data_->cipherText.size() + kBlockLength;
+    unsigned char* plain = plainblocks::take(room);
+    std::size_t length = decryptInto(*data_, plain, room);
+    if (length != 0)
+        holder.adopt(reinterpret_cast<char*>(plain), length);
+    else
+        plainblocks::give(plain);
 }
 
 }  // namespace dmq

@@ -13,6 +13,14 @@ foreach(source IN LISTS example_sources)
             -P ${PROJECT_SOURCE_DIR}/cmake/CompareOutput.cmake
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
 endforeach()
+# The dispatcher's window is process-wide.
+set_tests_properties(examples.ui_thread PROPERTIES RESOURCE_LOCK dispatcher_window)
+# The README's shell script of orvani-tool calls, run as the README says (inside the suite's
+# Wine set-up).
+add_test(NAME examples.tool_in_a_script
+  COMMAND ${CMAKE_COMMAND} "-DRUN=sh|${PROJECT_SOURCE_DIR}/examples/tool_in_a_script.sh|$<TARGET_FILE_DIR:orvani-tool>"
+          -DEXPECTED=${PROJECT_SOURCE_DIR}/examples/tool_in_a_script.expected
+          -P ${PROJECT_SOURCE_DIR}/cmake/CompareOutput.cmake)
 add_test(NAME examples.readme_quotes
   COMMAND ${CMAKE_COMMAND} -DREADME=${PROJECT_SOURCE_DIR}/README.md -DROOT=${PROJECT_SOURCE_DIR}
           -P ${PROJECT_SOURCE_DIR}/cmake/ReadmeQuotes.cmake)

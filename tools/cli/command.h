@@ -15,11 +15,12 @@
 // positional, even one that starts with '-': a command line handed on carries options of
 // the client's. The returned function runs once the parser has filled what the definition
 // bound, prints the answer and returns the process's exit code: 0 success, 1 the operation
-// failed, 2 wrong usage. Errors go to standard error.
+// failed (a check's "invalid" too), 2 wrong usage. Errors go to standard error.
 //
 // With --json the tool prints one JSON object instead: the command, its exit code, its output
-// lines, its named fields and its errors. Lines are for people and fields for scripts, so a
-// command gives both. Everything the tool writes is UTF-8: bytes that are not become U+FFFD.
+// lines, its named fields and its errors; wrong usage and --help answer so too. Lines are for
+// people and fields for scripts, so a command gives both. Everything the tool writes is UTF-8
+// (bytes that are not become U+FFFD) with LF line ends, so that $(...) in a shell holds no CR.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -36,7 +37,7 @@ using Run = std::function<int()>;
 
 struct Command {
     const char* name;
-    const char* help;
+    std::string help;
     std::function<Run(CLI::App& command)> define;
 };
 
@@ -53,19 +54,38 @@ public:
 // A required text positional of the command; the parser fills it.
 std::shared_ptr<std::string> addText(CLI::App& command, std::string const& name, std::string const& help);
 
-// A number positional checked against [minimum, maximum]; required unless it has a default.
+// A required path positional: exactly the UTF-16 text the tool was given. A word the parser
+// could only see with U+FFFD in place of a lone surrogate is wrong usage, since a file of the
+// U+FFFD name may well exist and be another one.
+std::shared_ptr<std::wstring> addPath(CLI::App& command, std::string const& name, std::string const& help);
+// A required text positional that names a program or a file in a UTF-8 text (a command line
+// to run), refused alike when it holds a lone surrogate.
+std::shared_ptr<std::string> addExactText(CLI::App& command, std::string const& name,
+                                          std::string const& help);
+
+// A number positional: decimal, or hexadecimal after 0x (a leading 0 is not octal), checked
+// against [minimum, maximum], which are never negative. Required unless it has a default.
+CLI::Option* addCount(CLI::App& command, std::string const& name, std::string const& help,
+                      unsigned long long minimum, unsigned long long maximum,
+                      std::function<void(unsigned long long)> store);
 template <class Number>
 std::shared_ptr<Number> addNumber(CLI::App& command, std::string const& name, std::string const& help,
                                   Number minimum, Number maximum) {
     auto value = std::make_shared<Number>();
-    command.add_option(name, *value, help)->required()->check(CLI::Range(minimum, maximum));
+    addCount(command, name, help, static_cast<unsigned long long>(minimum),
+             static_cast<unsigned long long>(maximum),
+             [value](unsigned long long read) { *value = static_cast<Number>(read); })
+        ->required();
     return value;
 }
 template <class Number>
 std::shared_ptr<Number> addNumber(CLI::App& command, std::string const& name, std::string const& help,
                                   Number minimum, Number maximum, Number byDefault) {
     auto value = std::make_shared<Number>(byDefault);
-    command.add_option(name, *value, help)->capture_default_str()->check(CLI::Range(minimum, maximum));
+    addCount(command, name, help, static_cast<unsigned long long>(minimum),
+             static_cast<unsigned long long>(maximum),
+             [value](unsigned long long read) { *value = static_cast<Number>(read); })
+        ->default_str(std::to_string(byDefault));
     return value;
 }
 
@@ -76,5 +96,8 @@ void printError(std::string const& line);
 void field(std::string const& name, Json value);
 // A named result that is the whole of a line too.
 void printField(std::string const& name, std::string const& value);
+
+// The library's version as its DLL's version resource gives it ("1.2.3.4"), or "unknown".
+std::string libraryVersion();
 
 }  // namespace tool

@@ -7,6 +7,7 @@
 
 #include "command.h"
 #include "orvaniutils/orvaniutils.h"
+#include "win/scopedhandle.h"
 
 namespace {
 
@@ -56,23 +57,55 @@ std::string shownLine(std::string const& line) {
     return line.substr(0, nameEnd) + "\" value=\"" + mask + "\"/>";
 }
 
+bool isFile(std::wstring const& path) {
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Whether a file can be made in the folder: a probe that goes when closed.
+bool canWriteIn(std::wstring const& folder) {
+    orvaniutils::win::UniqueHandle probe(
+        CreateFileW((folder + L"\\orvani-tool-write-probe.tmp").c_str(), GENERIC_WRITE, 0, nullptr,
+                    CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    return probe.isValid();
+}
+
+// Why the library migrated nothing; it answers only false, so the folder is looked at.
+std::string whyNothingMigrated(std::wstring const& folder) {
+    std::string shown = toString(folder);
+    for (const wchar_t* current : {L"orvaniLocalConfig.xml", L"orvaniLocalConfig.dat"})
+        if (isFile(folder + L"\\" + current))
+            return "nothing to migrate: " + shown + " already holds the current store " + toString(current);
+    if (!isFile(folder + L"\\userData.properties") && !isFile(folder + L"\\configData.properties"))
+        return "nothing to migrate: " + shown +
+               " holds neither userData.properties nor configData.properties";
+    if (!canWriteIn(folder)) return "not migrated: the store could not be written in " + shown;
+    return "nothing to migrate: the old store in " + shown +
+           " holds no setting, or a file of it is larger than " +
+           std::to_string(orvaniutils::LegacyLocalFileStoreConverter::kLargestLegacyFile / (1024 * 1024)) +
+           " MiB (the log says which)";
+}
+
 // Migrates the old store of the folder, as the client does with its configuration folder.
 tool::Run migrateConfig(CLI::App& command) {
-    auto folderName = tool::addText(command, "folder",
+    auto folderName = tool::addPath(command, "folder",
                                     "the folder that holds userData.properties or configData.properties");
     return [folderName] {
         wchar_t folder[MAX_PATH];
-        DWORD length = GetFullPathNameW(toWideString(*folderName).c_str(), MAX_PATH, folder, nullptr);
+        DWORD length = GetFullPathNameW(folderName->c_str(), MAX_PATH, folder, nullptr);
         if (length == 0 || length >= MAX_PATH) {
-            tool::printError("not a usable folder: " + *folderName);
+            tool::printError("not a usable folder: " + toString(*folderName));
             return tool::kUsage;
+        }
+        DWORD attributes = GetFileAttributesW(folder);
+        if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            tool::printError("no such folder: " + toString(folder));
+            return tool::kFailure;
         }
         // The core-utility service takes its configuration folder from here.
         SetEnvironmentVariableW(L"ORVANI_CONFIG_DIR", folder);
         if (!orvaniutils::LegacyLocalFileStoreConverter::convertLegacyLocalFileStore()) {
-            tool::printError(
-                "nothing migrated: a current store exists, no old setting was found, or the store "
-                "could not be written");
+            tool::printError(whyNothingMigrated(folder));
             return tool::kFailure;
         }
         std::wstring store = std::wstring(folder) + L"\\orvaniLocalConfig.xml";

@@ -1,12 +1,16 @@
 // orvani-tool: the library's functions on the command line.
 //   orvani-tool [--json] <command> [arguments...]
 //   orvani-tool <command> --help
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +37,13 @@ struct JsonAnswer {
 JsonAnswer& jsonAnswer() {
     static JsonAnswer answer;
     return answer;
+}
+
+// The parser's form of the words whose UTF-16 text has no exact UTF-8 form (a lone surrogate
+// became U+FFFD on the way).
+std::set<std::string>& inexactWords() {
+    static std::set<std::string> words;
+    return words;
 }
 
 constexpr auto kReplaceInvalid = Json::error_handler_t::replace;
@@ -84,6 +95,19 @@ std::vector<std::string> markPositionals(std::vector<std::string> words) {
     return words;
 }
 
+// --json anywhere among the tool's own words: before the command's positionals begin.
+bool asksForJson(std::vector<std::string> const& markedWords) {
+    auto positionals = std::find(markedWords.begin(), markedWords.end(), "--");
+    return std::find(markedWords.begin(), positionals, "--json") != positionals;
+}
+
+std::vector<std::string> linesOf(std::string const& text) {
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) lines.push_back(line);
+    return lines;
+}
+
 CLI::App* chosenCommand(CLI::App& app) {
     std::vector<CLI::App*> chosen = app.get_subcommands();
     return chosen.empty() ? nullptr : chosen.front();
@@ -95,7 +119,8 @@ int runTool(std::vector<std::string> words) {
     app.require_subcommand(1);
     // --json after the command's name is the tool's option too.
     app.fallthrough();
-    CLI::Option* jsonOption = app.add_flag("--json", "print the answer as one JSON object");
+    app.add_flag("--json", "print the answer as one JSON object");
+    app.set_version_flag("--version", libraryVersion, "print the library's version and exit");
 
     std::vector<std::pair<CLI::App*, Run>> runs;
     for (Command const& command : registry()) {
@@ -106,23 +131,32 @@ int runTool(std::vector<std::string> words) {
     size_t name = commandPosition(words);
     std::string unknown = name < words.size() && !isCommand(words[name]) ? words[name] : std::string();
     words = markPositionals(std::move(words));
+    jsonAnswer().enabled = asksForJson(words);
     std::vector<char*> parserArguments;
     for (std::string& word : words) parserArguments.push_back(&word[0]);
 
     try {
         app.parse(static_cast<int>(parserArguments.size()), parserArguments.data());
     } catch (CLI::ParseError const& error) {
-        // A request for help comes as an "error" too.
-        if (error.get_exit_code() == 0) return app.exit(error);
-        jsonAnswer().enabled = jsonOption->count() > 0;
         CLI::App* command = chosenCommand(app);
+        Json commandName = command ? Json(command->get_name()) : Json();
+        // A request for help or for the version comes as an "error" too.
+        if (error.get_exit_code() == 0) {
+            if (!jsonAnswer().enabled) return app.exit(error);
+            if (error.get_name() == "CallForVersion")
+                printField("version", libraryVersion());
+            else
+                for (std::string const& line : linesOf(app.help())) print(line);
+            printJson(commandName, kSuccess);
+            return kSuccess;
+        }
         // The parser would call a word that names no command a stray argument; say what it is.
         if (!unknown.empty())
             printError("unknown command: " + unknown + " (orvani-tool --help lists them)");
         else
             printError(std::string(error.what()) + " (orvani-tool " +
                        (command ? command->get_name() + " " : std::string()) + "--help shows the usage)");
-        if (jsonAnswer().enabled) printJson(command ? Json(command->get_name()) : Json(), kUsage);
+        if (jsonAnswer().enabled) printJson(commandName, kUsage);
         return kUsage;
     }
 
@@ -130,7 +164,6 @@ int runTool(std::vector<std::string> words) {
     auto chosen =
         std::find_if(runs.begin(), runs.end(), [&](auto const& run) { return run.first == command; });
     if (chosen == runs.end()) return kUsage;
-    jsonAnswer().enabled = jsonOption->count() > 0;
     int exitCode = kFailure;
     try {
         exitCode = chosen->second();
@@ -154,6 +187,92 @@ std::shared_ptr<std::string> addText(CLI::App& command, std::string const& name,
     auto text = std::make_shared<std::string>();
     command.add_option(name, *text, help)->required();
     return text;
+}
+
+namespace {
+
+// Refuses a word the parser saw with U+FFFD for a lone surrogate.
+CLI::Validator exactOnly() {
+    return CLI::Validator(
+        [](std::string& word) {
+            return inexactWords().count(word)
+                       ? std::string(
+                             "holds a lone surrogate (shown as U+FFFD), which the tool cannot pass "
+                             "on exactly")
+                       : std::string();
+        },
+        "");
+}
+
+}  // namespace
+
+std::shared_ptr<std::wstring> addPath(CLI::App& command, std::string const& name, std::string const& help) {
+    auto path = std::make_shared<std::wstring>();
+    command
+        .add_option_function<std::string>(
+            name, [path](std::string const& word) { *path = orvaniutils::win::utf8ToUtf16(word); }, help)
+        ->required()
+        ->check(exactOnly());
+    return path;
+}
+
+std::shared_ptr<std::string> addExactText(CLI::App& command, std::string const& name,
+                                          std::string const& help) {
+    auto text = std::make_shared<std::string>();
+    command.add_option(name, *text, help)->required()->check(exactOnly());
+    return text;
+}
+
+namespace {
+
+// Decimal, or hexadecimal after 0x: the error text, empty when the word is such a number in
+// [minimum, maximum].
+std::string readCount(std::string const& word, unsigned long long minimum, unsigned long long maximum,
+                      unsigned long long& value) {
+    bool hexadecimal = word.size() > 2 && word[0] == '0' && (word[1] == 'x' || word[1] == 'X');
+    std::string digits = hexadecimal ? word.substr(2) : word;
+    const std::string allowed = hexadecimal ? "0123456789abcdefABCDEF" : "0123456789";
+    if (digits.empty() || digits.find_first_not_of(allowed) != std::string::npos)
+        return word + " is not a number (decimal, or hexadecimal after 0x)";
+    const unsigned long long base = hexadecimal ? 16 : 10;
+    value = 0;
+    bool inRange = true;
+    for (char digit : digits) {
+        unsigned long long digitValue =
+            static_cast<unsigned long long>(digit <= '9' ? digit - '0' : (digit | 0x20) - 'a' + 10);
+        // Stops before the value could pass the maximum, however many digits follow.
+        if (digitValue > maximum || value > (maximum - digitValue) / base) {
+            inRange = false;
+            break;
+        }
+        value = value * base + digitValue;
+    }
+    if (!inRange || value < minimum)
+        return word + " is not in [" + std::to_string(minimum) + " - " + std::to_string(maximum) + "]";
+    return std::string();
+}
+
+}  // namespace
+
+CLI::Option* addCount(CLI::App& command, std::string const& name, std::string const& help,
+                      unsigned long long minimum, unsigned long long maximum,
+                      std::function<void(unsigned long long)> store) {
+    CLI::Validator range(
+        [minimum, maximum](std::string& word) {
+            unsigned long long ignored = 0;
+            return readCount(word, minimum, maximum, ignored);
+        },
+        "NUMBER in [" + std::to_string(minimum) + " - " + std::to_string(maximum) + "]");
+    return command
+        .add_option_function<std::string>(
+            name,
+            [minimum, maximum, store](std::string const& word) {
+                unsigned long long value = 0;
+                readCount(word, minimum, maximum, value);
+                store(value);
+            },
+            help)
+        ->check(range);
 }
 
 void print(std::string const& line) {
@@ -180,8 +299,16 @@ void printField(std::string const& name, std::string const& value) {
 
 int wmain(int argc, wchar_t** argv) {
     SetConsoleOutputCP(CP_UTF8);
-    // The parser reads UTF-8. A lone surrogate in the command line becomes U+FFFD on the way.
+    // LF line ends: a shell's $(...) strips LF only, and a CR left in a variable fails comparisons.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    // The parser reads UTF-8. A lone surrogate in the command line becomes U+FFFD on the way,
+    // which texts may take as it is and paths may not (addPath).
     std::vector<std::string> words;
-    for (int i = 0; i < argc; ++i) words.push_back(orvaniutils::win::utf16ToUtf8(argv[i]));
+    for (int i = 0; i < argc; ++i) {
+        std::wstring word = argv[i];
+        words.push_back(orvaniutils::win::utf16ToUtf8(word));
+        if (orvaniutils::win::utf8ToUtf16(words.back()) != word) tool::inexactWords().insert(words.back());
+    }
     return tool::runTool(std::move(words));
 }

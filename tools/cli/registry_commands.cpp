@@ -6,6 +6,7 @@
 
 #include "command.h"
 #include "orvaniutils/orvaniutils.h"
+#include "win/regkey.h"
 
 namespace {
 
@@ -58,9 +59,15 @@ tool::Run unregisterProtocol(CLI::App& command) {
 }
 
 tool::Run dumpRegistry(CLI::App& command) {
-    auto path = tool::addText(command, "key-path", "the key's path under HKEY_CURRENT_USER");
+    auto path = tool::addPath(command, "key-path", "the key's path under HKEY_CURRENT_USER");
     return [path] {
-        std::string tree = toString(RegistryUtils::queryKeyforSubKeysAndValues(toWideString(*path)));
+        // The library answers an empty tree for a key that is not there, as for an empty key.
+        orvaniutils::win::RegKey key;
+        if (key.open(HKEY_CURRENT_USER, path->c_str(), KEY_READ) != ERROR_SUCCESS) {
+            tool::printError("no such key: HKEY_CURRENT_USER\\" + toString(*path));
+            return tool::kFailure;
+        }
+        std::string tree = toString(RegistryUtils::queryKeyforSubKeysAndValues(*path));
         tool::printField("tree", tree);
         return tool::kSuccess;
     };

@@ -8,14 +8,12 @@
 
 #include "command.h"
 #include "orvaniutils/orvaniutils.h"
+#include "windowsversion.h"
 
 namespace {
 
 using orvaniutils::SystemUtils;
 using orvaniutils::toString;
-
-const char* const kVersionNames[] = {"undefined", "Win32s", "NT 4", "95",    "98", "ME",
-                                     "2000",      "XP",     "2003", "Vista", "7",  "8 or later"};
 
 // The library gives memory use as decimal text; a script gets a number, or null when the
 // system did not tell.
@@ -29,11 +27,9 @@ tool::Run systemInfo(CLI::App&) {
     return [] {
         std::wstring workingSet, privateBytes;
         SystemUtils::getMemoryUsage(workingSet, privateBytes);
-        orvaniutils::OrvaniVersion version = SystemUtils::getOrvaniVersion();
-        const char* windows = kVersionNames[SystemUtils::GetOSVersion()];
+        const char* windows = tools::windowsVersionName(SystemUtils::GetOSVersion());
         std::string executable = toString(SystemUtils::getProcessNameByPID(GetCurrentProcessId()));
-        std::string versionText = std::to_string(version.major) + "." + std::to_string(version.minor) + "." +
-                                  std::to_string(version.maintenance) + "." + std::to_string(version.build);
+        std::string versionText = tool::libraryVersion();
         bool testMachine = SystemUtils::isTestMachine();
         bool network = SystemUtils::isNetworkConnectionAvailable();
         unsigned short language = SystemUtils::getLanguageId();
@@ -43,7 +39,7 @@ tool::Run systemInfo(CLI::App&) {
         tool::print("memory: working set " + toString(workingSet) + " KB, private " + toString(privateBytes) +
                     " KB");
         tool::print("executable: " + executable);
-        tool::print("version: " + versionText);
+        tool::print("library version: " + versionText);
         tool::print(std::string("test machine: ") + (testMachine ? "yes" : "no"));
         tool::print(std::string("network: ") + (network ? "available" : "none"));
         tool::print("language: " + std::to_string(language));
@@ -63,7 +59,7 @@ tool::Run systemInfo(CLI::App&) {
 }
 
 tool::Run deviceCommand(CLI::App& command) {
-    auto commandLine = tool::addText(command, "command-line", "the command line to run");
+    auto commandLine = tool::addExactText(command, "command-line", "the command line to run");
     return [commandLine] {
         std::string value;
         int result = SystemUtils::executeDeviceCMD(*commandLine, value);
@@ -79,10 +75,9 @@ tool::Run deviceCommand(CLI::App& command) {
 }
 
 tool::Run processIds(CLI::App& command) {
-    auto name = tool::addText(command, "name", "the executable's file name, for example orvani-tool.exe");
+    auto name = tool::addPath(command, "name", "the executable's file name, for example orvani-tool.exe");
     return [name] {
-        std::vector<unsigned long> found =
-            SystemUtils::getProcessIDByName(orvaniutils::toWideString(*name), false);
+        std::vector<unsigned long> found = SystemUtils::getProcessIDByName(*name, false);
         tool::Json processes = tool::Json::array();
         for (unsigned long id : found) {
             std::string path = toString(SystemUtils::getProcessNameByPID(id));
@@ -90,7 +85,7 @@ tool::Run processIds(CLI::App& command) {
             processes.push_back({{"id", id}, {"executable", path}});
         }
         tool::field("processes", processes);
-        if (found.empty()) tool::printError("no process runs " + *name);
+        if (found.empty()) tool::printError("no process runs " + toString(*name));
         return found.empty() ? tool::kFailure : tool::kSuccess;
     };
 }

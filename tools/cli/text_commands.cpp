@@ -25,15 +25,17 @@ tool::Command transform(const char* name, const char* help, const char* argument
             }};
 }
 
-// A command that checks one text: "valid" or "invalid", and the field "valid".
+// A command that checks one text: "valid" or "invalid", and the field "valid". "invalid" exits
+// with 1, so that a script can write `if orvani-tool check-email "$address"; then`.
 tool::Command check(const char* name, const char* help, const char* argumentHelp, Check function) {
-    return {name, help, [=](CLI::App& command) -> tool::Run {
+    return {name, std::string(help) + " (exit code 0 when valid, 1 when invalid)",
+            [=](CLI::App& command) -> tool::Run {
                 auto text = tool::addText(command, "text", argumentHelp);
                 return [=] {
                     bool valid = function(*text);
                     tool::print(valid ? "valid" : "invalid");
                     tool::field("valid", valid);
-                    return tool::kSuccess;
+                    return valid ? tool::kSuccess : tool::kFailure;
                 };
             }};
 }

@@ -45,6 +45,10 @@ inline void show(const char* label, std::string const& utf8) {
         std::printf("  %-*s %s\n", kLabelWidth, label, utf8.c_str());
 }
 
+// A note under the line before, in the value column: for a result a client relies on that a
+// reader may take for a fault.
+inline void note(const char* text) { std::printf("  %-*s (%s)\n", kLabelWidth, "", text); }
+
 // A text of several lines under a label, each line in the value column; empty lines go.
 inline void showLines(const char* label, std::string const& lines) {
     size_t start = 0;

@@ -81,6 +81,7 @@ void tourUrlsAndTime() {
     orvaniutils::getHostnameFromUrl("https://user@host:8443/x", host);
     show("getHostnameFromUrl(\"https://user@host:8443/x\")", host);
     show("decimalToRGBString(0x0000FF)", orvaniutils::decimalToRGBString(0x0000FF));
+    demo::note("a Windows colour value holds red in its low byte: 0x0000FF is red");
     show("errorCodeAsString(2)", orvaniutils::toString(orvaniutils::errorCodeAsString(2)));
     std::wstring canonical;
     orvaniutils::URLUtils::CanonizeUrl(L"http://example.com/a/./b/../c%20d", &canonical);

@@ -28,6 +28,10 @@ void tourLocale() {
                  toString(orvaniutils::getCloudFormatLocale(langId)) + ", Windows " +
                  toString(orvaniutils::SpellCheck::langIdToLocale(langId)) + ", " +
                  (orvaniutils::SpellCheck::isRtlLanguage(langId) ? "right to left" : "left to right"));
+        if (langId == 0x0809)
+            demo::note("every English language is en-US to the client; the cloud tells the regions apart");
+        if (langId == 0x0416)
+            demo::note("the cloud's locale of Portuguese and Chinese is a suffix like _PT-BR");
     }
     show("getLanguageFileName(0x0407, Strings)",
          toString(orvaniutils::getLanguageFileName(0x0407, L"Strings")));

@@ -53,6 +53,7 @@ void tourFiles() {
                            ", open " + yesNo(MimeUtils::shouldOpen(name));
         show(name, line);
     }
+    demo::note("a name whose extension the MIME map lacks, like .flac, is text/plain, never octet-stream");
     auto images = orvaniutils::HtmlImgUtils::extractImageSrcPaths("<p><img alt=logo src=logo.png></p>");
     for (auto const& image : *images) show(("image " + image.first).c_str(), image.second);
     orvaniutils::Logger::OrvaniUILog("demo.ui", DMQ_LOG_INFO, __FILE__, __LINE__, "tourFiles",

@@ -4,6 +4,7 @@
 
 #include "orvaniutils/orvaniutils.h"
 #include "tour.h"
+#include "windowsversion.h"
 
 namespace {
 
@@ -15,10 +16,13 @@ using orvaniutils::toString;
 
 void tourSystem() {
     heading("System facts and settings");
-    show("Windows version value", std::to_string(SystemUtils::GetOSVersion()));
+    orvaniutils::WIN_OSVERSION version = SystemUtils::GetOSVersion();
+    show("Windows version",
+         std::string(tools::windowsVersionName(version)) + " (value " + std::to_string(version) + ")");
     std::wstring workingSet, privateBytes;
     SystemUtils::getMemoryUsage(workingSet, privateBytes);
     show("working set / private (KB)", toString(workingSet) + " / " + toString(privateBytes));
+    if (privateBytes == L"0") demo::note("Wine does not count private bytes; Windows does");
     show("executable", toString(SystemUtils::GetDLLName(nullptr)));
     show("processes of this executable",
          std::to_string(SystemUtils::getProcessIDByName(SystemUtils::GetDLLName(nullptr), true).size()));

@@ -2,9 +2,9 @@
 // turned back into plain text only on request, into buffers that are zero-filled before they
 // are released. Copies share one immutable encrypted block; nothing is re-encrypted.
 //
-// Every module that creates or reads secure strings handed across the library's interface
-// must be built with the same key setting (the key file ORVANI_SECURE_STRING_KEY_FILE names;
-// see cmake/SecureStringKey.cmake) by linking the orvani_secure_string_key target.
+// A client module needs nothing for the key: the strings are encrypted and decrypted inside
+// OrvaniUtils.dll, with the key of the file ORVANI_SECURE_STRING_KEY_FILE named when the DLL
+// was built (cmake/SecureStringKey.cmake), so every module of the process shares that one key.
 //
 // What a secure string protects, and what it does not:
 // - The key only obfuscates. It is compiled into every module that uses secure strings, so
@@ -48,10 +48,11 @@ public:
 
 private:
     friend class SecureString;
-    // Takes ownership of a new unsigned char[] buffer of at least length + 1 bytes whose byte
+    // Takes ownership of a buffer of the library's own of at least length + 1 bytes whose byte
     // at length is NUL and whose bytes after it are already wiped.
     void adopt(char* bytes, std::size_t length) noexcept;
 
+    // A pointer and a length, as clients built against any 1.x header lay the holder out.
     char* bytes_ = nullptr;
     std::size_t length_ = 0;
 };

@@ -1,6 +1,6 @@
-// A named Windows thread that runs one Runnable and can be joined. Compiled into the library
-// and not exported as a class: callers meet it only as the thread that ThreadHelper hands
-// out, which they join and delete, so those two members alone are exported.
+// A named Windows thread that runs one Runnable and can be joined: the thread that ThreadHelper
+// hands out, or one a client makes and starts itself. Its public members are exported one by
+// one; the record behind it stays inside the library.
 #pragma once
 
 #include "orvaniutils/dmq/runnable.h"
@@ -11,7 +11,7 @@ namespace dmq {
 class Thread {
 public:
     // Named "Unknown name", default stack size.
-    Thread();
+    ORVANIUTILS_API Thread();
     // Neither joins nor closes the thread: join first.
     ORVANIUTILS_API ~Thread();
     Thread(Thread const&) = delete;
@@ -21,7 +21,7 @@ public:
     // otherwise the system error code of the failed creation. The new thread begins its work
     // only once start has stored its handle and is done with the thread object, so the thread
     // may be joined and deleted as soon as the work has ended.
-    int start(Runnable* work);
+    ORVANIUTILS_API int start(Runnable* work);
     // Waits for the thread to end and closes its handle. 0 when there was no thread or the
     // handle closed cleanly, 1 when closing it failed. A join that races a start on another
     // thread waits for the start to finish first.
