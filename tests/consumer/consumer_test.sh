@@ -37,7 +37,8 @@ if cmake -S "$source" -B "$work/no-stand-ins" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$
      -DOrvaniUtils_DIR="$prefix/lib/cmake/OrvaniUtils" >"$work/no-stand-ins.log" 2>&1; then
   echo "COMPONENTS StandIns was found in a library-only install" >&2; exit 1
 fi
-grep -q -- "--component StandIns" "$work/no-stand-ins.log" ||
+# CMake wraps its messages at the width of the words around them, so the lines are joined first.
+tr -s ' \n' '  ' <"$work/no-stand-ins.log" | grep -q -- "--component StandIns" ||
   { echo "the not-found message does not name --component StandIns:" >&2; cat "$work/no-stand-ins.log" >&2; exit 1; }
 # A client with its own components' headers builds against the library-only install.
 own_headers=$work/own-component-headers
