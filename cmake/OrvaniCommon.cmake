@@ -31,8 +31,11 @@ target_compile_definitions(orvani_warnings INTERFACE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 
 # The binaries name their sources relative to the project (in __FILE__, assertions and the
-# debug information), never by the folders of the machine that built them.
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}/=build/)
+# debug information), never by the folders of the machine that built them. The build folder
+# is mapped without a trailing slash, since the debug information names the folder the
+# compiler ran in (the build folder itself) as it is; the later map wins where both match (a
+# build folder inside the source tree).
+add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 
 # Every module links the GCC runtime dynamically (see above).
 add_link_options(-shared-libgcc)
