@@ -37,6 +37,18 @@ target_compile_definitions(orvani_warnings INTERFACE
 # build folder inside the source tree).
 add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
 
+# ORVANI_SANITIZE=undefined builds every module (library, stand-ins, tests, helpers) with the
+# undefined-behaviour sanitizer. MinGW has no sanitizer runtime, so a finding traps (an
+# illegal instruction, 0xC000001D) where it happens instead of printing a report; the
+# prebuilt dependencies stay as they are.
+set(ORVANI_SANITIZE "" CACHE STRING "Sanitizer for every module: empty or \"undefined\"")
+if(ORVANI_SANITIZE STREQUAL "undefined")
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize=undefined>
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-fsanitize-undefined-trap-on-error>)
+elseif(NOT ORVANI_SANITIZE STREQUAL "")
+  message(FATAL_ERROR "ORVANI_SANITIZE=${ORVANI_SANITIZE}: only \"undefined\" exists for this target")
+endif()
+
 # Every module links the GCC runtime dynamically (see above).
 add_link_options(-shared-libgcc)
 

@@ -37,5 +37,9 @@ export DISPLAY=":$display"
 
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
+# A crash (a sanitizer's trap too) would start winedbg, which waits for ever and holds its test
+# until the time-out: with no debugger named the process ends at once with its exception code.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f \
+  </dev/null >/dev/null 2>&1
 
 "$@"
