@@ -179,7 +179,8 @@ bool isValidSipUri(std::string const& uri) { return NLXCoreUtils::isValidSipUri(
 
 bool isValidSipUriWithDTMF(std::string const& uri) {
     size_t const at = uri.find('@');
-    if (at == std::string::npos || at > kMaxDialUserLength) return false;
+    // No '@' at all (npos) is longer than any user part too.
+    if (at > kMaxDialUserLength) return false;
     std::string_view const text(uri);
     return allOf(text.substr(0, at), isDialUserChar) && isDialHostAndSuffix(text.substr(at + 1));
 }
