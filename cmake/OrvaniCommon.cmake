@@ -1,5 +1,8 @@
 # Settings shared by every target of the project.
 
+# compile_commands.json in the build folder: the static analysis (scripts/tidy.sh) reads it.
+set(CMAKE_EXPORT_COMPILE_COMMANDS ON)
+
 # One C++ runtime for all modules: exceptions, std::string and std::function cross DLL
 # boundaries, and a statically linked unwinder per module would call terminate instead.
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libstdc++-6.dll
