@@ -55,6 +55,22 @@ endif()
 # Every module links the GCC runtime dynamically (see above).
 add_link_options(-shared-libgcc)
 
+# Every module is hardened: canaries on the stack frames that hold arrays or take addresses,
+# and the C library's checked copies where the size of the destination is known. Both live in
+# GCC's libssp, linked statically into each module so that the package ships no further DLL
+# (the dependencies' prebuilt DLLs stay as they are built). The image flags DYNAMIC_BASE and
+# NX_COMPAT are the linker's defaults; package.hardened_binaries checks all of it.
+add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:-fstack-protector-strong>
+                    $<$<COMPILE_LANGUAGE:C,CXX>:-D_FORTIFY_SOURCE=2>)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libssp.a
+                OUTPUT_VARIABLE ORVANI_LIBSSP OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(NOT IS_ABSOLUTE "${ORVANI_LIBSSP}" OR NOT EXISTS "${ORVANI_LIBSSP}")
+  message(FATAL_ERROR "GCC's libssp.a not found: ${ORVANI_LIBSSP}")
+endif()
+# After every other library on the link line, where the protected objects' references are.
+string(APPEND CMAKE_C_STANDARD_LIBRARIES " \"${ORVANI_LIBSSP}\"")
+string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " \"${ORVANI_LIBSSP}\"")
+
 # The Windows resource owners and small Win32 helpers (src/win/), header-only, shared by the
 # library, the platform stand-ins and the tests: #include "win/scopedhandle.h".
 add_library(orvani_win INTERFACE)

@@ -1,6 +1,6 @@
 # What the package promises a client team: the exported names it links against stay, and the
-# shipped binaries carry no path of the machine they were built on. Both run on the build
-# machine as CMake scripts.
+# shipped binaries carry no path of the machine they were built on and are hardened. All run
+# on the build machine as CMake scripts.
 add_test(NAME package.exported_names
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} -DDLL=$<TARGET_FILE:OrvaniUtils>
           -DLIST=${PROJECT_SOURCE_DIR}/abi/OrvaniUtils.exports -DMODE=check
@@ -25,6 +25,10 @@ list(JOIN shipped_binaries "|" shipped_binaries)
 add_test(NAME package.no_build_paths
   COMMAND ${CMAKE_COMMAND} "-DPATHS=${PROJECT_SOURCE_DIR}|${CMAKE_BINARY_DIR}" "-DBINARIES=${shipped_binaries}"
           -P ${PROJECT_SOURCE_DIR}/cmake/NoBuildPaths.cmake)
+
+add_test(NAME package.hardened_binaries
+  COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DBINARIES=${shipped_binaries}"
+          -DLINKED=$<TARGET_FILE:OrvaniUtils> -P ${PROJECT_SOURCE_DIR}/cmake/HardenedBinaries.cmake)
 
 # Every source keeps the project's .clang-format; the message names the command that fixes it.
 add_test(NAME package.sources_formatted COMMAND ${PROJECT_SOURCE_DIR}/scripts/format.sh --check)
