@@ -38,7 +38,18 @@ target_compile_definitions(orvani_warnings INTERFACE
 # is mapped without a trailing slash, since the debug information names the folder the
 # compiler ran in (the build folder itself) as it is; the later map wins where both match (a
 # build folder inside the source tree).
-add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+#
+# ORVANI_COVERAGE=ON (scripts/coverage.sh) builds for a coverage report instead: unoptimised, so
+# that lines and branches are the source's, with counters that threads update atomically. Such
+# a build is never shipped, and its counters keep the folders, where the report finds them.
+option(ORVANI_COVERAGE "Build for a coverage report (scripts/coverage.sh)" OFF)
+if(ORVANI_COVERAGE)
+  add_compile_options($<$<COMPILE_LANGUAGE:C,CXX>:--coverage> $<$<COMPILE_LANGUAGE:C,CXX>:-O0>
+                      $<$<COMPILE_LANGUAGE:C,CXX>:-fprofile-update=prefer-atomic>)
+  add_link_options(--coverage)
+else()
+  add_compile_options(-ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${CMAKE_BINARY_DIR}=build)
+endif()
 
 # ORVANI_SANITIZE=undefined builds every module (library, stand-ins, tests, helpers) with the
 # undefined-behaviour sanitizer. MinGW has no sanitizer runtime, so a finding traps (an

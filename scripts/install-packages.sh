@@ -8,7 +8,7 @@ SUDO=""
 
 packages=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth
           cmake ninja-build dpkg-dev googletest libcli11-dev nlohmann-json3-dev clang-format ca-certificates
-          clang-tidy)
+          clang-tidy gcovr)
 
 missing=0
 for p in "${packages[@]}"; do

@@ -22,9 +22,12 @@ foreach(target IN LISTS ORVANI_PLATFORM_TARGETS)
 endforeach()
 # Lists go to the script joined by "|": add_test would split them at their semicolons.
 list(JOIN shipped_binaries "|" shipped_binaries)
-add_test(NAME package.no_build_paths
-  COMMAND ${CMAKE_COMMAND} "-DPATHS=${PROJECT_SOURCE_DIR}|${CMAKE_BINARY_DIR}" "-DBINARIES=${shipped_binaries}"
-          -P ${PROJECT_SOURCE_DIR}/cmake/NoBuildPaths.cmake)
+# A coverage build keeps its folders (see cmake/OrvaniCommon.cmake) and is never shipped.
+if(NOT ORVANI_COVERAGE)
+  add_test(NAME package.no_build_paths
+    COMMAND ${CMAKE_COMMAND} "-DPATHS=${PROJECT_SOURCE_DIR}|${CMAKE_BINARY_DIR}" "-DBINARIES=${shipped_binaries}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/NoBuildPaths.cmake)
+endif()
 
 add_test(NAME package.hardened_binaries
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DBINARIES=${shipped_binaries}"
