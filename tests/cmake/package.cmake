@@ -28,6 +28,20 @@ if(NOT ORVANI_COVERAGE)
     COMMAND ${CMAKE_COMMAND} "-DPATHS=${PROJECT_SOURCE_DIR}|${CMAKE_BINARY_DIR}" "-DBINARIES=${shipped_binaries}"
             -P ${PROJECT_SOURCE_DIR}/cmake/NoBuildPaths.cmake)
 endif()
+# The same for a build folder outside the source tree, in the system's temporary folder. The
+# sanitized build is never shipped and leaves it to the ordinary one.
+if(NOT ORVANI_COVERAGE AND ORVANI_SANITIZE STREQUAL "")
+  string(MD5 tree_key "${CMAKE_BINARY_DIR}")
+  set(temporary_folder "$ENV{TMPDIR}")
+  if(NOT temporary_folder)
+    set(temporary_folder /tmp)
+  endif()
+  add_test(NAME package.no_build_paths_outside_the_tree
+    COMMAND ${CMAKE_COMMAND} -DSOURCE=${PROJECT_SOURCE_DIR} -DFOLDER=${temporary_folder}/orvani-outside-${tree_key}
+            -DTOOLCHAIN=${CMAKE_TOOLCHAIN_FILE} -DDEPS_PREFIX=${ORVANI_DEPS_PREFIX}
+            -P ${PROJECT_SOURCE_DIR}/cmake/OutsideBuildPaths.cmake)
+  set_tests_properties(package.no_build_paths_outside_the_tree PROPERTIES TIMEOUT 300)
+endif()
 
 add_test(NAME package.hardened_binaries
   COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DBINARIES=${shipped_binaries}"
