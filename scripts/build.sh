@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Installs the packages, builds the dependencies (cached outside the clone) and builds the
-# project into ${ORVANI_BUILD_DIR:-build}, with warnings as errors.
+# project into the folder scripts/build-folder.sh names, with warnings as errors.
+#   ORVANI_SANITIZE=undefined   every module with the undefined-behaviour sanitizer (trap mode)
+#   arguments                   further CMake settings (-DNAME=value) for the configure step
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANI_BUILD_DIR:-$root/build}
+build=$("$root/scripts/build-folder.sh")
 
 "$root/scripts/install-packages.sh"
 # The first run says what each long step is doing; later runs find them done.
@@ -16,5 +18,6 @@ prefix=$("$root/scripts/build-deps.sh" | tail -n 1)
 echo "build.sh: ORVANI_ALLOW_DEVELOPMENT_KEY=ON: secure strings use the public development key (not for release)"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-i686-mingw32.cmake" \
-  -DORVANI_DEPS_PREFIX="$prefix" -DORVANI_WARNINGS_AS_ERRORS=ON -DORVANI_ALLOW_DEVELOPMENT_KEY=ON >/dev/null
+  -DORVANI_DEPS_PREFIX="$prefix" -DORVANI_WARNINGS_AS_ERRORS=ON -DORVANI_ALLOW_DEVELOPMENT_KEY=ON \
+  -DORVANI_SANITIZE="${ORVANI_SANITIZE:-}" "$@" >/dev/null
 cmake --build "$build"

@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth
-          cmake ninja-build dpkg-dev googletest libcli11-dev nlohmann-json3-dev clang-format ca-certificates)
+          cmake ninja-build dpkg-dev googletest libcli11-dev nlohmann-json3-dev clang-format ca-certificates
+          clang-tidy gcovr)
 
 missing=()
 for p in "${packages[@]}"; do

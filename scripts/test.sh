@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds everything and runs the whole test suite under Wine; exits non-zero on any failure.
+# Arguments go to ctest. ORVANI_SANITIZE=undefined builds and runs the sanitized suite in its
+# own folder (see scripts/build.sh); a sanitizer trap fails its test at once.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${ORVANI_BUILD_DIR:-$root/build}
+build=$("$root/scripts/build-folder.sh")
 
 "$root/scripts/build.sh"
 "$root/scripts/with-wine.sh" "$build/wineprefix" \

@@ -40,6 +40,10 @@ export DISPLAY=":$display"
 [ -f "$WINEPREFIX/system.reg" ] || echo "== Wine prefix: first start of $WINEPREFIX (about 10 s) ==" >&2
 wineserver -p </dev/null >/dev/null 2>&1
 wineboot -i </dev/null >/dev/null 2>&1
+# A crash (a sanitizer's trap too) would start winedbg, which waits for ever and holds its test
+# until the time-out: with no debugger named the process ends at once with its exception code.
+wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\AeDebug' /v Debugger /t REG_SZ /d '' /f \
+  </dev/null >/dev/null 2>&1
 
 status=0
 "$@" || status=$?

@@ -90,6 +90,7 @@ struct FirstUse<Result __stdcall(Args...)> {
     using Pointer = Result(__stdcall*)(Args...);
 
     // The stack bytes a stdcall function of these parameters pops: the N of its "@N" name.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): a pointer argument takes a pointer's bytes
     static constexpr std::size_t kArgumentBytes = (0 + ... + ((sizeof(Args) + 3) / 4 * 4));
 
     template <Pointer& slot, SystemFunction<Result __stdcall(Args...)>& function, class Failure>

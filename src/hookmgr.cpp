@@ -164,7 +164,8 @@ template <class T, int Id>
 class CHookT : public IHook {
 public:
     explicit CHookT(IHookProcedure* observer) : observer_(observer) { stub_.build(this); }
-    ~CHookT() override { unhook(); }
+    // This class's own unhook: the derived part is already gone.
+    ~CHookT() override { CHookT::unhook(); }
     CHookT(CHookT const&) = delete;
     CHookT& operator=(CHookT const&) = delete;
 

@@ -44,13 +44,18 @@ bool hasJidShape(String const& jid) {
     return lastPosition(jid, Char(' ')) < at && jid.find(Char('\n')) == String::npos;
 }
 
+// Every path returns the one result object, so that it is built in the caller's place: no
+// move at the end, and no string object of this frame that the stack protector would guard.
 template <class String>
 String escapedJid(String const& jid) {
-    if (!hasJidShape(jid)) return jid;
+    String escaped;
+    if (!hasJidShape(jid)) {
+        escaped = jid;
+        return escaped;
+    }
     using View = std::basic_string_view<typename String::value_type>;
     size_t const at = jid.rfind(typename String::value_type('@'));
     View const whole(jid);
-    String escaped;
     // Room for a few escapes without growing; longer nodes grow as they need.
     escaped.reserve(jid.size() + 12);
     appendReplacedInOnePass<kNodeEscapes>(escaped, whole.substr(0, at));
@@ -179,7 +184,8 @@ bool isValidSipUri(std::string const& uri) { return NLXCoreUtils::isValidSipUri(
 
 bool isValidSipUriWithDTMF(std::string const& uri) {
     size_t const at = uri.find('@');
-    if (at == std::string::npos || at > kMaxDialUserLength) return false;
+    // No '@' at all (npos) is longer than any user part too.
+    if (at > kMaxDialUserLength) return false;
     std::string_view const text(uri);
     return allOf(text.substr(0, at), isDialUserChar) && isDialHostAndSuffix(text.substr(at + 1));
 }

@@ -124,7 +124,8 @@ void collectSubKeys(HKEY key, std::wstring const& path, DWORD count, size_t leve
             ERROR_SUCCESS)
             continue;
         std::wstring childName(name.data(), nameLength);
-        std::wstring childPath = path + L"\\" + childName;
+        std::wstring childPath = path;
+        childPath.append(1, L'\\').append(childName);
         if (childPath.size() >= kDumpKeyPathLength) continue;
         win::RegKey child;
         if (openWithoutFollowingLinks(child, key, childName.c_str(), kReadAccess) != ERROR_SUCCESS) continue;
@@ -323,7 +324,9 @@ int RegistryUtils::regDelnodeRecurse(HKEY parent, std::wstring const& name, std:
             break;
         std::wstring child(childName.data(), length);
         if (!first && child == previous) return 0;
-        if (!regDelnodeRecurse(key.get(), child, path + L"\\" + child)) return 0;
+        std::wstring childPath = path;
+        childPath.append(1, L'\\').append(child);
+        if (!regDelnodeRecurse(key.get(), child, childPath)) return 0;
         previous = std::move(child);
         first = false;
     }

@@ -291,8 +291,11 @@ std::wstring dllFolderOf(std::wstring const& path, std::wstring const& installat
 
 // --- Processes and users ---
 
+// The caller releases the copy with free(), as the exported function promises.
 struct FreeWithCrt {
-    void operator()(void* memory) const noexcept { std::free(memory); }
+    void operator()(void* memory) const noexcept {
+        std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc)
+    }
 };
 using UniqueSid = std::unique_ptr<void, FreeWithCrt>;
 
@@ -552,7 +555,7 @@ void* SystemUtils::getUserSIDByProcessID(unsigned long processId) {
     PSID sid = reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid;
     if (!IsValidSid(sid)) return nullptr;
     DWORD sidLength = GetLengthSid(sid);
-    UniqueSid copy(std::malloc(sidLength));
+    UniqueSid copy(std::malloc(sidLength));  // NOLINT(cppcoreguidelines-no-malloc): released by free()
     if (!copy || !CopySid(sidLength, copy.get(), sid)) return nullptr;
     return copy.release();
 }

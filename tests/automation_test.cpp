@@ -527,6 +527,28 @@ TEST_F(Automation, ClientNumberedThreePrefixesItsTexts) {
     EXPECT_EQ(host.receive(), "[3]-status ok");
 }
 
+// Only the host's own socket numbers the client: another socket on the host's address (another
+// program there) can neither refuse the client nor give it a number.
+TEST_F(Automation, ClientTakesItsAnswerOnlyFromTheHostsSocket) {
+    Peer host(10000);
+    Peer intruder;
+    writeBootstrap("AUTO_SERVER=127.0.0.1\n");
+    start(AutomationUtils::GetClientInstance(),
+          [&host](AutomationUtils* o) { o->StartAutomationClient(host.port()); });
+    unsigned short clientPort = 0;
+    ASSERT_EQ(host.receive(&clientPort), "hello_s");
+    for (const char* forged : {"0", "7"}) {
+        SCOPED_TRACE(forged);
+        intruder.sendTo(clientPort, forged);
+        // Ignored: the client announces itself to its host again.
+        ASSERT_EQ(host.receive(&clientPort), "hello_s");
+    }
+    host.sendTo(clientPort, "3");
+    ASSERT_TRUE(logged("Accepte as client #3"));
+    AutomationUtils::GetClientInstance()->Enqueue(std::string("status ok"));
+    EXPECT_EQ(host.receive(), "[3]-status ok");
+}
+
 // orvani-tool as the test framework: an answer arrives from a listener, none from a silent port.
 TEST_F(Automation, TheToolSendsACommandAndPrintsTheAnswer) {
     const unsigned short port = startListener();

@@ -500,6 +500,48 @@ TEST_F(Transfers, AddressesOutsideHttpAreRefusedWithoutTouchingTheirTarget) {
     }
 }
 
+// A file download and a post check the address too: before a partial file exists, so the
+// file the caller named stays as it was.
+TEST_F(Transfers, FileDownloadsAndPostsOutsideHttpAreRefusedBeforeTouchingTheFile) {
+    std::wstring path = folder.file(L"kept.bin");
+    testsupport::writeFile(path, "earlier content");
+    std::vector<std::string> names{"a"};
+    std::vector<std::string> values{"1"};
+    HttpDownloaderNoMsgQueue downloader;
+    for (std::string const& address : {std::string("file:///") + testsupport::utf8(path),
+                                       std::string("ftp://127.0.0.1:1/x"), std::string("not a url")}) {
+        SCOPED_TRACE(address);
+        Outcome download;
+        downloader.DownloadToFile(address, testsupport::utf8(path), download.progress(),
+                                  download.completion(), kTimeoutSeconds, false);
+        ASSERT_TRUE(download.wait());
+        EXPECT_EQ(Result::InvalidRequest, download.result());
+        EXPECT_EQ("earlier content", testsupport::readFile(path));
+        EXPECT_FALSE(testsupport::fileExists(path + L".part"));
+
+        Outcome post;
+        downloader.UploadDataPost(address, names, values, post.progress(), post.completion(), true);
+        ASSERT_TRUE(post.wait());
+        EXPECT_EQ(Result::InvalidRequest, post.result());
+        EXPECT_TRUE(post.reports().empty());
+    }
+}
+
+// The data arrives, but a folder of that name cannot be replaced by the file.
+TEST_F(Transfers, ADownloadThatCannotBePutInPlaceFailsAndLeavesNoPartialFile) {
+    std::wstring path = folder.file(L"a folder");
+    ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+    HttpDownloaderNoMsgQueue downloader;
+    Outcome outcome;
+    downloader.DownloadToFile(url("/bytes/1000"), testsupport::utf8(path), {}, outcome.completion(),
+                              kTimeoutSeconds, false);
+    ASSERT_TRUE(outcome.wait());
+    EXPECT_EQ(Result::FileError, outcome.result());
+    DWORD attributes = GetFileAttributesW(path.c_str());
+    EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0);
+    EXPECT_FALSE(testsupport::fileExists(path + L".part"));
+}
+
 TEST_F(Transfers, HostileAddressAndPathGiveADefinedFailure) {
     HttpDownloaderNoMsgQueue downloader;
     Outcome longUrl;
@@ -588,6 +630,39 @@ TEST_F(Transfers, CopiesAreIdleTransferObjectsAndMovesCarryTheTransfer) {
     copy.DownloadToString(url("/bytes/2"), {}, fromCopy.textCompletion(), kTimeoutSeconds, false);
     ASSERT_TRUE(fromCopy.wait());
     EXPECT_EQ(Result::Success, fromCopy.result());
+}
+
+// An assignment ends the target's transfers as its destructor would: the running one is
+// aborted, the waiting ones are dropped, and none of them reports any more. Both objects work
+// afterwards, the moved-from one with a transfer thread of its own again.
+TEST_F(Transfers, AnAssignmentEndsTheTargetsTransfersSilentlyAndBothObjectsWorkAfterwards) {
+    for (bool byMove : {false, true}) {
+        SCOPED_TRACE(byMove ? "move" : "copy");
+        auto running = std::make_shared<Outcome>();
+        auto waiting = std::make_shared<Outcome>();
+        HttpDownloaderNoMsgQueue target;
+        target.DownloadToString(url("/drip/100000"), running->progress(), running->textCompletion(), 0,
+                                false);
+        target.DownloadToString(url("/bytes/2"), {}, waiting->textCompletion(), kTimeoutSeconds, false);
+        ASSERT_TRUE(testsupport::waitUntil([&] { return running->reportCount() > 0; }));
+        HttpDownloaderNoMsgQueue source;
+        if (byMove)
+            target = std::move(source);
+        else
+            target = source;
+        size_t reportsAtAssignment = running->reportCount();
+        Sleep(300);
+        EXPECT_FALSE(running->completed());
+        EXPECT_FALSE(waiting->completed());
+        EXPECT_EQ(reportsAtAssignment, running->reportCount());
+
+        for (HttpDownloaderNoMsgQueue* used : {&target, &source}) {
+            Outcome after;
+            used->DownloadToString(url("/bytes/2"), {}, after.textCompletion(), kTimeoutSeconds, false);
+            ASSERT_TRUE(after.wait());
+            EXPECT_EQ(Result::Success, after.result());
+        }
+    }
 }
 
 // --- The UI-thread wrapper -------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // log records, and that a table is released exactly when a fetch handed one out.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -30,7 +31,8 @@ MIB_IPFORWARD_ROW2 ipv4Row(std::initializer_list<unsigned char> address, unsigne
 MIB_IPFORWARD_ROW2 ipv6Row(std::initializer_list<unsigned char> leadingBytes, unsigned short port = 0) {
     MIB_IPFORWARD_ROW2 row{};
     row.DestinationPrefix.Prefix.si_family = AF_INET6;
-    std::memcpy(&row.DestinationPrefix.Prefix.Ipv6.sin6_addr, leadingBytes.begin(), leadingBytes.size());
+    // std::copy, not memcpy: an empty list's begin() may be null.
+    std::copy(leadingBytes.begin(), leadingBytes.end(), row.DestinationPrefix.Prefix.Ipv6.sin6_addr.s6_addr);
     row.DestinationPrefix.Prefix.Ipv6.sin6_port = port;
     return row;
 }

@@ -28,6 +28,20 @@ TEST(BootstrapFile, TheEnvironmentOverridesTheInstallationFolder) {
     EXPECT_EQ("C:\\somewhere\\test.properties", nlx::FileUtils::getBootstrapFilePath());
 }
 
+// The overrides are read into a buffer of 1024 characters first; longer values take a
+// second read, which must bring them whole.
+TEST(BootstrapFile, OverridesOfAnyLengthComeBackWhole) {
+    for (size_t length : {size_t(1023), size_t(1024), size_t(1025), size_t(5000)}) {
+        SCOPED_TRACE(length);
+        std::string value = "C:\\" + std::string(length - 3, 'p');
+        std::wstring wide(value.begin(), value.end());
+        testsupport::ScopedEnv bootstrap(L"ORVANI_BOOTSTRAP_FILE", wide.c_str());
+        testsupport::ScopedEnv config(L"ORVANI_CONFIG_DIR", wide.c_str());
+        EXPECT_EQ(value, nlx::FileUtils::getBootstrapFilePath());
+        EXPECT_EQ(value, nlx::FileUtils::getConfigDirectory());
+    }
+}
+
 TEST(PropertyFileUtil, ReadsKeyValueLinesAndSkipsComments) {
     testsupport::TempDir dir;
     std::wstring path = dir.file(L"bootstrap.properties");

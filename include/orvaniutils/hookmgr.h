@@ -24,8 +24,10 @@
 
 #include "orvaniutils/export.h"
 
-// The Windows hook identifiers the manager supports.
-enum hook_type {
+// The Windows hook identifiers the manager supports. The type is the Windows hook identifier's
+// own (int), so that a caller may pass any identifier, also one the manager does not support
+// (WH_MSGFILTER is -1), and be refused; without it only the values up to 7 would exist.
+enum hook_type : int {
     hook_keyboard = 2,       // WH_KEYBOARD
     hook_call_wnd_proc = 4,  // WH_CALLWNDPROC
     hook_mouse = 7,          // WH_MOUSE

@@ -61,6 +61,7 @@ private:
 // at once when the transfer library calls from the UI thread, otherwise dispatched, in the
 // order the library produced them. An empty callback is dropped. What was dispatched before
 // the object was destroyed still runs afterwards; what the callbacks touch must outlive that.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): the base's layout, see above
 class ORVANIUTILS_API HttpDownloaderMsgQueue : public HttpDownloader {
 protected:
     std::function<void(double, double)> getRealProgressCallback(
@@ -73,6 +74,7 @@ protected:
 
 // Every callback runs on the transfer library's thread and must protect what it touches. An
 // empty callback is guarded: its reports are dropped.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor): the base's layout, see above
 class ORVANIUTILS_API HttpDownloaderNoMsgQueue : public HttpDownloader {
 protected:
     std::function<void(double, double)> getRealProgressCallback(

@@ -68,6 +68,7 @@ private:
                                  << error->line << ": " << withoutLineEnd(error->message));
     }
 
+    // NOLINTNEXTLINE(cert-dcl50-cpp): libxml2's generic error callback is a C variadic function
     static void XMLCDECL onGenericMessage(void* scope, const char* format, ...) {
         if (!scope || !format) return;
         auto& self = *static_cast<XmlErrorScope*>(scope);

@@ -21,9 +21,10 @@ void CALLBACK runTask(PTP_CALLBACK_INSTANCE, void* context) {
     try {
         if (task->work) task->work();
     } catch (std::exception const& e) {
-        std::fprintf(stderr, "thread pool task '%s' failed: %s\n", task->description.c_str(), e.what());
+        // A diagnostic on standard error: nothing is left to do when even that fails.
+        (void)std::fprintf(stderr, "thread pool task '%s' failed: %s\n", task->description.c_str(), e.what());
     } catch (...) {
-        std::fprintf(stderr, "thread pool task '%s' failed\n", task->description.c_str());
+        (void)std::fprintf(stderr, "thread pool task '%s' failed\n", task->description.c_str());
     }
 }
 
@@ -37,10 +38,10 @@ void ThreadUtils::runInThreadPool(std::function<void()> work, std::string const&
     InitializeThreadpoolEnvironment(&environment);
     SetThreadpoolCallbackLibrary(&environment, orvaniutils::win::thisModule());
     if (TrySubmitThreadpoolCallback(runTask, task.get(), &environment))
-        task.release();
+        (void)task.release();  // runTask owns it now
     else
-        std::fprintf(stderr, "thread pool refused task '%s': error %lu\n", description.c_str(),
-                     GetLastError());
+        (void)std::fprintf(stderr, "thread pool refused task '%s': error %lu\n", description.c_str(),
+                           GetLastError());
     DestroyThreadpoolEnvironment(&environment);
 }
 

@@ -76,9 +76,11 @@ std::string formatRecord(std::string const& category, int level, const char* fil
     SYSTEMTIME now;
     GetLocalTime(&now);
     char head[96];
-    std::snprintf(head, sizeof head, "%04u-%02u-%02u %02u:%02u:%02u.%03u %s [%lu] ", now.wYear, now.wMonth,
-                  now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds, levelName(level),
-                  GetCurrentThreadId());
+    // The fields' widths are bounded and snprintf always ends the text, so a shortened head
+    // could only lose its end.
+    (void)std::snprintf(head, sizeof head, "%04u-%02u-%02u %02u:%02u:%02u.%03u %s [%lu] ", now.wYear,
+                        now.wMonth, now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds,
+                        levelName(level), GetCurrentThreadId());
     std::string record(head);
     record.reserve(record.size() + category.size() + message.size() + 64);
     record += category;
