@@ -144,10 +144,12 @@ bool utf16ToUtf8(std::string const& content, size_t markLength, bool bigEndian, 
     }
     bool paired = true;
     for (size_t i = 0; i < wide.size() && paired; ++i) {
-        if (IS_HIGH_SURROGATE(wide[i]))
-            paired = i + 1 < wide.size() && IS_LOW_SURROGATE(wide[++i]);
-        else
+        if (IS_HIGH_SURROGATE(wide[i])) {
+            paired = i + 1 < wide.size() && IS_LOW_SURROGATE(wide[i + 1]);
+            ++i;
+        } else {
             paired = !IS_LOW_SURROGATE(wide[i]);
+        }
     }
     if (paired) text = win::utf16ToUtf8(wide);
     secureEraseString(wide);
