@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Runs a test program under Wine for ctest (the tests' emulator).
 #
-# The exit code is passed on as it is, with two additions (the second below): a thread that faults while the
+# The exit code is passed on as it is, with two additions. A thread that faults while the
 # program's main thread returns leaves exit code 0 under Wine, and only "wine: Unhandled ..."
-# on standard error shows it. Such a run fails here, whatever its exit code said.
+# on standard error shows it: such a run fails here, whatever its exit code said. And a run in
+# which Wine itself faulted at the process's end runs once more (below).
 set -uo pipefail
 err=$(mktemp)
 trap 'rm -f "$err"' EXIT
