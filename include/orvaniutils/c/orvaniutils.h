@@ -1,0 +1,11 @@
+/* OrvaniUtils' C interface, every family. The conventions are in orvaniutils/c/base.h. */
+#ifndef ORVANIUTILS_C_ORVANIUTILS_H
+#define ORVANIUTILS_C_ORVANIUTILS_H
+
+#include "orvaniutils/c/base.h"
+#include "orvaniutils/c/dispatcher.h"
+#include "orvaniutils/c/securestring.h"
+#include "orvaniutils/c/sha256.h"
+#include "orvaniutils/c/textutils.h"
+
+#endif /* ORVANIUTILS_C_ORVANIUTILS_H */

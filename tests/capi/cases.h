@@ -1,0 +1,335 @@
+/* The table of cases that every client of the C interface passes, in C99 so that the
+ * MSVC-ABI client compiles it: the C++ interface's test checks the same table against the C++
+ * functions, so the C interface and the C++ layer give what the C++ functions give. A row
+ * names its function; each client maps the name to the function it calls. */
+#ifndef ORVANIUTILS_TESTS_CAPI_CASES_H
+#define ORVANIUTILS_TESTS_CAPI_CASES_H
+
+#include <stddef.h>
+
+typedef struct CaseText {
+    char const* data;
+    size_t length;
+} CaseText;
+
+typedef struct CaseWideText {
+    wchar_t const* data;
+    size_t length;
+} CaseWideText;
+
+/* Lengths from the literal, so embedded NULs count. */
+#define CASE_TEXT(literal) \
+    { literal, sizeof(literal) - 1 }
+#define CASE_WIDE(literal) \
+    { literal, sizeof(literal) / sizeof(wchar_t) - 1 }
+
+typedef struct TransformCase {
+    char const* function;
+    CaseText input;
+    CaseText expected;
+} TransformCase;
+
+typedef struct WideTransformCase {
+    char const* function;
+    CaseWideText input;
+    CaseWideText expected;
+} WideTransformCase;
+
+typedef struct PredicateCase {
+    char const* function;
+    CaseText input;
+    int expected;
+} PredicateCase;
+
+typedef struct WidePredicateCase {
+    char const* function;
+    CaseWideText input;
+    int expected;
+} WidePredicateCase;
+
+typedef struct ConversionCase {
+    CaseText narrow;
+    CaseWideText wide;
+} ConversionCase;
+
+static TransformCase const kTransformCases[] = {
+    {"toUppercase", CASE_TEXT("abc\xC3\xA4z"), CASE_TEXT("ABC\xC3\xA4Z")},
+    {"toUppercase", CASE_TEXT("a\0b"), CASE_TEXT("A\0B")},
+    {"toLowercase", CASE_TEXT("ABC\xFF"), CASE_TEXT("abc\xFF")},
+    {"trimleft", CASE_TEXT(" \t\r\nab "), CASE_TEXT("ab ")},
+    {"trimright", CASE_TEXT(" ab \t\v\f"), CASE_TEXT(" ab")},
+    {"trim", CASE_TEXT("  a b  "), CASE_TEXT("a b")},
+    {"trim", CASE_TEXT("\xA0x\xA0"), CASE_TEXT("\xA0x\xA0")},
+    {"trim", CASE_TEXT(""), CASE_TEXT("")},
+    {"trim", CASE_TEXT("   "), CASE_TEXT("")},
+    {"escapeJid", CASE_TEXT("john doe's@example.com"), CASE_TEXT("john\\20doe\\27s@example.com")},
+    {"escapeJid", CASE_TEXT("a&b/c:d<e>f\"g@h@example.com"),
+     CASE_TEXT("a\\26b\\2fc\\3ad\\3ce\\3ef\\22g\\40h@example.com")},
+    {"escapeJid", CASE_TEXT("not a jid"), CASE_TEXT("not a jid")},
+    {"escapeJid", CASE_TEXT("a\xFF b@d\xFF.com"), CASE_TEXT("a\xEF\xBF\xBD\\20b@d\xFF.com")},
+    {"escapeJid", CASE_TEXT("a\0b c@d.com"), CASE_TEXT("a\0b\\20c@d.com")},
+    {"unescapeJid", CASE_TEXT("john\\20doe\\27s@example.com"), CASE_TEXT("john doe's@example.com")},
+    {"unescapeJid", CASE_TEXT("\xC3\\3a\xFF"), CASE_TEXT("\xEF\xBF\xBD:\xEF\xBF\xBD")},
+    {"getJidNode", CASE_TEXT("a\\20b@example.com"), CASE_TEXT("a\\20b")},
+    {"getJidNode", CASE_TEXT("nothing"), CASE_TEXT("")},
+    {"maskString", CASE_TEXT("password123"), CASE_TEXT("pas********123")},
+    {"maskString", CASE_TEXT("ab"), CASE_TEXT("ab********")},
+    {"escapeXMLCharacters", CASE_TEXT("a<b>&\"'"), CASE_TEXT("a&lt;b&gt;&amp;\"'")},
+    {"escapeXMLCharacters", CASE_TEXT("<\0>"), CASE_TEXT("&lt;\0&gt;")},
+    {"encodeFileUriAsPath", CASE_TEXT("file:///C:/a%20b/c%25d"), CASE_TEXT("C:\\a b\\c%d")},
+    {"encodeURL", CASE_TEXT("http://host/a b{c}"), CASE_TEXT("http://host/a%20b%7Bc%7D")},
+    {"encodeURL", CASE_TEXT("http://h/50%20x"), CASE_TEXT("http://h/50%20x")},
+    {"encodeURL", CASE_TEXT("http://h/\xFF"), CASE_TEXT("http://h/\xEF\xBF\xBD")},
+    {"decodeURL", CASE_TEXT("a%20b%zz%41%1F"), CASE_TEXT("a b%zzA%1F")},
+    {"decodeURL", CASE_TEXT("%00%"), CASE_TEXT("%00%")},
+    {"getHostnameFromUrl", CASE_TEXT("https://user@host:8080/path"), CASE_TEXT("user@host:8080")},
+    {"getHostnameFromUrl", CASE_TEXT("no scheme"), CASE_TEXT("")},
+};
+
+static WideTransformCase const kWideTransformCases[] = {
+    {"toLowercase", CASE_WIDE(L"ABC\x00C4"), CASE_WIDE(L"abc\x00C4")},
+    {"trimleft", CASE_WIDE(L"\x00A0 ab"), CASE_WIDE(L"ab")},
+    {"trimright", CASE_WIDE(L"ab \x00A0"), CASE_WIDE(L"ab")},
+    {"trim", CASE_WIDE(L" \0 "), CASE_WIDE(L"\0")},
+    {"escapeJid", CASE_WIDE(L"john doe's@example.com"), CASE_WIDE(L"john\\20doe\\27s@example.com")},
+    {"escapeJid", CASE_WIDE(L"\xD800 x@d.com"), CASE_WIDE(L"\xD800\\20x@d.com")},
+    {"unescapeJid", CASE_WIDE(L"a\\40b\\5c"), CASE_WIDE(L"a@b\\")},
+    {"escapeXMLCharacters", CASE_WIDE(L"<&>"), CASE_WIDE(L"&lt;&amp;&gt;")},
+    {"getHostnameFromUrl", CASE_WIDE(L"http://h\x00E9st/x"), CASE_WIDE(L"h\x00E9st")},
+    {"clearBlanks", CASE_WIDE(L" a b\tc "), CASE_WIDE(L"abc")},
+};
+
+static PredicateCase const kPredicateCases[] = {
+    {"isASCIIString", CASE_TEXT("plain"), 1},
+    {"isASCIIString", CASE_TEXT(""), 0},
+    {"isASCIIString", CASE_TEXT("caf\xC3\xA9"), 0},
+    {"isASCIIString", CASE_TEXT("a\0b"), 1},
+    {"isValidJid", CASE_TEXT("user@example.com"), 1},
+    {"isValidJid", CASE_TEXT("@example.com"), 0},
+    {"isValidJid", CASE_TEXT("us\ner@example.com"), 0},
+    {"isValidEmail", CASE_TEXT("first.last+tag@example.com"), 1},
+    {"isValidEmail", CASE_TEXT("first last@example.com"), 0},
+    {"isValidEmail", CASE_TEXT("a@b.c\0d"), 0},
+    {"isValidEmail", CASE_TEXT("\xFF@example.com"), 0},
+    {"isValidPhoneNumber", CASE_TEXT("+49 (89) 123-456"), 1},
+    {"isValidPhoneNumber", CASE_TEXT("12a"), 0},
+    {"isValidSipUri", CASE_TEXT("sip:alice@example.com"), 1},
+    {"isValidSipUri", CASE_TEXT(""), 0},
+    {"isValidSipUriWithDTMF", CASE_TEXT("alice@example.com,,123#"), 1},
+    {"isValidSipUriWithDTMF", CASE_TEXT("sip:alice@example.com,1"), 0},
+    {"isWebUrl", CASE_TEXT("https://x"), 1},
+    {"isWebUrl", CASE_TEXT("HTTP://x"), 0},
+};
+
+static WidePredicateCase const kWidePredicateCases[] = {
+    {"isValidJid", CASE_WIDE(L"user@example.com"), 1},
+    {"isValidJid", CASE_WIDE(L"user@example"), 0},
+    {"isWebUrl", CASE_WIDE(L"http"), 1},
+    {"isWebUrl", CASE_WIDE(L"ftp://x"), 0},
+};
+
+static ConversionCase const kConversionCases[] = {
+    {CASE_TEXT("abc"), CASE_WIDE(L"abc")},
+    {CASE_TEXT(""), CASE_WIDE(L"")},
+    {CASE_TEXT("a\0b"), CASE_WIDE(L"a\0b")},
+    {CASE_TEXT("\xC3\xA4\xE2\x82\xAC\xF0\x9F\x98\x80"), CASE_WIDE(L"\x00E4\x20AC\xD83D\xDE00")},
+};
+
+/* Narrow texts that are not UTF-8 become U+FFFD in the wide form, and unpaired surrogates
+ * U+FFFD in the narrow form: these rows go one way only. */
+static TransformCase const kToWideOnlyCases[] = {
+    {"toUtf16", CASE_TEXT("a\xFF"), CASE_TEXT("a\xEF\xBF\xBD")},
+};
+static CaseWideText const kLoneSurrogate = CASE_WIDE(L"\xD800x");
+static CaseText const kLoneSurrogateAsUtf8 = CASE_TEXT("\xEF\xBF\xBDx");
+
+/* ---- Numbers ---- */
+
+typedef struct NumberTextCase {
+    char const* function;
+    CaseWideText input;
+    unsigned long expected;
+} NumberTextCase;
+
+/* toUnsignedShort, toUnsignedLong (wide); the rows of toSignedLong and hexStringToDecimal are
+ * narrow and below. */
+static NumberTextCase const kUnsignedParseCases[] = {
+    {"toUnsignedShort", CASE_WIDE(L"0x10"), 16},
+    {"toUnsignedShort", CASE_WIDE(L"70000"), 4464},
+    {"toUnsignedLong", CASE_WIDE(L"4294967296"), 4294967295UL},
+    {"toUnsignedLong", CASE_WIDE(L"017"), 15},
+    {"toUnsignedLong",
+     CASE_WIDE(L"12\0"
+               L"34"),
+     12},
+    {"toUnsignedLong", CASE_WIDE(L"x"), 0},
+};
+
+typedef struct SignedParseCase {
+    CaseText input;
+    long expected;
+} SignedParseCase;
+
+static SignedParseCase const kSignedLongCases[] = {
+    {CASE_TEXT("-0x10"), -16},
+    {CASE_TEXT("99999999999"), 2147483647L},
+    {CASE_TEXT("-99999999999"), -2147483647L - 1},
+    {CASE_TEXT(""), 0},
+};
+
+typedef struct HexParseCase {
+    CaseText input;
+    unsigned long expected;
+} HexParseCase;
+
+static HexParseCase const kHexStringCases[] = {
+    {CASE_TEXT("0xFF"), 255},
+    {CASE_TEXT("ffz1"), 255},
+    {CASE_TEXT("zz"), 0},
+    {CASE_TEXT("123456789"), 4294967295UL},
+};
+
+typedef struct ParseIntCase {
+    CaseWideText input;
+    int defaultValue;
+    int expected;
+} ParseIntCase;
+
+static ParseIntCase const kParseIntCases[] = {
+    {CASE_WIDE(L" 42"), -1, 42},      {CASE_WIDE(L"42 "), -1, -1},
+    {CASE_WIDE(L"4x"), 7, 7},         {CASE_WIDE(L"-2147483648"), 0, -2147483647 - 1},
+    {CASE_WIDE(L"2147483648"), 5, 5}, {CASE_WIDE(L""), 3, 3},
+};
+
+typedef struct BoolParseCase {
+    CaseText input;
+    int defaultValue;
+    int expected;
+} BoolParseCase;
+
+/* Both widths take the same rows. */
+static BoolParseCase const kBoolParseCases[] = {
+    {CASE_TEXT("TRUE"), 0, 1},
+    {CASE_TEXT("fAlSe"), 1, 0},
+    {CASE_TEXT("yes"), 1, 1},
+    {CASE_TEXT("true "), 0, 0},
+};
+
+typedef struct FormatCase {
+    char const* function;
+    double value; /* exactly representable for every row */
+    CaseText expected;
+} FormatCase;
+
+/* formatBool_u8/_w, formatInt_u8/_w, formatUnsigned_w, formatDouble_w, decimalToHexString,
+ * decimalToRGBString: the wide forms give the same text widened. */
+static FormatCase const kFormatCases[] = {
+    {"formatBool", 1, CASE_TEXT("true")},
+    {"formatBool", 0, CASE_TEXT("false")},
+    {"formatInt", -42, CASE_TEXT("-42")},
+    {"formatInt", -2147483648.0, CASE_TEXT("-2147483648")},
+    {"formatUnsigned", 4294967295.0, CASE_TEXT("4294967295")},
+    {"formatDouble", 1.5, CASE_TEXT("1.5")},
+    {"formatDouble", 1e20, CASE_TEXT("1e+20")},
+    {"formatDouble", 0.125, CASE_TEXT("0.125")},
+    {"decimalToHexString", 255, CASE_TEXT("ff")},
+    {"decimalToHexString", 0, CASE_TEXT("0")},
+    {"decimalToHexString", 4294967295.0, CASE_TEXT("ffffffff")},
+    {"decimalToRGBString", 0x00336699, CASE_TEXT("#996633")},
+    {"decimalToRGBString", 0, CASE_TEXT("#000000")},
+};
+
+/* ---- Comparing, replacing, splitting ---- */
+
+typedef struct CompareCase {
+    char const* function;
+    CaseText a;
+    CaseText b;
+    int expected; /* compare: only the sign counts */
+} CompareCase;
+
+/* Every row holds for the wide forms too (caseInsensitiveStringCompare, ...Equals, endsWith). */
+static CompareCase const kCompareCases[] = {
+    {"caseInsensitiveStringCompare", CASE_TEXT("abc"), CASE_TEXT("ABD"), -1},
+    {"caseInsensitiveStringCompare", CASE_TEXT("B"), CASE_TEXT("a"), 1},
+    {"caseInsensitiveStringCompare", CASE_TEXT("MiXed"), CASE_TEXT("mixED"), 0},
+    {"caseInsensitiveStringEquals", CASE_TEXT("MiXed"), CASE_TEXT("mixED"), 1},
+    {"caseInsensitiveStringEquals", CASE_TEXT("a"), CASE_TEXT("ab"), 0},
+    {"startsWith", CASE_TEXT("prefix-rest"), CASE_TEXT("prefix"), 1},
+    {"startsWith", CASE_TEXT("pre"), CASE_TEXT("prefix"), 0},
+    {"startsWith", CASE_TEXT("a\0b"), CASE_TEXT("a\0"), 1},
+    {"endsWith", CASE_TEXT("name.txt"), CASE_TEXT(".txt"), 1},
+    {"endsWith", CASE_TEXT("name.txt"), CASE_TEXT(".TXT"), 0},
+    {"endsWith", CASE_TEXT("x"), CASE_TEXT(""), 1},
+};
+
+typedef struct ReplaceCase {
+    char const* function;
+    CaseText text;
+    CaseText first;
+    CaseText second;
+    CaseText expected;
+} ReplaceCase;
+
+/* replaceAll and escapeCharacter; every row holds for the wide forms too. */
+static ReplaceCase const kReplaceCases[] = {
+    {"replaceAll", CASE_TEXT("a.b.c"), CASE_TEXT("."), CASE_TEXT("::"), CASE_TEXT("a::b::c")},
+    {"replaceAll", CASE_TEXT("aaa"), CASE_TEXT("aa"), CASE_TEXT("b"), CASE_TEXT("ba")},
+    {"replaceAll", CASE_TEXT("abc"), CASE_TEXT(""), CASE_TEXT("x"), CASE_TEXT("abc")},
+    {"replaceAll", CASE_TEXT("x"), CASE_TEXT("x"), CASE_TEXT("xx"), CASE_TEXT("xx")},
+    {"replaceAll", CASE_TEXT("a\0b"), CASE_TEXT("\0"), CASE_TEXT("-"), CASE_TEXT("a-b")},
+    {"escapeCharacter", CASE_TEXT("it's 'x'"), CASE_TEXT("'"), CASE_TEXT("\\"), CASE_TEXT("it\\'s \\'x\\'")},
+    {"escapeCharacter", CASE_TEXT(""), CASE_TEXT("'"), CASE_TEXT("\\"), CASE_TEXT("")},
+};
+
+typedef struct SplitCase {
+    CaseText text;
+    CaseText delimiters;
+    size_t tokenCount;
+    CaseText tokens[4];
+} SplitCase;
+
+/* Both widths take the same rows. */
+static SplitCase const kSplitCases[] = {
+    {CASE_TEXT("a,,b;c"), CASE_TEXT(",;"), 3, {CASE_TEXT("a"), CASE_TEXT("b"), CASE_TEXT("c")}},
+    {CASE_TEXT(",,,"), CASE_TEXT(","), 0, {CASE_TEXT("")}},
+    {CASE_TEXT("one"), CASE_TEXT(""), 1, {CASE_TEXT("one")}},
+    {CASE_TEXT("a\0b c"), CASE_TEXT(" "), 2, {CASE_TEXT("a\0b"), CASE_TEXT("c")}},
+};
+
+/* ---- Digits, bytes, SHA-256 ---- */
+
+static wchar_t const kValidDigits[] = L"0123456789*#+";
+static wchar_t const kInvalidDigits[] = L"a -,()";
+
+typedef struct BytesCase {
+    char const* function; /* hexToString (lower case) or Hex2ASC (upper case) */
+    CaseText bytes;
+    CaseText expected;
+} BytesCase;
+
+static BytesCase const kBytesCases[] = {
+    {"hexToString", CASE_TEXT("\x00\xAB\x10"), CASE_TEXT("00ab10")},
+    {"hexToString", CASE_TEXT(""), CASE_TEXT("")},
+    {"Hex2ASC", CASE_TEXT("\x00\xAB\x10"), CASE_TEXT("00AB10")},
+    {"Hex2ASC", CASE_TEXT(""), CASE_TEXT("")},
+};
+
+typedef struct DigestCase {
+    CaseWideText text;
+    CaseText expected; /* Sha256String; Sha256_GetFirst32 gives its first 32 characters */
+} DigestCase;
+
+static DigestCase const kDigestCases[] = {
+    {CASE_WIDE(L"abc"), CASE_TEXT("BA7816BF8F01CFEA414140DE5DAE2223B00361A396177A9CB410FF61F20015AD")},
+    {CASE_WIDE(L""), CASE_TEXT("")},
+    /* U+00E4 hashed as its UTF-8 form C3 A4, an unpaired surrogate as EF BF BD */
+    {CASE_WIDE(L"\x00E4"), CASE_TEXT("33E6D73FEE82904C8D7AFB78DE1154D1E8DC2A0EDB08120E63DF5B9385C2D9CC")},
+    {CASE_WIDE(L"\xDC00"), CASE_TEXT("83D544CCC223C057D2BF80D3F2A32982C32C3C0DB8E2674820DA5064783FB097")},
+};
+
+/* 1 MiB of "a": SHA-256 through the context, and the large-text rows below. */
+#define CASE_MEBIBYTE (1024u * 1024u)
+static char const kMebibyteOfADigest[] = "9BC1B2A288B26AF7257A36277AE3816A7D4F16E89C1E7E77D0A5C48BAD62B360";
+
+#endif /* ORVANIUTILS_TESTS_CAPI_CASES_H */
