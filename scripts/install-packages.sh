@@ -6,8 +6,11 @@ set -euo pipefail
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 
+# clang-cl, lld-link and llvm-dlltool (clang-tools, lld, llvm) make the C interface's
+# MSVC-format import library and build its MSVC-ABI test client.
 packages=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth
-          cmake ninja-build dpkg-dev googletest libcli11-dev nlohmann-json3-dev clang-format ca-certificates)
+          cmake ninja-build dpkg-dev googletest libcli11-dev nlohmann-json3-dev clang-format ca-certificates
+          clang-tools-14 lld-14 llvm-14)
 
 missing=0
 for p in "${packages[@]}"; do

@@ -1,0 +1,1030 @@
+/* A client of the C interface built for the MSVC ABI: compiled by clang-cl for
+ * i686-pc-windows-msvc and linked by lld-link against OrvaniUtils.lib, with no C run-time
+ * library (this machine has none for that ABI), so it declares the few kernel32 and user32
+ * functions it calls itself. It runs every function of the C interface on the table of cases
+ * that the C++ interface passes (cases.h), checks the buffer and size-query rule on each text
+ * result, and prints "FAIL ..." for every difference; the exit code is the number of failures.
+ */
+#include "capi/cases.h"
+#include "orvaniutils/c/orvaniutils.h"
+
+/* ---- The system functions and what the compiler expects of a run-time library ---- */
+
+typedef void* HANDLE;
+typedef unsigned long DWORD;
+typedef int BOOL;
+typedef unsigned int UINT;
+typedef struct MessageRecord {
+    void* window;
+    UINT message;
+    unsigned int wParam;
+    long lParam;
+    DWORD time;
+    long x, y;
+    DWORD reserved;
+} MessageRecord;
+
+#define SYSTEM_IMPORT __declspec(dllimport)
+#define WINAPI __stdcall
+SYSTEM_IMPORT HANDLE WINAPI GetStdHandle(DWORD which);
+SYSTEM_IMPORT BOOL WINAPI WriteFile(HANDLE file, void const* bytes, DWORD count, DWORD* written,
+                                    void* overlapped);
+SYSTEM_IMPORT void WINAPI ExitProcess(UINT code);
+SYSTEM_IMPORT HANDLE WINAPI GetProcessHeap(void);
+SYSTEM_IMPORT void* WINAPI HeapAlloc(HANDLE heap, DWORD flags, size_t bytes);
+SYSTEM_IMPORT BOOL WINAPI HeapFree(HANDLE heap, DWORD flags, void* block);
+SYSTEM_IMPORT HANDLE WINAPI CreateThread(void* attributes, size_t stack, DWORD(__stdcall* start)(void*),
+                                         void* parameter, DWORD flags, DWORD* id);
+SYSTEM_IMPORT DWORD WINAPI WaitForSingleObject(HANDLE object, DWORD milliseconds);
+SYSTEM_IMPORT BOOL WINAPI CloseHandle(HANDLE object);
+SYSTEM_IMPORT DWORD WINAPI GetCurrentThreadId(void);
+SYSTEM_IMPORT DWORD WINAPI GetTickCount(void);
+SYSTEM_IMPORT DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, HANDLE const* handles, BOOL all,
+                                                     DWORD milliseconds, DWORD mask);
+SYSTEM_IMPORT BOOL WINAPI PeekMessageW(MessageRecord* message, void* window, UINT first, UINT last,
+                                       UINT remove);
+SYSTEM_IMPORT long WINAPI DispatchMessageW(MessageRecord const* message);
+
+#define STD_OUTPUT_HANDLE ((DWORD)-11)
+#define PM_REMOVE 1u
+#define QS_ALLINPUT 0x04FFu
+#define PATIENCE_MS 20000u
+
+/* The compiler turns loops and aggregate copies into calls of these. */
+void* memset(void* target, int value, size_t count);
+void* memcpy(void* target, void const* source, size_t count);
+void* memset(void* target, int value, size_t count) {
+    volatile unsigned char* bytes = (volatile unsigned char*)target;
+    while (count--) *bytes++ = (unsigned char)value;
+    return target;
+}
+void* memcpy(void* target, void const* source, size_t count) {
+    volatile unsigned char* to = (volatile unsigned char*)target;
+    unsigned char const* from = (unsigned char const*)source;
+    while (count--) *to++ = *from++;
+    return target;
+}
+/* Marks a program that uses floating point, which the run-time library would define. */
+int _fltused = 0;
+
+/* ---- Output and checks ---- */
+
+static int failures = 0;
+
+static size_t textLength(char const* text) {
+    size_t length = 0;
+    while (text[length]) ++length;
+    return length;
+}
+
+static void print(char const* text) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), text, (DWORD)textLength(text), &written, 0);
+}
+
+static void printNumber(size_t value) {
+    char digits[24];
+    int at = 23;
+    digits[at] = 0;
+    do {
+        digits[--at] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value && at > 0);
+    print(digits + at);
+}
+
+static void fail(char const* what, char const* detail) {
+    ++failures;
+    print("FAIL ");
+    print(what);
+    print(": ");
+    print(detail);
+    print("\n");
+}
+
+static int sameBytes(void const* a, void const* b, size_t count) {
+    unsigned char const* x = (unsigned char const*)a;
+    unsigned char const* y = (unsigned char const*)b;
+    size_t i;
+    for (i = 0; i < count; ++i)
+        if (x[i] != y[i]) return 0;
+    return 1;
+}
+
+static int sameName(char const* a, char const* b) {
+    while (*a && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+static void* allocate(size_t bytes) {
+    void* block = HeapAlloc(GetProcessHeap(), 0, bytes ? bytes : 1);
+    if (!block) {
+        print("FAIL out of memory in the client\n");
+        ExitProcess(255);
+    }
+    return block;
+}
+
+static void release(void* block) { HeapFree(GetProcessHeap(), 0, block); }
+
+/* Takes the status; true when it had the expected code. */
+static int expectStatus(char const* what, OuStatus* status, OuStatusCode expected) {
+    OuStatusCode const code = ou_Status_GetCode(status);
+    int const matched = code == expected;
+    if (!matched) {
+        ++failures;
+        print("FAIL ");
+        print(what);
+        print(": status ");
+        printNumber((size_t)code);
+        print(" (");
+        print(ou_Status_GetMessage(status));
+        print("), expected ");
+        printNumber((size_t)expected);
+        print("\n");
+    }
+    if (status && !ou_Status_GetMessage(status)[0]) fail(what, "a status without a message");
+    ou_Status_Release(status);
+    return matched;
+}
+
+static void expectInt(char const* what, int expected, int actual) {
+    if (expected != actual)
+        fail(what, expected ? "gave 0 or another value, expected 1" : "gave non-zero, expected 0");
+}
+
+static void expectUnsigned(char const* what, unsigned long expected, unsigned long actual) {
+    if (expected != actual) {
+        ++failures;
+        print("FAIL ");
+        print(what);
+        print(": ");
+        printNumber(actual);
+        print(", expected ");
+        printNumber(expected);
+        print("\n");
+    }
+}
+
+/* ---- The buffer and size-query rule, for every text result ---- */
+
+typedef OuStatus* (*BufferCall)(void const* call, void* buffer, size_t capacity, size_t* length);
+
+/* A size query, a buffer one unit too small (left untouched) and a buffer that fits. */
+static void expectTextOut(char const* what, BufferCall invoke, void const* call, void const* expected,
+                          size_t expectedLength, size_t unitSize) {
+    size_t const bytes = (expectedLength + 1) * unitSize;
+    unsigned char* buffer = (unsigned char*)allocate(bytes);
+    size_t length = 12345;
+    size_t i;
+    int untouched = 1;
+
+    if (expectStatus(what, invoke(call, 0, 0, &length), OU_BUFFER_TOO_SMALL))
+        expectUnsigned(what, (unsigned long)expectedLength, (unsigned long)length);
+
+    memset(buffer, '#', bytes);
+    length = 12345;
+    if (expectStatus(what, invoke(call, buffer, expectedLength, &length), OU_BUFFER_TOO_SMALL))
+        expectUnsigned(what, (unsigned long)expectedLength, (unsigned long)length);
+    for (i = 0; i < bytes; ++i) untouched = untouched && buffer[i] == '#';
+    if (!untouched) fail(what, "a too small buffer was written to");
+
+    length = 12345;
+    if (expectStatus(what, invoke(call, buffer, expectedLength + 1, &length), OU_OK)) {
+        expectUnsigned(what, (unsigned long)expectedLength, (unsigned long)length);
+        if (length == expectedLength && !sameBytes(buffer, expected, expectedLength * unitSize))
+            fail(what, "a different text");
+        for (i = 0; i < unitSize; ++i)
+            if (buffer[expectedLength * unitSize + i] != 0) fail(what, "no NUL after the text");
+    }
+    release(buffer);
+}
+
+/* ASCII and NULs widened unit by unit: the expected texts of rows shared by both widths. */
+static wchar_t* widened(char const* text, size_t length) {
+    wchar_t* wide = (wchar_t*)allocate((length + 1) * sizeof(wchar_t));
+    size_t i;
+    for (i = 0; i < length; ++i) wide[i] = (wchar_t)(unsigned char)text[i];
+    wide[length] = 0;
+    return wide;
+}
+
+/* ---- Calls of each shape ---- */
+
+typedef OuStatus*(OU_CALL* NarrowTransform)(char const*, size_t, char*, size_t, size_t*);
+typedef OuStatus*(OU_CALL* WideTransform)(wchar_t const*, size_t, wchar_t*, size_t, size_t*);
+typedef OuStatus*(OU_CALL* NarrowAnswer)(char const*, size_t, int*);
+typedef OuStatus*(OU_CALL* WideAnswer)(wchar_t const*, size_t, int*);
+typedef OuStatus*(OU_CALL* NarrowTwoTexts)(char const*, size_t, char const*, size_t, char const*, size_t,
+                                           char*, size_t, size_t*);
+typedef OuStatus*(OU_CALL* WideTwoTexts)(wchar_t const*, size_t, wchar_t const*, size_t, wchar_t const*,
+                                         size_t, wchar_t*, size_t, size_t*);
+
+typedef struct NarrowTransformCall {
+    NarrowTransform function;
+    char const* text;
+    size_t length;
+} NarrowTransformCall;
+
+static OuStatus* invokeNarrowTransform(void const* call, void* buffer, size_t capacity, size_t* length) {
+    NarrowTransformCall const* c = (NarrowTransformCall const*)call;
+    return c->function(c->text, c->length, (char*)buffer, capacity, length);
+}
+
+typedef struct WideTransformCall {
+    WideTransform function;
+    wchar_t const* text;
+    size_t length;
+} WideTransformCall;
+
+static OuStatus* invokeWideTransform(void const* call, void* buffer, size_t capacity, size_t* length) {
+    WideTransformCall const* c = (WideTransformCall const*)call;
+    return c->function(c->text, c->length, (wchar_t*)buffer, capacity, length);
+}
+
+static void expectNarrowTransform(char const* what, NarrowTransform function, char const* text, size_t length,
+                                  char const* expected, size_t expectedLength) {
+    NarrowTransformCall call;
+    call.function = function;
+    call.text = text;
+    call.length = length;
+    expectTextOut(what, invokeNarrowTransform, &call, expected, expectedLength, 1);
+}
+
+static void expectWideTransform(char const* what, WideTransform function, wchar_t const* text, size_t length,
+                                wchar_t const* expected, size_t expectedLength) {
+    WideTransformCall call;
+    call.function = function;
+    call.text = text;
+    call.length = length;
+    expectTextOut(what, invokeWideTransform, &call, expected, expectedLength, sizeof(wchar_t));
+}
+
+/* Conversions go from one width to the other. */
+static OuStatus* invokeToUtf8(void const* call, void* buffer, size_t capacity, size_t* length) {
+    CaseWideText const* text = (CaseWideText const*)call;
+    return ou_toUtf8(text->data, text->length, (char*)buffer, capacity, length);
+}
+
+static OuStatus* invokeToUtf16(void const* call, void* buffer, size_t capacity, size_t* length) {
+    CaseText const* text = (CaseText const*)call;
+    return ou_toUtf16(text->data, text->length, (wchar_t*)buffer, capacity, length);
+}
+
+typedef struct ValueCall {
+    char const* function;
+    int wide;
+    double value;
+} ValueCall;
+
+static OuStatus* invokeFormat(void const* call, void* buffer, size_t capacity, size_t* length) {
+    ValueCall const* c = (ValueCall const*)call;
+    char* narrow = (char*)buffer;
+    wchar_t* wide = (wchar_t*)buffer;
+    if (sameName(c->function, "formatBool"))
+        return c->wide ? ou_formatBool_w(c->value != 0, wide, capacity, length)
+                       : ou_formatBool_u8(c->value != 0, narrow, capacity, length);
+    if (sameName(c->function, "formatInt"))
+        return c->wide ? ou_formatInt_w((int)c->value, wide, capacity, length)
+                       : ou_formatInt_u8((int)c->value, narrow, capacity, length);
+    if (sameName(c->function, "formatUnsigned"))
+        return ou_formatUnsigned_w((unsigned int)c->value, wide, capacity, length);
+    if (sameName(c->function, "formatDouble")) return ou_formatDouble_w(c->value, wide, capacity, length);
+    if (sameName(c->function, "decimalToHexString"))
+        return ou_decimalToHexString((unsigned long)c->value, narrow, capacity, length);
+    return ou_decimalToRGBString((unsigned long)c->value, narrow, capacity, length);
+}
+
+static int hasWideForm(char const* function) {
+    return !sameName(function, "decimalToHexString") && !sameName(function, "decimalToRGBString");
+}
+static int hasNarrowForm(char const* function) {
+    return !sameName(function, "formatUnsigned") && !sameName(function, "formatDouble");
+}
+
+typedef struct TwoTextsCall {
+    NarrowTwoTexts narrowFunction;
+    WideTwoTexts wideFunction;
+    ReplaceCase const* row;
+    wchar_t const* wideTexts[3];
+} TwoTextsCall;
+
+static OuStatus* invokeNarrowTwoTexts(void const* call, void* buffer, size_t capacity, size_t* length) {
+    TwoTextsCall const* c = (TwoTextsCall const*)call;
+    return c->narrowFunction(c->row->text.data, c->row->text.length, c->row->first.data, c->row->first.length,
+                             c->row->second.data, c->row->second.length, (char*)buffer, capacity, length);
+}
+
+static OuStatus* invokeWideTwoTexts(void const* call, void* buffer, size_t capacity, size_t* length) {
+    TwoTextsCall const* c = (TwoTextsCall const*)call;
+    return c->wideFunction(c->wideTexts[0], c->row->text.length, c->wideTexts[1], c->row->first.length,
+                           c->wideTexts[2], c->row->second.length, (wchar_t*)buffer, capacity, length);
+}
+
+/* ---- The table's rows ---- */
+
+static NarrowTransform narrowTransform(char const* name) {
+    struct {
+        char const* name;
+        NarrowTransform function;
+    } const functions[] = {
+        {"toUppercase", ou_toUppercase_u8},
+        {"toLowercase", ou_toLowercase_u8},
+        {"trimleft", ou_trimleft_u8},
+        {"trimright", ou_trimright_u8},
+        {"trim", ou_trim_u8},
+        {"escapeJid", ou_escapeJid_u8},
+        {"unescapeJid", ou_unescapeJid_u8},
+        {"getJidNode", ou_getJidNode_u8},
+        {"maskString", ou_maskString_u8},
+        {"escapeXMLCharacters", ou_escapeXMLCharacters_u8},
+        {"encodeFileUriAsPath", ou_encodeFileUriAsPath_u8},
+        {"encodeURL", ou_encodeURL_u8},
+        {"decodeURL", ou_decodeURL_u8},
+        {"getHostnameFromUrl", ou_getHostnameFromUrl_u8},
+    };
+    size_t i;
+    for (i = 0; i < sizeof functions / sizeof functions[0]; ++i)
+        if (sameName(functions[i].name, name)) return functions[i].function;
+    return 0;
+}
+
+static WideTransform wideTransform(char const* name) {
+    struct {
+        char const* name;
+        WideTransform function;
+    } const functions[] = {
+        {"toLowercase", ou_toLowercase_w},
+        {"trimleft", ou_trimleft_w},
+        {"trimright", ou_trimright_w},
+        {"trim", ou_trim_w},
+        {"escapeJid", ou_escapeJid_w},
+        {"unescapeJid", ou_unescapeJid_w},
+        {"escapeXMLCharacters", ou_escapeXMLCharacters_w},
+        {"getHostnameFromUrl", ou_getHostnameFromUrl_w},
+        {"clearBlanks", ou_clearBlanks_w},
+    };
+    size_t i;
+    for (i = 0; i < sizeof functions / sizeof functions[0]; ++i)
+        if (sameName(functions[i].name, name)) return functions[i].function;
+    return 0;
+}
+
+static NarrowAnswer narrowAnswer(char const* name) {
+    struct {
+        char const* name;
+        NarrowAnswer function;
+    } const functions[] = {
+        {"isASCIIString", ou_isASCIIString_u8}, {"isValidJid", ou_isValidJid_u8},
+        {"isValidEmail", ou_isValidEmail_u8},   {"isValidPhoneNumber", ou_isValidPhoneNumber_u8},
+        {"isValidSipUri", ou_isValidSipUri_u8}, {"isValidSipUriWithDTMF", ou_isValidSipUriWithDTMF_u8},
+        {"isWebUrl", ou_isWebUrl_u8},
+    };
+    size_t i;
+    for (i = 0; i < sizeof functions / sizeof functions[0]; ++i)
+        if (sameName(functions[i].name, name)) return functions[i].function;
+    return 0;
+}
+
+static WideAnswer wideAnswer(char const* name) {
+    if (sameName(name, "isValidJid")) return ou_isValidJid_w;
+    if (sameName(name, "isWebUrl")) return ou_isWebUrl_w;
+    return 0;
+}
+
+static void checkTransforms(void) {
+    size_t i;
+    for (i = 0; i < sizeof kTransformCases / sizeof kTransformCases[0]; ++i) {
+        TransformCase const* c = &kTransformCases[i];
+        NarrowTransform const function = narrowTransform(c->function);
+        if (!function) {
+            fail(c->function, "no such narrow function in the client's map");
+            continue;
+        }
+        expectNarrowTransform(c->function, function, c->input.data, c->input.length, c->expected.data,
+                              c->expected.length);
+    }
+    for (i = 0; i < sizeof kWideTransformCases / sizeof kWideTransformCases[0]; ++i) {
+        WideTransformCase const* c = &kWideTransformCases[i];
+        WideTransform const function = wideTransform(c->function);
+        if (!function) {
+            fail(c->function, "no such wide function in the client's map");
+            continue;
+        }
+        expectWideTransform(c->function, function, c->input.data, c->input.length, c->expected.data,
+                            c->expected.length);
+    }
+}
+
+static void checkAnswers(void) {
+    size_t i;
+    int answer = -1;
+    for (i = 0; i < sizeof kPredicateCases / sizeof kPredicateCases[0]; ++i) {
+        PredicateCase const* c = &kPredicateCases[i];
+        NarrowAnswer const function = narrowAnswer(c->function);
+        if (!function) {
+            fail(c->function, "no such narrow function in the client's map");
+            continue;
+        }
+        answer = -1;
+        if (expectStatus(c->function, function(c->input.data, c->input.length, &answer), OU_OK))
+            expectInt(c->function, c->expected, answer);
+    }
+    for (i = 0; i < sizeof kWidePredicateCases / sizeof kWidePredicateCases[0]; ++i) {
+        WidePredicateCase const* c = &kWidePredicateCases[i];
+        WideAnswer const function = wideAnswer(c->function);
+        if (!function) {
+            fail(c->function, "no such wide function in the client's map");
+            continue;
+        }
+        answer = -1;
+        if (expectStatus(c->function, function(c->input.data, c->input.length, &answer), OU_OK))
+            expectInt(c->function, c->expected, answer);
+    }
+    for (i = 0; kValidDigits[i]; ++i) {
+        if (expectStatus("isValidDigit", ou_isValidDigit(kValidDigits[i], &answer), OU_OK))
+            expectInt("isValidDigit", 1, answer);
+    }
+    for (i = 0; kInvalidDigits[i]; ++i) {
+        if (expectStatus("isValidDigit", ou_isValidDigit(kInvalidDigits[i], &answer), OU_OK))
+            expectInt("isValidDigit", 0, answer);
+    }
+    if (expectStatus("isWhiteSpace", ou_isWhiteSpace(160, &answer), OU_OK))
+        expectInt("isWhiteSpace", 1, answer);
+    if (expectStatus("isWhiteSpace", ou_isWhiteSpace('x', &answer), OU_OK))
+        expectInt("isWhiteSpace", 0, answer);
+}
+
+static void checkConversions(void) {
+    size_t i;
+    for (i = 0; i < sizeof kConversionCases / sizeof kConversionCases[0]; ++i) {
+        ConversionCase const* c = &kConversionCases[i];
+        expectTextOut("toUtf8", invokeToUtf8, &c->wide, c->narrow.data, c->narrow.length, 1);
+        expectTextOut("toUtf16", invokeToUtf16, &c->narrow, c->wide.data, c->wide.length, sizeof(wchar_t));
+    }
+    for (i = 0; i < sizeof kToWideOnlyCases / sizeof kToWideOnlyCases[0]; ++i) {
+        /* Not UTF-8: U+FFFD in the wide form, so its UTF-8 is the row's expected text. */
+        CaseText const* input = &kToWideOnlyCases[i].input;
+        wchar_t converted[16];
+        size_t length = 0;
+        if (expectStatus("toUtf16", ou_toUtf16(input->data, input->length, converted, 16, &length), OU_OK)) {
+            CaseWideText wideText;
+            wideText.data = converted;
+            wideText.length = length;
+            expectTextOut("toUtf16 of invalid UTF-8", invokeToUtf8, &wideText,
+                          kToWideOnlyCases[i].expected.data, kToWideOnlyCases[i].expected.length, 1);
+        }
+    }
+    expectTextOut("toUtf8 of a lone surrogate", invokeToUtf8, &kLoneSurrogate, kLoneSurrogateAsUtf8.data,
+                  kLoneSurrogateAsUtf8.length, 1);
+}
+
+static void checkNumbers(void) {
+    size_t i;
+    for (i = 0; i < sizeof kUnsignedParseCases / sizeof kUnsignedParseCases[0]; ++i) {
+        NumberTextCase const* c = &kUnsignedParseCases[i];
+        if (sameName(c->function, "toUnsignedShort")) {
+            unsigned short value = 1;
+            if (expectStatus(c->function, ou_toUnsignedShort_w(c->input.data, c->input.length, &value),
+                             OU_OK))
+                expectUnsigned(c->function, c->expected, value);
+        } else {
+            unsigned long value = 1;
+            if (expectStatus(c->function, ou_toUnsignedLong_w(c->input.data, c->input.length, &value), OU_OK))
+                expectUnsigned(c->function, c->expected, value);
+        }
+    }
+    for (i = 0; i < sizeof kSignedLongCases / sizeof kSignedLongCases[0]; ++i) {
+        long value = 1;
+        if (expectStatus(
+                "toSignedLong",
+                ou_toSignedLong_u8(kSignedLongCases[i].input.data, kSignedLongCases[i].input.length, &value),
+                OU_OK) &&
+            value != kSignedLongCases[i].expected)
+            fail("toSignedLong", kSignedLongCases[i].input.data);
+    }
+    for (i = 0; i < sizeof kHexStringCases / sizeof kHexStringCases[0]; ++i) {
+        unsigned long value = 1;
+        if (expectStatus("hexStringToDecimal",
+                         ou_hexStringToDecimal_u8(kHexStringCases[i].input.data,
+                                                  kHexStringCases[i].input.length, &value),
+                         OU_OK))
+            expectUnsigned("hexStringToDecimal", kHexStringCases[i].expected, value);
+    }
+    for (i = 0; i < sizeof kParseIntCases / sizeof kParseIntCases[0]; ++i) {
+        ParseIntCase const* c = &kParseIntCases[i];
+        int value = 1;
+        if (expectStatus("parseInt", ou_parseInt_w(c->input.data, c->input.length, c->defaultValue, &value),
+                         OU_OK) &&
+            value != c->expected)
+            fail("parseInt", "a different number");
+    }
+    for (i = 0; i < sizeof kBoolParseCases / sizeof kBoolParseCases[0]; ++i) {
+        BoolParseCase const* c = &kBoolParseCases[i];
+        wchar_t* wide = widened(c->input.data, c->input.length);
+        int value = -1;
+        if (expectStatus("toBool", ou_toBool_u8(c->input.data, c->input.length, c->defaultValue, &value),
+                         OU_OK))
+            expectInt(c->input.data, c->expected, value);
+        if (expectStatus("toBool", ou_toBool_w(wide, c->input.length, c->defaultValue, &value), OU_OK))
+            expectInt(c->input.data, c->expected, value);
+        release(wide);
+    }
+    for (i = 0; i < sizeof kFormatCases / sizeof kFormatCases[0]; ++i) {
+        FormatCase const* c = &kFormatCases[i];
+        ValueCall call;
+        call.function = c->function;
+        call.value = c->value;
+        if (hasNarrowForm(c->function)) {
+            call.wide = 0;
+            expectTextOut(c->function, invokeFormat, &call, c->expected.data, c->expected.length, 1);
+        }
+        if (hasWideForm(c->function)) {
+            wchar_t* wide = widened(c->expected.data, c->expected.length);
+            call.wide = 1;
+            expectTextOut(c->function, invokeFormat, &call, wide, c->expected.length, sizeof(wchar_t));
+            release(wide);
+        }
+    }
+}
+
+static int sign(int value) { return (value > 0) - (value < 0); }
+
+static void checkComparisons(void) {
+    size_t i;
+    for (i = 0; i < sizeof kCompareCases / sizeof kCompareCases[0]; ++i) {
+        CompareCase const* c = &kCompareCases[i];
+        wchar_t* wa = widened(c->a.data, c->a.length);
+        wchar_t* wb = widened(c->b.data, c->b.length);
+        int narrow = 99, wide = 99, hasWide = 1;
+        OuStatus* narrowStatus;
+        OuStatus* wideStatus = 0;
+        if (sameName(c->function, "caseInsensitiveStringCompare")) {
+            narrowStatus =
+                ou_caseInsensitiveStringCompare_u8(c->a.data, c->a.length, c->b.data, c->b.length, &narrow);
+            wideStatus = ou_caseInsensitiveStringCompare_w(wa, c->a.length, wb, c->b.length, &wide);
+            narrow = sign(narrow);
+            wide = sign(wide);
+        } else if (sameName(c->function, "caseInsensitiveStringEquals")) {
+            narrowStatus =
+                ou_caseInsensitiveStringEquals_u8(c->a.data, c->a.length, c->b.data, c->b.length, &narrow);
+            wideStatus = ou_caseInsensitiveStringEquals_w(wa, c->a.length, wb, c->b.length, &wide);
+        } else if (sameName(c->function, "startsWith")) {
+            narrowStatus = ou_startsWith_u8(c->a.data, c->a.length, c->b.data, c->b.length, &narrow);
+            hasWide = 0;
+        } else {
+            narrowStatus = ou_endsWith_u8(c->a.data, c->a.length, c->b.data, c->b.length, &narrow);
+            wideStatus = ou_endsWith_w(wa, c->a.length, wb, c->b.length, &wide);
+        }
+        if (expectStatus(c->function, narrowStatus, OU_OK) && narrow != c->expected)
+            fail(c->function, c->a.data);
+        if (hasWide && expectStatus(c->function, wideStatus, OU_OK) && wide != c->expected)
+            fail(c->function, c->a.data);
+        release(wa);
+        release(wb);
+    }
+}
+
+static void checkReplacingAndSplitting(void) {
+    size_t i, t;
+    for (i = 0; i < sizeof kReplaceCases / sizeof kReplaceCases[0]; ++i) {
+        ReplaceCase const* c = &kReplaceCases[i];
+        int const replacing = sameName(c->function, "replaceAll");
+        TwoTextsCall call;
+        wchar_t* expected = widened(c->expected.data, c->expected.length);
+        call.narrowFunction = replacing ? ou_replaceAll_u8 : ou_escapeCharacter_u8;
+        call.wideFunction = replacing ? ou_replaceAll_w : ou_escapeCharacter_w;
+        call.row = c;
+        call.wideTexts[0] = widened(c->text.data, c->text.length);
+        call.wideTexts[1] = widened(c->first.data, c->first.length);
+        call.wideTexts[2] = widened(c->second.data, c->second.length);
+        expectTextOut(c->function, invokeNarrowTwoTexts, &call, c->expected.data, c->expected.length, 1);
+        expectTextOut(c->function, invokeWideTwoTexts, &call, expected, c->expected.length, sizeof(wchar_t));
+        for (t = 0; t < 3; ++t) release((void*)call.wideTexts[t]);
+        release(expected);
+    }
+    {
+        static wchar_t const path[] = L"a/b/c";
+        static wchar_t const replaced[] = L"a\\b\\c";
+        wchar_t buffer[8];
+        size_t length = 0;
+        if (expectStatus("replaceAllUnits", ou_replaceAllUnits_w(path, 5, L'/', L'\\', buffer, 8, &length),
+                         OU_OK) &&
+            (length != 5 || !sameBytes(buffer, replaced, sizeof replaced)))
+            fail("replaceAllUnits", "a different text");
+    }
+    for (i = 0; i < sizeof kSplitCases / sizeof kSplitCases[0]; ++i) {
+        SplitCase const* c = &kSplitCases[i];
+        OuStringList* list = 0;
+        OuWideStringList* wideList = 0;
+        wchar_t* wideText = widened(c->text.data, c->text.length);
+        wchar_t* wideDelimiters = widened(c->delimiters.data, c->delimiters.length);
+        if (expectStatus(
+                "split",
+                ou_split_u8(c->text.data, c->text.length, c->delimiters.data, c->delimiters.length, &list),
+                OU_OK)) {
+            expectUnsigned("split count", (unsigned long)c->tokenCount,
+                           (unsigned long)ou_StringList_GetCount(list));
+            for (t = 0; t < c->tokenCount && t < ou_StringList_GetCount(list); ++t) {
+                char const* token = 0;
+                size_t length = 0;
+                if (expectStatus("split item", ou_StringList_GetItem(list, t, &token, &length), OU_OK) &&
+                    (length != c->tokens[t].length || !sameBytes(token, c->tokens[t].data, length) ||
+                     token[length]))
+                    fail("split", c->text.data);
+            }
+            {
+                char const* token = 0;
+                size_t length = 0;
+                expectStatus("split item past the end",
+                             ou_StringList_GetItem(list, c->tokenCount, &token, &length),
+                             OU_INVALID_ARGUMENT);
+            }
+            ou_StringList_Release(list);
+        }
+        if (expectStatus(
+                "split wide",
+                ou_split_w(wideText, c->text.length, wideDelimiters, c->delimiters.length, &wideList),
+                OU_OK)) {
+            expectUnsigned("split wide count", (unsigned long)c->tokenCount,
+                           (unsigned long)ou_WideStringList_GetCount(wideList));
+            for (t = 0; t < c->tokenCount && t < ou_WideStringList_GetCount(wideList); ++t) {
+                wchar_t const* token = 0;
+                size_t length = 0;
+                wchar_t* expected = widened(c->tokens[t].data, c->tokens[t].length);
+                if (expectStatus("split wide item", ou_WideStringList_GetItem(wideList, t, &token, &length),
+                                 OU_OK) &&
+                    (length != c->tokens[t].length || !sameBytes(token, expected, length * sizeof(wchar_t))))
+                    fail("split wide", c->text.data);
+                release(expected);
+            }
+            ou_WideStringList_Release(wideList);
+        }
+        release(wideText);
+        release(wideDelimiters);
+    }
+    expectUnsigned("count of no list", 0, (unsigned long)ou_StringList_GetCount(0));
+}
+
+/* ---- Bytes, digests, SHA-256 ---- */
+
+typedef struct BytesCall {
+    int upperCase;
+    CaseText const* bytes;
+} BytesCall;
+
+static OuStatus* invokeBytes(void const* call, void* buffer, size_t capacity, size_t* length) {
+    BytesCall const* c = (BytesCall const*)call;
+    unsigned char const* bytes = (unsigned char const*)c->bytes->data;
+    return c->upperCase ? ou_Hex2ASC(bytes, c->bytes->length, (char*)buffer, capacity, length)
+                        : ou_hexToString(bytes, c->bytes->length, (char*)buffer, capacity, length);
+}
+
+typedef struct DigestCall {
+    int first32;
+    wchar_t const* text;
+    size_t length;
+} DigestCall;
+
+static OuStatus* invokeDigest(void const* call, void* buffer, size_t capacity, size_t* length) {
+    DigestCall const* c = (DigestCall const*)call;
+    return c->first32 ? ou_Sha256_GetFirst32_w(c->text, c->length, (wchar_t*)buffer, capacity, length)
+                      : ou_Sha256String_w(c->text, c->length, (wchar_t*)buffer, capacity, length);
+}
+
+/* The context's digest in upper-case hexadecimal, through Hex2ASC. */
+static void expectContextDigest(char const* what, OuSha256 const* context, char const* expectedHex) {
+    unsigned char digest[OU_SHA256_DIGEST_SIZE];
+    char hex[2 * OU_SHA256_DIGEST_SIZE + 1];
+    size_t length = 0;
+    if (expectStatus(what, ou_Sha256_GetDigest(context, digest), OU_OK) &&
+        expectStatus(what, ou_Hex2ASC(digest, sizeof digest, hex, sizeof hex, &length), OU_OK) &&
+        (length != 64 || !sameBytes(hex, expectedHex, 64)))
+        fail(what, "a different digest");
+}
+
+static void checkDigests(void) {
+    static char const emptyDigest[] = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
+    static char const digestOfA[] = "CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB";
+    size_t i;
+    OuSha256* context = 0;
+    char* mebibyte = (char*)allocate(CASE_MEBIBYTE);
+    for (i = 0; i < sizeof kBytesCases / sizeof kBytesCases[0]; ++i) {
+        BytesCall call;
+        call.upperCase = sameName(kBytesCases[i].function, "Hex2ASC");
+        call.bytes = &kBytesCases[i].bytes;
+        expectTextOut(kBytesCases[i].function, invokeBytes, &call, kBytesCases[i].expected.data,
+                      kBytesCases[i].expected.length, 1);
+    }
+    for (i = 0; i < sizeof kDigestCases / sizeof kDigestCases[0]; ++i) {
+        DigestCase const* c = &kDigestCases[i];
+        wchar_t* expected = widened(c->expected.data, c->expected.length);
+        DigestCall call;
+        call.text = c->text.data;
+        call.length = c->text.length;
+        call.first32 = 0;
+        expectTextOut("Sha256String", invokeDigest, &call, expected, c->expected.length, sizeof(wchar_t));
+        call.first32 = 1;
+        expectTextOut("Sha256_GetFirst32", invokeDigest, &call, expected,
+                      c->expected.length < 32 ? c->expected.length : 32, sizeof(wchar_t));
+        release(expected);
+    }
+    {
+        /* The C++ function would stop at the NUL: refused rather than a digest of "a". */
+        wchar_t buffer[80];
+        size_t length = 0;
+        expectStatus("Sha256String with a NUL", ou_Sha256String_w(L"a\0b", 3, buffer, 80, &length),
+                     OU_INVALID_ARGUMENT);
+        if (expectStatus("Sha256String up to the NUL",
+                         ou_Sha256String_w(L"a\0b", OU_NUL_TERMINATED, buffer, 80, &length), OU_OK)) {
+            wchar_t* expected = widened(digestOfA, 64);
+            if (length != 64 || !sameBytes(buffer, expected, 64 * sizeof(wchar_t)))
+                fail("Sha256String", "of \"a\"");
+            release(expected);
+        }
+    }
+
+    if (!expectStatus("Sha256_Create", ou_Sha256_Create(&context), OU_OK)) return;
+    expectContextDigest("a new context", context, emptyDigest);
+    expectStatus("Sha256_Update", ou_Sha256_Update(context, "abc", 3), OU_OK);
+    expectContextDigest("abc", context, kDigestCases[0].expected.data);
+    expectStatus("Sha256_Update of null bytes", ou_Sha256_Update(context, 0, 1), OU_INVALID_ARGUMENT);
+    expectContextDigest("abc after a refused update", context, kDigestCases[0].expected.data);
+    memset(mebibyte, 'a', CASE_MEBIBYTE);
+    expectStatus("Sha256_Init", ou_Sha256_Init(context), OU_OK);
+    expectContextDigest("a started context", context, emptyDigest);
+    expectStatus("Sha256_Update", ou_Sha256_Update(context, mebibyte, CASE_MEBIBYTE), OU_OK);
+    expectContextDigest("a mebibyte at once", context, kMebibyteOfADigest);
+    expectStatus("Sha256_Init", ou_Sha256_Init(context), OU_OK);
+    for (i = 0; i < CASE_MEBIBYTE; i += 1000)
+        expectStatus(
+            "Sha256_Update",
+            ou_Sha256_Update(context, mebibyte + i, CASE_MEBIBYTE - i < 1000 ? CASE_MEBIBYTE - i : 1000),
+            OU_OK);
+    expectContextDigest("a mebibyte in pieces", context, kMebibyteOfADigest);
+    ou_Sha256_Release(context);
+    expectStatus("Sha256_GetDigest of no context", ou_Sha256_GetDigest(0, 0), OU_INVALID_ARGUMENT);
+    release(mebibyte);
+}
+
+/* ---- Secure strings ---- */
+
+static OuStatus* invokeSecureRead(void const* call, void* buffer, size_t capacity, size_t* length) {
+    return ou_SecureString_Read_u8((OuSecureString const*)call, (char*)buffer, capacity, length);
+}
+
+static OuStatus* invokeSecureReadWide(void const* call, void* buffer, size_t capacity, size_t* length) {
+    return ou_SecureString_Read_w((OuSecureString const*)call, (wchar_t*)buffer, capacity, length);
+}
+
+static void checkSecureStrings(void) {
+    OuSecureString* secret = 0;
+    OuSecureString* copy = 0;
+    OuSecureString* empty = 0;
+    OuSecureString* large = 0;
+    OuSecureStringList* tokens = 0;
+    int answer = -1;
+    char* mebibyte = (char*)allocate(CASE_MEBIBYTE);
+
+    if (expectStatus("SecureString_Create", ou_SecureString_Create("secret\0tail", 11, &secret), OU_OK)) {
+        expectTextOut("SecureString_Read_u8 up to the NUL", invokeSecureRead, secret, "secret", 6, 1);
+        expectTextOut("SecureString_Read_w", invokeSecureReadWide, secret, L"secret", 6, sizeof(wchar_t));
+        if (expectStatus("SecureString_IsEmpty", ou_SecureString_IsEmpty(secret, &answer), OU_OK))
+            expectInt("SecureString_IsEmpty", 0, answer);
+        if (expectStatus("SecureString_Copy", ou_SecureString_Copy(secret, &copy), OU_OK)) {
+            ou_SecureString_Release(secret);
+            expectTextOut("a copy outliving its original", invokeSecureRead, copy, "secret", 6, 1);
+            ou_SecureString_Release(copy);
+        }
+    }
+    if (expectStatus("SecureString_Create empty", ou_SecureString_Create(0, 0, &empty), OU_OK)) {
+        if (expectStatus("SecureString_IsEmpty", ou_SecureString_IsEmpty(empty, &answer), OU_OK))
+            expectInt("SecureString_IsEmpty of an empty text", 1, answer);
+        expectTextOut("SecureString_Read_u8 of an empty string", invokeSecureRead, empty, "", 0, 1);
+        ou_SecureString_Release(empty);
+    }
+    memset(mebibyte, 's', CASE_MEBIBYTE);
+    if (expectStatus("SecureString_Create of a mebibyte",
+                     ou_SecureString_Create(mebibyte, CASE_MEBIBYTE, &large), OU_OK)) {
+        expectTextOut("SecureString_Read_u8 of a mebibyte", invokeSecureRead, large, mebibyte, CASE_MEBIBYTE,
+                      1);
+        ou_SecureString_Release(large);
+    }
+    if (expectStatus("SecureString_Create",
+                     ou_SecureString_Create("user pass,word", OU_NUL_TERMINATED, &secret), OU_OK)) {
+        if (expectStatus("SecureString_Split", ou_SecureString_Split(secret, L" ,", 2, &tokens), OU_OK)) {
+            OuSecureString* token = 0;
+            expectUnsigned("SecureString_Split count", 3,
+                           (unsigned long)ou_SecureStringList_GetCount(tokens));
+            if (expectStatus("SecureStringList_GetItem", ou_SecureStringList_GetItem(tokens, 2, &token),
+                             OU_OK)) {
+                ou_SecureStringList_Release(tokens);
+                expectTextOut("a token outliving its list", invokeSecureRead, token, "word", 4, 1);
+                ou_SecureString_Release(token);
+            } else {
+                ou_SecureStringList_Release(tokens);
+            }
+        }
+        ou_SecureString_Release(secret);
+    }
+    expectStatus("SecureString_IsEmpty of no string", ou_SecureString_IsEmpty(0, &answer),
+                 OU_INVALID_ARGUMENT);
+    release(mebibyte);
+}
+
+/* ---- Mebibyte texts ---- */
+
+static void checkMebibyteTexts(void) {
+    size_t const n = CASE_MEBIBYTE;
+    size_t i;
+    char* input = (char*)allocate(n + 16);
+    char* expected = (char*)allocate(4 * n);
+    wchar_t* wideInput = (wchar_t*)allocate(n * sizeof(wchar_t));
+    int answer = -1;
+
+    memset(input, '<', n);
+    for (i = 0; i < n; ++i) memcpy(expected + 4 * i, "&lt;", 4);
+    expectNarrowTransform("escapeXMLCharacters of a mebibyte", ou_escapeXMLCharacters_u8, input, n, expected,
+                          4 * n);
+
+    memset(input, ' ', n);
+    for (i = 0; i < n; ++i) memcpy(expected + 3 * i, "%20", 3);
+    expectNarrowTransform("encodeURL of a mebibyte", ou_encodeURL_u8, input, n, expected, 3 * n);
+
+    memset(input, 'a', n);
+    memcpy(input + n, "@example.com", 12);
+    if (expectStatus("isValidEmail of a mebibyte", ou_isValidEmail_u8(input, n + 12, &answer), OU_OK))
+        expectInt("isValidEmail of a mebibyte", 0, answer);
+
+    for (i = 0; i < n; ++i) wideInput[i] = L'x';
+    wideInput[0] = L' ';
+    wideInput[n - 1] = L' ';
+    expectWideTransform("trim of a mebibyte", ou_trim_w, wideInput, n, wideInput + 1, n - 2);
+
+    release(input);
+    release(expected);
+    release(wideInput);
+}
+
+/* ---- Conventions: statuses, arguments, version ---- */
+
+static void checkConventions(void) {
+    char buffer[8];
+    size_t length = 0;
+    OuLibraryInfo info;
+    expectUnsigned("ou_GetAbiVersion", OU_ABI_VERSION, ou_GetAbiVersion());
+    expectStatus("a null text with a length", ou_toUppercase_u8(0, 3, buffer, 8, &length),
+                 OU_INVALID_ARGUMENT);
+    expectStatus("a null text without a length", ou_toUppercase_u8(0, 0, buffer, 8, &length), OU_OK);
+    expectStatus("no out-length", ou_toUppercase_u8("a", 1, buffer, 8, 0), OU_INVALID_ARGUMENT);
+    expectStatus("a null buffer with a capacity", ou_toUppercase_u8("a", 1, 0, 8, &length),
+                 OU_INVALID_ARGUMENT);
+    /* A length no text can have: the C++ run-time library throws inside the DLL. */
+    expectStatus("an impossible length", ou_toUppercase_u8("a", (size_t)-2, buffer, 8, &length), OU_FAILED);
+    if (expectStatus("a NUL-terminated text",
+                     ou_toUppercase_u8("ab\0c", OU_NUL_TERMINATED, buffer, 8, &length), OU_OK) &&
+        (length != 2 || !sameBytes(buffer, "AB", 3)))
+        fail("a NUL-terminated text", "not read up to its NUL");
+    expectInt("the code of no status", OU_OK, ou_Status_GetCode(0));
+    if (ou_Status_GetMessage(0)[0]) fail("the message of no status", "not empty");
+    ou_Status_Release(0);
+
+    memset(&info, 0x5A, sizeof info);
+    info.size = sizeof info;
+    if (expectStatus("ou_GetLibraryInfo", ou_GetLibraryInfo(&info), OU_OK)) {
+        expectUnsigned("library information size", sizeof info, (unsigned long)info.size);
+        expectUnsigned("library information version", OU_ABI_VERSION, info.abiVersion);
+        expectUnsigned("library major version", 1, info.versionMajor);
+    }
+    /* A client of the first version's two fields: nothing beyond them is written. */
+    memset(&info, 0x5A, sizeof info);
+    info.size = sizeof info.size + sizeof info.abiVersion;
+    if (expectStatus("ou_GetLibraryInfo of an older client", ou_GetLibraryInfo(&info), OU_OK)) {
+        expectUnsigned("older information size", sizeof info.size + sizeof info.abiVersion,
+                       (unsigned long)info.size);
+        expectUnsigned("older information untouched", 0x5A5A5A5Au, info.versionMajor);
+    }
+    info.size = 2;
+    expectStatus("ou_GetLibraryInfo of a short size", ou_GetLibraryInfo(&info), OU_INVALID_ARGUMENT);
+    {
+        wchar_t message[512];
+        if (expectStatus("errorCodeAsString", ou_errorCodeAsString(2, message, 512, &length), OU_OK) &&
+            (length == 0 || message[length - 1] == L'\n'))
+            fail("errorCodeAsString", "an empty message or one ending in a line break");
+    }
+}
+
+/* ---- The dispatcher: callbacks on the UI thread ---- */
+
+typedef struct Request {
+    volatile long runs;
+    volatile long discards;
+    volatile DWORD ranOn;
+    volatile int onUiThread;
+} Request;
+
+static void OU_CALL runRequest(void* context) {
+    Request* request = (Request*)context;
+    int affinity = 0;
+    ou_Status_Release(ou_Dispatcher_CheckThreadAffinity(&affinity));
+    request->onUiThread = affinity;
+    request->ranOn = GetCurrentThreadId();
+    ++request->runs;
+}
+
+static void OU_CALL discardRequest(void* context) { ++((Request*)context)->discards; }
+
+static Request queued, urgent, blocking, handedOver;
+static volatile int workerFailures = 0;
+
+static DWORD __stdcall dispatchingWorker(void* unused) {
+    int affinity = 1;
+    (void)unused;
+    if (ou_Status_GetCode(ou_Dispatcher_CheckThreadAffinity(&affinity)) != OU_OK || affinity)
+        ++workerFailures;
+    if (ou_dispatchForExecution(runRequest, discardRequest, &queued)) ++workerFailures;
+    if (ou_dispatchForExecutionUrgent(runRequest, discardRequest, &urgent)) ++workerFailures;
+    if (ou_dispatchForExecution_blockUntilExecuted(runRequest, discardRequest, &blocking)) ++workerFailures;
+    /* It has run before the call returned. */
+    if (blocking.runs != 1) ++workerFailures;
+    if (ou_runOnMainThread(runRequest, discardRequest, &handedOver)) ++workerFailures;
+    return 0;
+}
+
+static void expectRanOnUiThread(char const* what, Request const* request, DWORD uiThread) {
+    expectUnsigned(what, 1, (unsigned long)request->runs);
+    expectUnsigned(what, 0, (unsigned long)request->discards);
+    if (request->ranOn != uiThread || !request->onUiThread) fail(what, "did not run on the UI thread");
+}
+
+static void checkDispatcher(void) {
+    Request early = {0, 0, 0, 0};
+    Request atOnce = {0, 0, 0, 0};
+    DWORD const uiThread = GetCurrentThreadId();
+    DWORD const start = GetTickCount();
+    HANDLE worker;
+    int answer = -1;
+
+    /* Before initialisation a request is dropped, and its context handed to discard. */
+    expectStatus("dispatchForExecution before initialisation",
+                 ou_dispatchForExecution(runRequest, discardRequest, &early), OU_OK);
+    expectUnsigned("runs of a dropped request", 0, (unsigned long)early.runs);
+    expectUnsigned("discards of a dropped request", 1, (unsigned long)early.discards);
+    expectStatus("a null function", ou_dispatchForExecution(0, discardRequest, &early), OU_INVALID_ARGUMENT);
+    expectUnsigned("discards after a null function", 1, (unsigned long)early.discards);
+    expectStatus("an unknown mode", ou_Dispatcher_Initialize((OuDispatchMode)7), OU_INVALID_ARGUMENT);
+
+    if (!expectStatus("ou_Dispatcher_Initialize", ou_Dispatcher_Initialize(OU_QUEUED_DISPATCH), OU_OK))
+        return;
+    if (expectStatus("ou_Dispatcher_IsInitialized", ou_Dispatcher_IsInitialized(&answer), OU_OK))
+        expectInt("ou_Dispatcher_IsInitialized", 1, answer);
+    if (expectStatus("ou_Dispatcher_CheckThreadAffinity", ou_Dispatcher_CheckThreadAffinity(&answer), OU_OK))
+        expectInt("ou_Dispatcher_CheckThreadAffinity on the UI thread", 1, answer);
+    expectStatus("runOnMainThread on the UI thread", ou_runOnMainThread(runRequest, discardRequest, &atOnce),
+                 OU_OK);
+    expectRanOnUiThread("runOnMainThread on the UI thread, at once", &atOnce, uiThread);
+
+    worker = CreateThread(0, 0, dispatchingWorker, 0, 0, 0);
+    if (!worker) {
+        fail("CreateThread", "no worker");
+        return;
+    }
+    for (;;) {
+        MessageRecord message;
+        int const workerDone = WaitForSingleObject(worker, 0) == 0;
+        if (workerDone && queued.runs && urgent.runs && blocking.runs && handedOver.runs) break;
+        if (GetTickCount() - start > PATIENCE_MS) {
+            fail("the dispatcher", "requests still outstanding after the patience time");
+            break;
+        }
+        MsgWaitForMultipleObjects(1, &worker, 0, 50, QS_ALLINPUT);
+        while (PeekMessageW(&message, 0, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    }
+    WaitForSingleObject(worker, PATIENCE_MS);
+    CloseHandle(worker);
+    expectUnsigned("failures on the worker", 0, (unsigned long)workerFailures);
+    expectRanOnUiThread("dispatchForExecution", &queued, uiThread);
+    expectRanOnUiThread("dispatchForExecutionUrgent", &urgent, uiThread);
+    expectRanOnUiThread("dispatchForExecution_blockUntilExecuted", &blocking, uiThread);
+    expectRanOnUiThread("runOnMainThread from a worker", &handedOver, uiThread);
+}
+
+void __cdecl clientMain(void) {
+    checkConventions();
+    checkTransforms();
+    checkAnswers();
+    checkConversions();
+    checkNumbers();
+    checkComparisons();
+    checkReplacingAndSplitting();
+    checkDigests();
+    checkSecureStrings();
+    checkMebibyteTexts();
+    checkDispatcher();
+    print(failures ? "the MSVC-ABI client saw failures: " : "the MSVC-ABI client passed every case\n");
+    if (failures) {
+        printNumber((size_t)failures);
+        print("\n");
+    }
+    ExitProcess((UINT)failures);
+}
