@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -69,14 +70,81 @@ std::size_t unitsUpToNul(Char const* text) {
 }
 
 template <class Char>
-std::basic_string<Char> inText(Char const* text, std::size_t length) {
+Char const* checkedText(Char const* text, std::size_t& length) {
+    static Char const kEmpty[1] = {};
     if (!text) {
-        if (length == 0) return {};
+        if (length == 0) return kEmpty;
         throw ArgumentError("a text pointer is null while its length is not 0");
     }
     if (length == OU_NUL_TERMINATED) length = unitsUpToNul(text);
-    return std::basic_string<Char>(text, length);
+    return text;
 }
+
+template <class Char>
+std::basic_string<Char> inText(Char const* text, std::size_t length) {
+    Char const* checked = checkedText(text, length);
+    return std::basic_string<Char>(checked, length);
+}
+
+// The C++ functions take their texts as std::string, which a C++ caller has already and a C
+// caller does not: copying a short text into a new string would cost the C caller an
+// allocation per call, more than many of the functions themselves. So each thread keeps a few
+// strings whose capacity outlives the call (interface.cpp), taken and given back in the order
+// of a stack. A text of more than kKeptUnits, or one beyond the kept strings, gets a string of
+// its own; a kept string's contents are wiped when it is given back, so no caller's text stays
+// behind in the library's memory.
+constexpr std::size_t kKeptUnits = 1024;
+constexpr int kKeptStrings = 4;
+
+struct KeptStrings {
+    std::string narrow[kKeptStrings];
+    std::wstring wide[kKeptStrings];
+    int narrowInUse = 0;
+    int wideInUse = 0;
+};
+
+// The calling thread's strings, made at its first call and freed when it ends.
+KeptStrings& keptStrings();
+
+inline std::string* keptString(KeptStrings& kept, char const*) { return kept.narrow; }
+inline std::wstring* keptString(KeptStrings& kept, wchar_t const*) { return kept.wide; }
+inline int& keptInUse(KeptStrings& kept, char const*) { return kept.narrowInUse; }
+inline int& keptInUse(KeptStrings& kept, wchar_t const*) { return kept.wideInUse; }
+
+template <class Char>
+class InputText {
+public:
+    InputText(Char const* text, std::size_t length) {
+        Char const* checked = checkedText(text, length);
+        if (length <= kKeptUnits) {
+            KeptStrings& kept = keptStrings();
+            int& inUse = keptInUse(kept, checked);
+            if (inUse < kKeptStrings) {
+                text_ = &keptString(kept, checked)[inUse++];
+                inUse_ = &inUse;
+                text_->assign(checked, length);
+                return;
+            }
+        }
+        own_.assign(checked, length);
+        text_ = &own_;
+    }
+    ~InputText() {
+        if (!inUse_) return;
+        if (!text_->empty()) std::memset(&(*text_)[0], 0, text_->size() * sizeof(Char));
+        text_->clear();
+        --*inUse_;
+    }
+    InputText(InputText const&) = delete;
+    InputText& operator=(InputText const&) = delete;
+
+    std::basic_string<Char> const& get() const noexcept { return *text_; }
+
+private:
+    std::basic_string<Char>* text_ = nullptr;
+    int* inUse_ = nullptr;  // the thread's count of kept strings in use, when one is taken
+    std::basic_string<Char> own_;
+};
 
 // For the C++ functions that read a NUL-terminated text: a NUL inside the length would cut
 // the text short without anyone noticing.
@@ -115,20 +183,29 @@ OuStatus* outText(std::basic_string<Char> const& text, Char* buffer, std::size_t
     return outText(text.data(), text.size(), buffer, capacity, outLength);
 }
 
+template <class Char>
+InputText<Char> input(Char const* text, std::size_t length) {
+    return InputText<Char>(text, length);
+}
+
 inline int asInt(bool value) { return value ? 1 : 0; }
 
 // The common shapes: text to text, text to a yes/no answer.
 template <class Char, class Function>
 OuStatus* transformed(Char const* text, std::size_t length, Char* buffer, std::size_t capacity,
                       std::size_t* outLength, Function&& function) noexcept {
-    return guarded([&] { return outText(function(inText(text, length)), buffer, capacity, outLength); });
+    return guarded([&] {
+        InputText<Char> const input(text, length);
+        return outText(function(input.get()), buffer, capacity, outLength);
+    });
 }
 
 template <class Char, class Predicate>
 OuStatus* answered(Char const* text, std::size_t length, int* result, Predicate&& predicate) noexcept {
     return guarded([&]() -> OuStatus* {
         int& answer = outParameter(result);
-        answer = asInt(predicate(inText(text, length)));
+        InputText<Char> const input(text, length);
+        answer = asInt(predicate(input.get()));
         return nullptr;
     });
 }

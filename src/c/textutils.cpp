@@ -22,7 +22,7 @@ OuStatus* compared(Char const* a, std::size_t aLength, Char const* b, std::size_
                    Compare&& compare) noexcept {
     return guarded([&]() -> OuStatus* {
         int& answer = outParameter(result);
-        answer = compare(inText(a, aLength), inText(b, bLength));
+        answer = compare(input(a, aLength).get(), input(b, bLength).get());
         return nullptr;
     });
 }
@@ -32,9 +32,9 @@ OuStatus* withTwoArguments(Char const* text, std::size_t length, Char const* fir
                            Char const* second, std::size_t secondLength, Char* buffer, std::size_t capacity,
                            std::size_t* outLength, Function&& function) noexcept {
     return guarded([&] {
-        return outText(
-            function(inText(text, length), inText(first, firstLength), inText(second, secondLength)), buffer,
-            capacity, outLength);
+        return outText(function(input(text, length).get(), input(first, firstLength).get(),
+                                input(second, secondLength).get()),
+                       buffer, capacity, outLength);
     });
 }
 
@@ -61,7 +61,7 @@ template <class Char, class Value, class Parse>
 OuStatus* parsed(Char const* text, std::size_t length, Value* value, Parse&& parse) noexcept {
     return guarded([&]() -> OuStatus* {
         Value& target = outParameter(value);
-        target = parse(inText(text, length));
+        target = parse(input(text, length).get());
         return nullptr;
     });
 }
@@ -73,7 +73,7 @@ OuStatus* splitInto(Char const* text, std::size_t length, Char const* delimiters
         List*& list = outParameter(tokens);
         list = nullptr;
         auto made = std::make_unique<List>();
-        ou::split(inText(text, length), made->items, inText(delimiters, delimitersLength));
+        ou::split(input(text, length).get(), made->items, input(delimiters, delimitersLength).get());
         list = made.release();
         return nullptr;
     });
@@ -105,13 +105,14 @@ extern "C" {
 
 OuStatus* OU_CALL ou_toUtf8(wchar_t const* text, std::size_t length, char* buffer, std::size_t capacity,
                             std::size_t* outLength) {
-    return guarded([&] { return outText(ou::toString(inText(text, length)), buffer, capacity, outLength); });
+    return guarded(
+        [&] { return outText(ou::toString(input(text, length).get()), buffer, capacity, outLength); });
 }
 
 OuStatus* OU_CALL ou_toUtf16(char const* text, std::size_t length, wchar_t* buffer, std::size_t capacity,
                              std::size_t* outLength) {
     return guarded(
-        [&] { return outText(ou::toWideString(inText(text, length)), buffer, capacity, outLength); });
+        [&] { return outText(ou::toWideString(input(text, length).get()), buffer, capacity, outLength); });
 }
 
 OuStatus* OU_CALL ou_formatBool_u8(int value, char* buffer, std::size_t capacity, std::size_t* outLength) {

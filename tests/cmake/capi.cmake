@@ -51,3 +51,16 @@ add_test(NAME capi_msvc_client.calls_every_c_function
   COMMAND ${CMAKE_COMMAND} -DMODULE=${msvc_client_exe} -DOBJDUMP=${CMAKE_OBJDUMP}
           -DEVERY_NAME_OF=${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/OrvaniUtils.def
           -P ${CMAKE_CURRENT_SOURCE_DIR}/capi/c_names_only.cmake)
+
+# The strings each thread keeps for input texts, through the library's objects; a child that
+# unloads the library while a thread that used them runs.
+orvani_add_test(capi_kept_strings_test SOURCES capi/kept_strings_test.cpp INTERNAL)
+add_executable(capi_unload_child capi/unload_child.c)
+target_include_directories(capi_unload_child PRIVATE ${PROJECT_SOURCE_DIR}/include)
+target_compile_options(capi_unload_child PRIVATE -Wall -Wextra -Werror)
+add_dependencies(capi_kept_strings_test capi_unload_child OrvaniUtils)
+
+# The package carries the C interface: its headers, OrvaniUtils.lib and its definition file.
+add_test(NAME capi_package.installs_the_c_interface
+  COMMAND ${CMAKE_COMMAND} -DBUILD=${CMAKE_BINARY_DIR} -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/capi_package
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/capi/installed_c_interface.cmake)
