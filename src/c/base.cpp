@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "interface.h"
+#include "orvaniutils/textutils.h"
 
 namespace orvaniutils {
 namespace c_interface {
@@ -39,6 +40,14 @@ OuStatus* makeStatus(OuStatusCode code, char const* message) noexcept {
 }
 
 OuStatus* bufferTooSmall() noexcept { return &sharedBufferTooSmall; }
+
+std::string textOf(TextGetter const& getter, char const*) {
+    return getter.narrow ? getter.narrow() : toString(getter.wide());
+}
+
+std::wstring textOf(TextGetter const& getter, wchar_t const*) {
+    return getter.wide ? getter.wide() : toWideString(getter.narrow());
+}
 
 }  // namespace c_interface
 }  // namespace orvaniutils

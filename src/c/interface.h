@@ -29,6 +29,9 @@ struct OuWideStringList {
 namespace orvaniutils {
 namespace c_interface {
 
+template <class Char>
+using Text = std::basic_string<Char>;
+
 // Thrown inside an interface function for an argument the conventions refuse.
 class ArgumentError : public std::exception {
 public:
@@ -210,5 +213,43 @@ OuStatus* answered(Char const* text, std::size_t length, int* result, Predicate&
     });
 }
 
+// A value the function computes from the text.
+template <class Char, class Value, class Parse>
+OuStatus* parsed(Char const* text, std::size_t length, Value* value, Parse&& parse) noexcept {
+    return guarded([&]() -> OuStatus* {
+        Value& target = outParameter(value);
+        target = parse(input(text, length).get());
+        return nullptr;
+    });
+}
+
+// A getter of the C++ interface that gives a text in one width, given through the C interface
+// in both: the row names the one it has, and the other width is converted.
+struct TextGetter {
+    std::string (*narrow)();
+    std::wstring (*wide)();
+};
+
+std::string textOf(TextGetter const& getter, char const*);
+std::wstring textOf(TextGetter const& getter, wchar_t const*);
+
+template <class Char>
+OuStatus* outTextOf(TextGetter const& getter, Char* buffer, std::size_t capacity, std::size_t* outLength) {
+    return outText(textOf(getter, static_cast<Char const*>(nullptr)), buffer, capacity, outLength);
+}
+
 }  // namespace c_interface
 }  // namespace orvaniutils
+
+// The two common shapes with the parameter lists the headers write, for a call `call` of the
+// text `t` (a std::basic_string<Char> const&) inside namespace-level extern "C" code.
+#define OU_TEXT_TO_TEXT(name, Char, call)                                                            \
+    OuStatus* OU_CALL name(Char const* text, std::size_t length, Char* buffer, std::size_t capacity, \
+                           std::size_t* outLength) {                                                 \
+        return transformed(text, length, buffer, capacity, outLength,                                \
+                           [](std::basic_string<Char> const& t) { return call; });                   \
+    }
+#define OU_TEXT_TO_ANSWER(name, Char, call)                                                           \
+    OuStatus* OU_CALL name(Char const* text, std::size_t length, int* result) {                       \
+        return answered(text, length, result, [](std::basic_string<Char> const& t) { return call; }); \
+    }

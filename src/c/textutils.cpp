@@ -14,9 +14,6 @@ namespace ou = orvaniutils;
 
 namespace {
 
-template <class Char>
-using Text = std::basic_string<Char>;
-
 template <class Char, class Compare>
 OuStatus* compared(Char const* a, std::size_t aLength, Char const* b, std::size_t bLength, int* result,
                    Compare&& compare) noexcept {
@@ -57,15 +54,6 @@ OuStatus* formatted(Char* buffer, std::size_t capacity, std::size_t* outLength,
     return guarded([&] { return outText(function(), buffer, capacity, outLength); });
 }
 
-template <class Char, class Value, class Parse>
-OuStatus* parsed(Char const* text, std::size_t length, Value* value, Parse&& parse) noexcept {
-    return guarded([&]() -> OuStatus* {
-        Value& target = outParameter(value);
-        target = parse(input(text, length).get());
-        return nullptr;
-    });
-}
-
 template <class List, class Char>
 OuStatus* splitInto(Char const* text, std::size_t length, Char const* delimiters,
                     std::size_t delimitersLength, List** tokens) noexcept {
@@ -81,13 +69,6 @@ OuStatus* splitInto(Char const* text, std::size_t length, Char const* delimiters
 
 }  // namespace
 
-// The parameter lists of the two common shapes, as the header writes them.
-#define OU_TEXT_TO_TEXT(name, Char, call)                                                            \
-    OuStatus* OU_CALL name(Char const* text, std::size_t length, Char* buffer, std::size_t capacity, \
-                           std::size_t* outLength) {                                                 \
-        return transformed(text, length, buffer, capacity, outLength,                                \
-                           [](Text<Char> const& t) { return call; });                                \
-    }
 #define OU_TEXT_WITH_TWO_TEXTS(name, Char, call)                                                             \
     OuStatus* OU_CALL name(Char const* text, std::size_t length, Char const* first, std::size_t firstLength, \
                            Char const* second, std::size_t secondLength, Char* buffer, std::size_t capacity, \
@@ -96,11 +77,6 @@ OuStatus* splitInto(Char const* text, std::size_t length, Char const* delimiters
             text, length, first, firstLength, second, secondLength, buffer, capacity, outLength,             \
             [](Text<Char> const& t, Text<Char> const& x, Text<Char> const& y) { return call; });             \
     }
-#define OU_TEXT_TO_ANSWER(name, Char, call)                                              \
-    OuStatus* OU_CALL name(Char const* text, std::size_t length, int* result) {          \
-        return answered(text, length, result, [](Text<Char> const& t) { return call; }); \
-    }
-
 extern "C" {
 
 OuStatus* OU_CALL ou_toUtf8(wchar_t const* text, std::size_t length, char* buffer, std::size_t capacity,

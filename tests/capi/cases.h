@@ -7,6 +7,9 @@
 
 #include <stddef.h>
 
+#include "orvaniutils/c/configutils.h"
+#include "orvaniutils/c/fileutils.h"
+
 typedef struct CaseText {
     char const* data;
     size_t length;
@@ -22,6 +25,15 @@ typedef struct CaseWideText {
     { literal, sizeof(literal) - 1 }
 #define CASE_WIDE(literal) \
     { literal, sizeof(literal) / sizeof(wchar_t) - 1 }
+
+/* The user folders every client sets in its environment before its first call, and the
+ * client's bases below them with the settable values at their defaults. */
+#define CASE_ROAMING_VARIABLE L"ORVANI_USER_ROAMING_DIR"
+#define CASE_LOCAL_VARIABLE L"ORVANI_USER_LOCAL_DIR"
+#define CASE_ROAMING "C:\\orvani-roaming"
+#define CASE_LOCAL "C:\\orvani-local"
+#define CASE_ROAMING_BASE CASE_ROAMING "\\Zenlo\\Vuvezoz Eviveviruvirod\\Orvani\\DMQ\\"
+#define CASE_LOCAL_BASE CASE_LOCAL "\\Zenlo\\Vuvezoz Eviveviruvirod\\Orvani\\DMQ\\"
 
 typedef struct TransformCase {
     char const* function;
@@ -84,6 +96,18 @@ static TransformCase const kTransformCases[] = {
     {"decodeURL", CASE_TEXT("%00%"), CASE_TEXT("%00%")},
     {"getHostnameFromUrl", CASE_TEXT("https://user@host:8080/path"), CASE_TEXT("user@host:8080")},
     {"getHostnameFromUrl", CASE_TEXT("no scheme"), CASE_TEXT("")},
+    {"getMimeType", CASE_TEXT("photo.JPG"), CASE_TEXT("image/jpeg")},
+    {"getMimeType", CASE_TEXT("README"), CASE_TEXT("text/plain")},
+    {"getMimeType", CASE_TEXT("a.tar.gz"), CASE_TEXT("application/x-gzip")},
+    {"getMimeType", CASE_TEXT("a.txt:x.exe"), CASE_TEXT("application/octet-stream")},
+    {"getFileExtension", CASE_TEXT("C:\\d.x\\a.txt"), CASE_TEXT("txt")},
+    {"getFileExtension", CASE_TEXT("C:\\d\\README"), CASE_TEXT("")},
+    {"getFileName", CASE_TEXT("C:\\d\\a.txt"), CASE_TEXT("a.txt")},
+    {"getParentDirectory", CASE_TEXT("C:\\d\\a.txt"), CASE_TEXT("C:\\d")},
+    {"getFileUrl", CASE_TEXT("C:\\d\\a b.txt"), CASE_TEXT("file:///C:/d/a b.txt")},
+    {"escapeFileName", CASE_TEXT("a:b/c?\0d"), CASE_TEXT("a%3Ab%2Fc%3F%00d")},
+    {"getHistoryFileName", CASE_TEXT("CON"), CASE_TEXT(CASE_LOCAL_BASE "History\\%43ON.db")},
+    {"getHistoryFileName", CASE_TEXT("a@b.c"), CASE_TEXT(CASE_LOCAL_BASE "History\\a@b.c.db")},
 };
 
 static WideTransformCase const kWideTransformCases[] = {
@@ -97,6 +121,14 @@ static WideTransformCase const kWideTransformCases[] = {
     {"escapeXMLCharacters", CASE_WIDE(L"<&>"), CASE_WIDE(L"&lt;&amp;&gt;")},
     {"getHostnameFromUrl", CASE_WIDE(L"http://h\x00E9st/x"), CASE_WIDE(L"h\x00E9st")},
     {"clearBlanks", CASE_WIDE(L" a b\tc "), CASE_WIDE(L"abc")},
+    {"getFileExtension",
+     CASE_WIDE(L"a.b\\c.D\x00C9"
+               L"F"),
+     CASE_WIDE(L"D\x00C9"
+               L"F")},
+    {"getFileName", CASE_WIDE(L"C:\\d\\\x00E9.txt"), CASE_WIDE(L"\x00E9.txt")},
+    {"getParentDirectory", CASE_WIDE(L"C:\\d\\a.txt"), CASE_WIDE(L"C:\\d")},
+    {"getDestinationFolderNameW", CASE_WIDE(L"C:\\d\\e\\\\"), CASE_WIDE(L"e")},
 };
 
 static PredicateCase const kPredicateCases[] = {
@@ -119,6 +151,16 @@ static PredicateCase const kPredicateCases[] = {
     {"isValidSipUriWithDTMF", CASE_TEXT("sip:alice@example.com,1"), 0},
     {"isWebUrl", CASE_TEXT("https://x"), 1},
     {"isWebUrl", CASE_TEXT("HTTP://x"), 0},
+    {"isImage", CASE_TEXT("x.svg"), 1},
+    {"isImage", CASE_TEXT("song.mp3"), 0},
+    {"shouldOpen", CASE_TEXT("report.pdf"), 1},
+    {"shouldOpen", CASE_TEXT("a.exe"), 0},
+    {"shouldOpen", CASE_TEXT("a.exe."), 0},
+    {"shouldOpen", CASE_TEXT("a.txt:x.exe"), 0},
+    {"shouldOpen", CASE_TEXT("README"), 0},
+    {"shouldOpen", CASE_TEXT("x.svg"), 0},
+    {"isImageFileType", CASE_TEXT("photo.JPG"), 1},
+    {"isImageFileType", CASE_TEXT("x.svg"), 0},
 };
 
 static WidePredicateCase const kWidePredicateCases[] = {
@@ -331,5 +373,190 @@ static DigestCase const kDigestCases[] = {
 /* 1 MiB of "a": SHA-256 through the context, and the large-text rows below. */
 #define CASE_MEBIBYTE (1024u * 1024u)
 static char const kMebibyteOfADigest[] = "9BC1B2A288B26AF7257A36277AE3816A7D4F16E89C1E7E77D0A5C48BAD62B360";
+
+/* ---- File types ---- */
+
+typedef struct FileTypeCase {
+    CaseText path;
+    OuFileType type;
+    char const* name;
+} FileTypeCase;
+
+static FileTypeCase const kFileTypeCases[] = {
+    {CASE_TEXT("photo.JPG"), OU_FILE_TYPE_IMAGE, "Image"},
+    {CASE_TEXT("song.mp3"), OU_FILE_TYPE_AUDIO, "Audio"},
+    {CASE_TEXT("clip.MP4"), OU_FILE_TYPE_VIDEO, "Video"},
+    {CASE_TEXT("report.pdf"), OU_FILE_TYPE_PDF, "Pdf"},
+    {CASE_TEXT("a.tar.gz"), OU_FILE_TYPE_PACKAGE, "Package"},
+    {CASE_TEXT("x.docx"), OU_FILE_TYPE_DOCUMENT, "Document"},
+    {CASE_TEXT("README"), OU_FILE_TYPE_UNKNOWN, "Unknown"},
+};
+
+/* ---- The client's folders, below the user folders the clients set in their environment ---- */
+
+typedef struct FolderCase {
+    OuClientFolder folder;
+    CaseText expected;
+} FolderCase;
+
+/* With the settable values at their defaults. */
+static FolderCase const kFolderCases[] = {
+    {OU_FOLDER_USER_ROAMING, CASE_TEXT(CASE_ROAMING "\\")},
+    {OU_FOLDER_USER_LOCAL_APP, CASE_TEXT(CASE_LOCAL "\\")},
+    {OU_FOLDER_ROAMING_BASE, CASE_TEXT(CASE_ROAMING_BASE)},
+    {OU_FOLDER_LOCAL_APP_BASE, CASE_TEXT(CASE_LOCAL_BASE)},
+    {OU_FOLDER_CONFIG, CASE_TEXT(CASE_ROAMING_BASE "Config\\")},
+    {OU_FOLDER_USER_DATA_CONFIG, CASE_TEXT(CASE_ROAMING_BASE "Config\\")},
+    {OU_FOLDER_CREDENTIALS, CASE_TEXT(CASE_ROAMING_BASE "Credentials\\")},
+    {OU_FOLDER_CUSTOM_EMOTICONS, CASE_TEXT(CASE_ROAMING_BASE "CustomEmoticons\\")},
+    {OU_FOLDER_LOG, CASE_TEXT(CASE_LOCAL_BASE "Logs\\")},
+    {OU_FOLDER_CERTIFICATES, CASE_TEXT(CASE_LOCAL_BASE "Certificates\\")},
+    {OU_FOLDER_DIAGNOSTICS, CASE_TEXT(CASE_LOCAL_BASE "Diagnostics\\")},
+    {OU_FOLDER_TELEMETRY, CASE_TEXT(CASE_LOCAL_BASE "Telemetry\\")},
+    {OU_FOLDER_EDGE_CACHE, CASE_TEXT(CASE_LOCAL_BASE "msedge\\")},
+    {OU_FOLDER_CONTACTS, CASE_TEXT(CASE_LOCAL_BASE "Contacts")},
+    {OU_FOLDER_PHOTOS, CASE_TEXT(CASE_LOCAL_BASE "Photo Cache")},
+    {OU_FOLDER_AVATAR_NAME, CASE_TEXT("Avatars")},
+    {OU_FOLDER_SPELL_CHECK_CUSTOM, CASE_TEXT(CASE_LOCAL_BASE "Dictionaries\\")},
+    {OU_FOLDER_SPELL_CHECK_USER, CASE_TEXT(CASE_LOCAL_BASE "User Dictionaries\\")},
+};
+
+/* The shared-files folders: location, fallback, expected. */
+typedef struct SharedFolderCase {
+    char const* function; /* getMyOrvaniFilesLocation or getMyOrvaniFilesDirectory */
+    CaseText location;
+    CaseText fallback;
+    CaseText expected;
+} SharedFolderCase;
+
+static SharedFolderCase const kSharedFolderCases[] = {
+    {"getMyOrvaniFilesLocation", CASE_TEXT(""), CASE_TEXT("D:\\share"), CASE_TEXT("D:\\share")},
+    {"getMyOrvaniFilesLocation", CASE_TEXT("E:\\x"), CASE_TEXT("D:\\share"), CASE_TEXT("E:\\x")},
+    {"getMyOrvaniFilesDirectory", CASE_TEXT("E:\\x"), CASE_TEXT("D:\\share"),
+     CASE_TEXT("E:\\x\\MyOrvaniFiles\\")},
+};
+
+typedef struct ChatsFolderCase {
+    CaseText user;
+    CaseText expected; /* below the location "E:\\x" */
+} ChatsFolderCase;
+
+static ChatsFolderCase const kChatsFolderCases[] = {
+    {CASE_TEXT("john\\20doe@example.com"), CASE_TEXT("E:\\x\\MyOrvaniChats\\john\\20doe@example.com\\")},
+    {CASE_TEXT("..\\evil"), CASE_TEXT("")},
+    {CASE_TEXT("a\0b"), CASE_TEXT("")},
+};
+
+/* ---- Configuration ---- */
+
+typedef struct ConfigTextCase {
+    OuConfigText text;
+    char const* expected;
+} ConfigTextCase;
+
+static ConfigTextCase const kConfigTextCases[] = {
+    {OU_CONFIG_TRUE, "TRUE"},
+    {OU_CONFIG_FALSE, "FALSE"},
+    {OU_CONFIG_PRESENCE_SERVER_RIVANO, "Rivano"},
+    {OU_CONFIG_PRESENCE_SERVER_KSP, "KSP"},
+    {OU_CONFIG_MEDIA_AUDIO, "AUDIO"},
+    {OU_CONFIG_MEDIA_PREVIEW_VIDEO, "PREVIEWVIDEO"},
+    {OU_CONFIG_MEDIA_VIDEO, "VIDEO"},
+    {OU_CONFIG_RVW_SHOW_PHOTOS_KEY, "ShowContactPictures"},
+    {OU_CONFIG_RVW_PHOTOS_COMPACT_VIEW, "compactView"},
+    {OU_CONFIG_RVW_PHOTOS_FULL_VIEW, "fullView"},
+    {OU_CONFIG_RVW_TRUE_VALUE, "TRUE"},
+    {OU_CONFIG_RVW_FALSE_VALUE, "FALSE"},
+    {OU_CONFIG_RVW_ACCESSIBLE_PRESENCE_KEY, "AccessiblePresence"},
+    {OU_CONFIG_RVW_ENABLE_ACCESSIBLE_PRESENCE, "enable"},
+    {OU_CONFIG_RVW_DISABLE_ACCESSIBLE_PRESENCE, "disable"},
+    {OU_CONFIG_USER_XML_FILE_NAME, "orvani-config-user.xml"},
+    {OU_CONFIG_USER_XML_STORE_NAME, "OrvaniConfigUserXml"},
+    {OU_CONFIG_TFTP_DEFAULT_XML_FILE_NAME, "orvani-config.xml"},
+    {OU_CONFIG_TFTP_GROUP_XML_FILE_KEY, "TFTPGroupXmlFileName"},
+    {OU_CONFIG_DONT_LOG_PASSWORD_KEY, "ConnectionPassword"},
+    {OU_CONFIG_DONT_LOG_HIDDEN_PASSWORD, "*******"},
+    {OU_CONFIG_DIRECTORY_SERVER_RIVANO, "Rivano"},
+    {OU_CONFIG_DIRECTORY_SERVER_QRM, "Qrm"},
+    {OU_CONFIG_DIRECTORY_SERVER_HVN, "Hvn"},
+};
+
+typedef struct ConverterCase {
+    OuConfigConverter converter;
+    CaseWideText text;
+    int expected;
+} ConverterCase;
+
+static ConverterCase const kConverterCases[] = {
+    {OU_CONVERT_TRUE_FALSE, CASE_WIDE(L"true"), 1},
+    {OU_CONVERT_TRUE_FALSE, CASE_WIDE(L"TRUE "), 0},
+    /* The converters compare up to the first NUL, as the C++ functions do. */
+    {OU_CONVERT_TRUE_FALSE, CASE_WIDE(L"TRUE\0x"), 1},
+    {OU_CONVERT_ON_PREM_SSO_TYPE, CASE_WIDE(L"Kerberos"), OU_SSO_KERBEROS},
+    {OU_CONVERT_ON_PREM_SSO_TYPE, CASE_WIDE(L"certificate"), OU_SSO_CERTIFICATE},
+    {OU_CONVERT_ON_PREM_SSO_TYPE, CASE_WIDE(L""), OU_SSO_NONE},
+    {OU_CONVERT_PRODUCT_MODE, CASE_WIDE(L"Phone_Mode"), OU_PRODUCT_MODE_PHONE},
+    {OU_CONVERT_PRODUCT_MODE, CASE_WIDE(L"default"), OU_PRODUCT_MODE_DEFAULT},
+    {OU_CONVERT_PRODUCT_MODE, CASE_WIDE(L"phone"), OU_PRODUCT_MODE_UNKNOWN},
+    {OU_CONVERT_PRESENCE_SERVER, CASE_WIDE(L"KSP"), OU_PRESENCE_SERVER_KSP},
+    {OU_CONVERT_PRESENCE_SERVER, CASE_WIDE(L""), OU_PRESENCE_SERVER_RIVANO},
+    {OU_CONVERT_MEDIA_PREFERENCE, CASE_WIDE(L"audio"), OU_MEDIA_AUDIO},
+    {OU_CONVERT_MEDIA_PREFERENCE, CASE_WIDE(L"PREVIEWVIDEO"), OU_MEDIA_PREVIEW_VIDEO},
+    {OU_CONVERT_MEDIA_PREFERENCE, CASE_WIDE(L"x"), OU_MEDIA_VIDEO},
+    {OU_CONVERT_DIRECTORY_SERVER, CASE_WIDE(L"rivano"), OU_DIRECTORY_RIVANO},
+    {OU_CONVERT_DIRECTORY_SERVER, CASE_WIDE(L"Qrm"), OU_DIRECTORY_QRM},
+    {OU_CONVERT_DIRECTORY_SERVER, CASE_WIDE(L""), OU_DIRECTORY_HVN},
+    {OU_CONVERT_CTI_WINDOW_BEHAVIOUR, CASE_WIDE(L"OnVideo"), OU_CTI_ON_VIDEO},
+    {OU_CONVERT_CTI_WINDOW_BEHAVIOUR, CASE_WIDE(L"never"), OU_CTI_NEVER},
+    {OU_CONVERT_CTI_WINDOW_BEHAVIOUR, CASE_WIDE(L"NotOnHold"), OU_CTI_NOT_ON_HOLD},
+    {OU_CONVERT_CTI_WINDOW_BEHAVIOUR, CASE_WIDE(L"OnCalls"), OU_CTI_ON_CALLS},
+    {OU_CONVERT_CTI_WINDOW_BEHAVIOUR, CASE_WIDE(L"x"), OU_CTI_UNKNOWN},
+};
+
+/* ConvertPrefixStringToVector */
+static CaseWideText const kPrefixString = CASE_WIDE(L";;ab;c d;;\x00E9;");
+static CaseText const kPrefixPieces[] = {CASE_TEXT("ab"), CASE_TEXT("c d"), CASE_TEXT("\xC3\xA9")};
+
+/* ---- Languages and locales (as this system's locale data gives them) ---- */
+
+typedef struct LanguageCase {
+    unsigned short langId;
+    char const* locale;        /* langIdToLocale */
+    char const* fileName;      /* getLanguageFileName with "Strings" */
+    char const* cloudLocale;   /* getCloudFormatLocale */
+    char const* windowsLocale; /* SpellCheck::langIdToLocale */
+    char const* region;        /* SpellCheck::langIdToSubLocaleSymbol */
+    int rightToLeft;           /* SpellCheck::isRtlLanguage */
+} LanguageCase;
+
+static LanguageCase const kLanguageCases[] = {
+    {0x0409, "en-US", "Strings_EN", "en_US", "en-US", "US", 0},
+    {0x0407, "de-DE", "Strings_DE", "de_DE", "de-DE", "DE", 0},
+    {0x0809, "en-US", "Strings_EN", "en_GB", "en-GB", "GB", 0},
+    {0x040D, "he-IL", "Strings_HE", "he_IL", "he-IL", "IL", 1},
+    {0x2C1A, "sr-CS", "Strings_SR", "sr_CS", "sr-Latn-ME", "", 0},
+    {0x0000, "en-US", "Strings_EN", "en_US", "en-US", "US", 0},
+};
+
+typedef struct LocaleNameCase {
+    CaseWideText name;
+    unsigned short langId;
+} LocaleNameCase;
+
+static LocaleNameCase const kLocaleNameCases[] = {
+    {CASE_WIDE(L"en-GB"), 0x0809},
+    {CASE_WIDE(L"de-DE"), 0x0407},
+    {CASE_WIDE(L"xx-YY"), 0x0009},
+};
+
+/* getFallbackLanguage over these dictionary names. */
+static CaseWideText const kDictionaryNames[] = {CASE_WIDE(L"de_DE"), CASE_WIDE(L"en_US"), CASE_WIDE(L"fr")};
+typedef struct FallbackCase {
+    unsigned short langId;
+    unsigned short fallback;
+} FallbackCase;
+static FallbackCase const kFallbackCases[] = {
+    {0x0407, 0x0407}, {0x0C07, 0x0407}, {0x1009, 0x0409}, {0x0C09, 0x0809}, {0x0411, 0x0000},
+};
 
 #endif /* ORVANIUTILS_TESTS_CAPI_CASES_H */

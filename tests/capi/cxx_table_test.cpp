@@ -6,8 +6,12 @@
 #if defined(ORVANI_THROUGH_C_LAYER)
 #include "orvaniutils/c/orvaniutils.hpp"
 #else
+#include "orvaniutils/configutils.h"
+#include "orvaniutils/fileutils.h"
+#include "orvaniutils/mimeutils.h"
 #include "orvaniutils/securestringutils.h"
 #include "orvaniutils/sha256.h"
+#include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #endif
@@ -15,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -29,7 +34,13 @@
 namespace {
 
 namespace ou = orvaniutils;
+using ou::FileUtils;
 using testsupport::kMiB;
+
+// The user folders of the table, set before anything asks for them (the library keeps the
+// first it finds).
+bool const kUserFoldersSet = SetEnvironmentVariableW(CASE_ROAMING_VARIABLE, L"" CASE_ROAMING) &&
+                             SetEnvironmentVariableW(CASE_LOCAL_VARIABLE, L"" CASE_LOCAL);
 
 std::string text(CaseText const& t) { return std::string(t.data, t.length); }
 std::wstring wide(CaseWideText const& t) { return std::wstring(t.data, t.length); }
@@ -76,6 +87,13 @@ std::map<std::string, Transform<char>> const& narrowTransforms() {
         {"decodeURL", [](std::string const& t) { return ou::decodeURL(t); }},
         {"getHostnameFromUrl", hostname<char>},
         {"toUtf16", [](std::string const& t) { return ou::toString(ou::toWideString(t)); }},
+        {"getMimeType", [](std::string const& t) { return ou::MimeUtils::getMimeType(t); }},
+        {"getFileExtension", [](std::string const& t) { return FileUtils::getFileExtension(t); }},
+        {"getFileName", [](std::string const& t) { return FileUtils::getFileName(t); }},
+        {"getParentDirectory", [](std::string const& t) { return FileUtils::getParentDirectory(t); }},
+        {"getFileUrl", [](std::string const& t) { return FileUtils::getFileUrl(t); }},
+        {"escapeFileName", [](std::string const& t) { return FileUtils::escapeFileName(t); }},
+        {"getHistoryFileName", [](std::string const& t) { return FileUtils::getHistoryFileName(t); }},
     };
     return functions;
 }
@@ -90,6 +108,11 @@ std::map<std::string, Transform<wchar_t>> const& wideTransforms() {
         {"unescapeJid", [](std::wstring const& t) { return ou::unescapeJid(t); }},
         {"escapeXMLCharacters", [](std::wstring const& t) { return ou::escapeXMLCharacters(t); }},
         {"getHostnameFromUrl", hostname<wchar_t>},
+        {"getFileExtension", [](std::wstring const& t) { return FileUtils::getFileExtension(t); }},
+        {"getFileName", [](std::wstring const& t) { return FileUtils::getFileName(t); }},
+        {"getParentDirectory", [](std::wstring const& t) { return FileUtils::getParentDirectory(t); }},
+        {"getDestinationFolderNameW",
+         [](std::wstring const& t) { return FileUtils::getDestinationFolderNameW(t); }},
         {"clearBlanks",
          [](std::wstring t) {
              ou::clearBlanks(t);
@@ -108,6 +131,9 @@ std::map<std::string, Predicate<char>> const& narrowPredicates() {
         {"isValidSipUri", [](std::string const& t) { return ou::isValidSipUri(t); }},
         {"isValidSipUriWithDTMF", [](std::string const& t) { return ou::isValidSipUriWithDTMF(t); }},
         {"isWebUrl", [](std::string const& t) { return ou::isWebUrl(t); }},
+        {"isImage", [](std::string const& t) { return ou::MimeUtils::isImage(t); }},
+        {"shouldOpen", [](std::string const& t) { return ou::MimeUtils::shouldOpen(t); }},
+        {"isImageFileType", [](std::string const& t) { return FileUtils::isImageFileType(t); }},
     };
     return functions;
 }
@@ -120,10 +146,11 @@ std::map<std::string, Predicate<wchar_t>> const& widePredicates() {
     return functions;
 }
 
-template <class Map>
-typename Map::mapped_type const& lookUp(Map const& functions, char const* name) {
-    auto const found = functions.find(name);
-    if (found == functions.end()) throw std::logic_error(std::string("no function for the row ") + name);
+template <class Map, class Key>
+typename Map::mapped_type const& lookUp(Map const& functions, Key const& key) {
+    auto const found = functions.find(key);
+    if (found == functions.end())
+        throw std::logic_error("no function for the row " + testing::PrintToString(key));
     return found->second;
 }
 
@@ -284,6 +311,164 @@ TEST(CaseTable, BytesAndDigests) {
     EXPECT_EQ(L"", digestText(Sha256String(nullptr)));
     EXPECT_NE(L"", ou::errorCodeAsString(2));
     EXPECT_EQ(ou::errorCodeAsString(2).find(L'\n'), std::wstring::npos);
+}
+
+// ---- File types, folders, configuration, languages ----
+
+TEST(CaseTable, FileTypes) {
+    for (auto const& c : kFileTypeCases) {
+        EXPECT_EQ(static_cast<int>(c.type), static_cast<int>(FileUtils::getFileType(text(c.path))))
+            << text(c.path);
+        EXPECT_STREQ(c.name, FileUtils::getFileTypeName(text(c.path)));
+    }
+}
+
+std::map<OuClientFolder, std::function<std::string()>> const& narrowFolders() {
+    static std::map<OuClientFolder, std::function<std::string()>> const getters{
+        {OU_FOLDER_USER_ROAMING, FileUtils::getUserRoamingDir},
+        {OU_FOLDER_USER_LOCAL_APP, FileUtils::getUserLocalAppDir},
+        {OU_FOLDER_ROAMING_BASE, FileUtils::getRoamingBaseDirectory},
+        {OU_FOLDER_LOCAL_APP_BASE, FileUtils::getLocalAppBaseDirectory},
+        {OU_FOLDER_CONFIG, FileUtils::getConfigDirectory},
+        {OU_FOLDER_USER_DATA_CONFIG, FileUtils::getUserDataConfigDirectory},
+        {OU_FOLDER_CREDENTIALS, FileUtils::getCredentialsDirectory},
+        {OU_FOLDER_CUSTOM_EMOTICONS, FileUtils::getCustomEmoticonsDirectory},
+        {OU_FOLDER_LOG, FileUtils::getLogDirectory},
+        {OU_FOLDER_CERTIFICATES, FileUtils::getCertificatesDirectory},
+        {OU_FOLDER_DIAGNOSTICS, FileUtils::getDiagnosticsDirectory},
+        {OU_FOLDER_TELEMETRY, FileUtils::getTelemetryDirectory},
+        {OU_FOLDER_EDGE_CACHE, FileUtils::getEdgeCacheDirectory},
+        {OU_FOLDER_CONTACTS, FileUtils::getContactsDirectory},
+        {OU_FOLDER_PHOTOS, FileUtils::getPhotosDirectory},
+        {OU_FOLDER_AVATAR_NAME, FileUtils::getAvatarDirectoryName},
+        {OU_FOLDER_SPELL_CHECK_CUSTOM, FileUtils::getSpellCheckCustomDictionaryDirectory},
+        {OU_FOLDER_SPELL_CHECK_USER, FileUtils::getSpellCheckUserDictionaryDirectory},
+    };
+    return getters;
+}
+
+TEST(CaseTable, Folders) {
+    ASSERT_TRUE(kUserFoldersSet);
+    for (auto const& c : kFolderCases)
+        EXPECT_EQ(text(c.expected), lookUp(narrowFolders(), c.folder)()) << c.folder;
+    for (auto const& c : kSharedFolderCases) {
+        std::string const function = c.function;
+        auto const get = function == "getMyOrvaniFilesLocation" ? FileUtils::getMyOrvaniFilesLocation
+                                                                : FileUtils::getMyOrvaniFilesDirectory;
+        EXPECT_EQ(text(c.expected), get(text(c.location), text(c.fallback))) << function;
+    }
+    for (auto const& c : kChatsFolderCases)
+        EXPECT_EQ(text(c.expected),
+                  FileUtils::getAutosaveChatsDirectoryForSignedInUser("E:\\x", "", text(c.user)));
+    // The settable values move the bases; an empty value changes nothing.
+    EXPECT_EQ("Orvani", FileUtils::getAppIdentifier());
+    FileUtils::setAppIdentifier("Tester");
+    FileUtils::setAppIdentifier("");
+    FileUtils::setCompanyName("Firm");
+    EXPECT_EQ("Tester", FileUtils::getAppIdentifier());
+    EXPECT_EQ("Firm", FileUtils::getCompanyName());
+    EXPECT_EQ(CASE_ROAMING "\\Firm\\Vuvezoz Eviveviruvirod\\Tester\\DMQ\\Config\\",
+              FileUtils::getConfigDirectory());
+    FileUtils::setInstallationDirectory(L"C:\\Program Files\\Client");
+    EXPECT_EQ(L"C:\\Program Files\\Client", FileUtils::getInstallationDirectory());
+    // What depends on the machine: given, and alike in both widths.
+    EXPECT_NE(L"", FileUtils::getApplicationRunningDirectory());
+    EXPECT_NE(L"", FileUtils::getUserTempDirectory());
+}
+
+TEST(CaseTable, Configuration) {
+    namespace cfg = ou::ConfigUtils;
+    std::map<OuConfigText, std::function<std::string()>> const texts{
+        {OU_CONFIG_TRUE, [] { return testsupport::utf8(cfg::TRUEStr()); }},
+        {OU_CONFIG_FALSE, [] { return testsupport::utf8(cfg::FALSEStr()); }},
+        {OU_CONFIG_PRESENCE_SERVER_RIVANO, [] { return testsupport::utf8(cfg::PresenceServer::RIVANO()); }},
+        {OU_CONFIG_PRESENCE_SERVER_KSP, [] { return testsupport::utf8(cfg::PresenceServer::KSP()); }},
+        {OU_CONFIG_MEDIA_AUDIO, [] { return testsupport::utf8(cfg::MediaPreference::audio()); }},
+        {OU_CONFIG_MEDIA_PREVIEW_VIDEO,
+         [] { return testsupport::utf8(cfg::MediaPreference::previewVideo()); }},
+        {OU_CONFIG_MEDIA_VIDEO, [] { return testsupport::utf8(cfg::MediaPreference::video()); }},
+        {OU_CONFIG_RVW_SHOW_PHOTOS_KEY, [] { return testsupport::utf8(cfg::RVWUtils::getShowPhotosKey()); }},
+        {OU_CONFIG_RVW_PHOTOS_COMPACT_VIEW,
+         [] { return testsupport::utf8(cfg::RVWUtils::getPhotosCompactView()); }},
+        {OU_CONFIG_RVW_PHOTOS_FULL_VIEW,
+         [] { return testsupport::utf8(cfg::RVWUtils::getPhotosFullView()); }},
+        {OU_CONFIG_RVW_TRUE_VALUE, [] { return testsupport::utf8(cfg::RVWUtils::getTrueValue()); }},
+        {OU_CONFIG_RVW_FALSE_VALUE, [] { return testsupport::utf8(cfg::RVWUtils::getFalseValue()); }},
+        {OU_CONFIG_RVW_ACCESSIBLE_PRESENCE_KEY,
+         [] { return testsupport::utf8(cfg::RVWUtils::getAccessiblePresenceKey()); }},
+        {OU_CONFIG_RVW_ENABLE_ACCESSIBLE_PRESENCE,
+         [] { return testsupport::utf8(cfg::RVWUtils::getEnableAccessiblePresenceValue()); }},
+        {OU_CONFIG_RVW_DISABLE_ACCESSIBLE_PRESENCE,
+         [] { return testsupport::utf8(cfg::RVWUtils::getDisableAccessiblePresenceValue()); }},
+        {OU_CONFIG_USER_XML_FILE_NAME, [] { return cfg::FileNames::OrvaniConfigUserXMLFileName(); }},
+        {OU_CONFIG_USER_XML_STORE_NAME, [] { return cfg::ConfigStoreNames::OrvaniConfigUserXMLStoreName(); }},
+        {OU_CONFIG_TFTP_DEFAULT_XML_FILE_NAME,
+         [] { return testsupport::utf8(cfg::TFTP::DefaultXmlFileName()); }},
+        {OU_CONFIG_TFTP_GROUP_XML_FILE_KEY, [] { return testsupport::utf8(cfg::TFTP::GroupXmlFileKey()); }},
+        {OU_CONFIG_DONT_LOG_PASSWORD_KEY, [] { return testsupport::utf8(cfg::DontLog::AD_Password_Key()); }},
+        {OU_CONFIG_DONT_LOG_HIDDEN_PASSWORD,
+         [] { return testsupport::utf8(cfg::DontLog::Hidden_Password()); }},
+        {OU_CONFIG_DIRECTORY_SERVER_RIVANO, [] { return testsupport::utf8(cfg::DirectoryServer::RIVANO()); }},
+        {OU_CONFIG_DIRECTORY_SERVER_QRM, [] { return testsupport::utf8(cfg::DirectoryServer::QRM()); }},
+        {OU_CONFIG_DIRECTORY_SERVER_HVN, [] { return testsupport::utf8(cfg::DirectoryServer::HVN()); }},
+    };
+    ASSERT_EQ(static_cast<size_t>(OU_CONFIG_TEXT_COUNT), texts.size());
+    for (auto const& c : kConfigTextCases) EXPECT_EQ(c.expected, lookUp(texts, c.text)()) << c.text;
+
+    std::map<OuConfigConverter, std::function<int(std::wstring const&)>> const converters{
+        {OU_CONVERT_TRUE_FALSE, [](std::wstring const& t) { return cfg::Converter(t) ? 1 : 0; }},
+        {OU_CONVERT_ON_PREM_SSO_TYPE,
+         [](std::wstring const& t) { return int(cfg::OnPremSsoType::Converter(t)); }},
+        {OU_CONVERT_PRODUCT_MODE, [](std::wstring const& t) { return int(cfg::ProductMode::Converter(t)); }},
+        {OU_CONVERT_PRESENCE_SERVER,
+         [](std::wstring const& t) { return int(cfg::PresenceServer::Converter(t)); }},
+        {OU_CONVERT_MEDIA_PREFERENCE,
+         [](std::wstring const& t) { return int(cfg::MediaPreference::Converter(t)); }},
+        {OU_CONVERT_DIRECTORY_SERVER,
+         [](std::wstring const& t) { return int(cfg::DirectoryServer::Converter(t)); }},
+        {OU_CONVERT_CTI_WINDOW_BEHAVIOUR,
+         [](std::wstring const& t) {
+             return int(cfg::TelephonyConfigConstants::CTIWindowBehaviourConvert(t));
+         }},
+    };
+    for (auto const& c : kConverterCases)
+        EXPECT_EQ(c.expected, lookUp(converters, c.converter)(wide(c.text)))
+            << testsupport::utf8(wide(c.text));
+
+    EXPECT_EQ(L"Phone_Mode", cfg::ProductMode::toWideString(cfg::ProductMode::PhoneMode));
+    EXPECT_EQ(L"Default", cfg::ProductMode::toWideString(cfg::ProductMode::UnknownMode));
+    std::vector<std::string> const pieces =
+        cfg::ExcludeDMQDeviceNames::ConvertPrefixStringToVector(wide(kPrefixString));
+    ASSERT_EQ(sizeof kPrefixPieces / sizeof kPrefixPieces[0], pieces.size());
+    for (size_t i = 0; i < pieces.size(); ++i) EXPECT_EQ(text(kPrefixPieces[i]), pieces[i]);
+    EXPECT_FALSE(cfg::UXModelConfig::GetIsOneWindow());
+    cfg::UXModelConfig::SetIsOneWindow(true);
+    EXPECT_TRUE(cfg::UXModelConfig::GetIsOneWindow());
+}
+
+TEST(CaseTable, Languages) {
+    namespace spell = ou::SpellCheck;
+    for (auto const& c : kLanguageCases) {
+        std::wstring const id = L" for " + std::to_wstring(c.langId);
+        EXPECT_EQ(c.locale, testsupport::utf8(ou::langIdToLocale(c.langId))) << c.langId;
+        EXPECT_EQ(c.fileName, testsupport::utf8(ou::getLanguageFileName(c.langId, L"Strings"))) << c.langId;
+        EXPECT_EQ(c.cloudLocale, testsupport::utf8(ou::getCloudFormatLocale(c.langId))) << c.langId;
+        EXPECT_EQ(c.windowsLocale, testsupport::utf8(spell::langIdToLocale(c.langId))) << c.langId;
+        EXPECT_EQ(c.region, testsupport::utf8(spell::langIdToSubLocaleSymbol(c.langId))) << c.langId;
+        EXPECT_EQ(c.rightToLeft != 0, spell::isRtlLanguage(c.langId)) << c.langId;
+    }
+    EXPECT_EQ(L"Deutsch", spell::langIdToNativeLanguageName(0x0407));
+    EXPECT_EQ(L"_DE", ou::getLanguageFileName(0x0407, nullptr));
+    for (auto const& c : kLocaleNameCases) EXPECT_EQ(c.langId, spell::localeToLangId(wide(c.name).c_str()));
+    EXPECT_EQ(9, spell::localeToLangId(nullptr));
+    std::vector<std::wstring> names;
+    for (auto const& name : kDictionaryNames) names.push_back(wide(name));
+    for (auto const& c : kFallbackCases)
+        EXPECT_EQ(c.fallback, spell::getFallbackLanguage(c.langId, names)) << c.langId;
+    std::vector<std::wstring> installed{L"replaced"};
+    spell::getSpellCheckLanguages(installed);
+    EXPECT_TRUE(std::find(installed.begin(), installed.end(), L"replaced") == installed.end());
+    (void)spell::getDefaultUserLanguage();
 }
 
 // ---- Large texts: what the C clients check on the same rows ----

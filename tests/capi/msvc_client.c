@@ -41,6 +41,7 @@ SYSTEM_IMPORT DWORD WINAPI GetCurrentThreadId(void);
 SYSTEM_IMPORT DWORD WINAPI GetTickCount(void);
 SYSTEM_IMPORT DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, HANDLE const* handles, BOOL all,
                                                      DWORD milliseconds, DWORD mask);
+SYSTEM_IMPORT BOOL WINAPI SetEnvironmentVariableW(wchar_t const* name, wchar_t const* value);
 SYSTEM_IMPORT BOOL WINAPI PeekMessageW(MessageRecord* message, void* window, UINT first, UINT last,
                                        UINT remove);
 SYSTEM_IMPORT long WINAPI DispatchMessageW(MessageRecord const* message);
@@ -342,6 +343,13 @@ static NarrowTransform narrowTransform(char const* name) {
         {"encodeURL", ou_encodeURL_u8},
         {"decodeURL", ou_decodeURL_u8},
         {"getHostnameFromUrl", ou_getHostnameFromUrl_u8},
+        {"getMimeType", ou_getMimeType_u8},
+        {"getFileExtension", ou_getFileExtension_u8},
+        {"getFileName", ou_getFileName_u8},
+        {"getParentDirectory", ou_getParentDirectory_u8},
+        {"getFileUrl", ou_getFileUrl_u8},
+        {"escapeFileName", ou_escapeFileName_u8},
+        {"getHistoryFileName", ou_getHistoryFileName_u8},
     };
     size_t i;
     for (i = 0; i < sizeof functions / sizeof functions[0]; ++i)
@@ -363,6 +371,10 @@ static WideTransform wideTransform(char const* name) {
         {"escapeXMLCharacters", ou_escapeXMLCharacters_w},
         {"getHostnameFromUrl", ou_getHostnameFromUrl_w},
         {"clearBlanks", ou_clearBlanks_w},
+        {"getFileExtension", ou_getFileExtension_w},
+        {"getFileName", ou_getFileName_w},
+        {"getParentDirectory", ou_getParentDirectory_w},
+        {"getDestinationFolderNameW", ou_getDestinationFolderNameW},
     };
     size_t i;
     for (i = 0; i < sizeof functions / sizeof functions[0]; ++i)
@@ -378,7 +390,8 @@ static NarrowAnswer narrowAnswer(char const* name) {
         {"isASCIIString", ou_isASCIIString_u8}, {"isValidJid", ou_isValidJid_u8},
         {"isValidEmail", ou_isValidEmail_u8},   {"isValidPhoneNumber", ou_isValidPhoneNumber_u8},
         {"isValidSipUri", ou_isValidSipUri_u8}, {"isValidSipUriWithDTMF", ou_isValidSipUriWithDTMF_u8},
-        {"isWebUrl", ou_isWebUrl_u8},
+        {"isWebUrl", ou_isWebUrl_u8},           {"isImage", ou_isImage_u8},
+        {"shouldOpen", ou_shouldOpen_u8},       {"isImageFileType", ou_isImageFileType_u8},
     };
     size_t i;
     for (i = 0; i < sizeof functions / sizeof functions[0]; ++i)
@@ -914,6 +927,300 @@ static void checkConventions(void) {
     }
 }
 
+/* ---- File types, folders, configuration, languages ---- */
+
+static void checkFileTypes(void) {
+    size_t i;
+    for (i = 0; i < sizeof kFileTypeCases / sizeof kFileTypeCases[0]; ++i) {
+        FileTypeCase const* c = &kFileTypeCases[i];
+        OuFileType type = OU_FILE_TYPE_SLIDES;
+        char const* name = 0;
+        if (expectStatus("getFileType", ou_getFileType_u8(c->path.data, c->path.length, &type), OU_OK))
+            expectUnsigned(c->path.data, (unsigned long)c->type, (unsigned long)type);
+        if (expectStatus("getFileTypeName", ou_getFileTypeName_u8(c->path.data, c->path.length, &name),
+                         OU_OK) &&
+            !sameName(c->name, name))
+            fail("getFileTypeName", c->path.data);
+    }
+}
+
+typedef struct FolderCall {
+    int wide;
+    OuClientFolder folder;
+} FolderCall;
+
+static OuStatus* invokeFolder(void const* call, void* buffer, size_t capacity, size_t* length) {
+    FolderCall const* c = (FolderCall const*)call;
+    return c->wide ? ou_getClientFolder_w(c->folder, (wchar_t*)buffer, capacity, length)
+                   : ou_getClientFolder_u8(c->folder, (char*)buffer, capacity, length);
+}
+
+typedef struct LocationCall {
+    SharedFolderCase const* row;
+    CaseText const* user; /* for the chats folder */
+} LocationCall;
+
+static OuStatus* invokeLocation(void const* call, void* buffer, size_t capacity, size_t* length) {
+    LocationCall const* c = (LocationCall const*)call;
+    if (c->user)
+        return ou_getAutosaveChatsDirectoryForSignedInUser_u8(
+            "E:\\x", 4, "", 0, c->user->data, c->user->length, (char*)buffer, capacity, length);
+    if (sameName(c->row->function, "getMyOrvaniFilesLocation"))
+        return ou_getMyOrvaniFilesLocation_u8(c->row->location.data, c->row->location.length,
+                                              c->row->fallback.data, c->row->fallback.length, (char*)buffer,
+                                              capacity, length);
+    return ou_getMyOrvaniFilesDirectory_u8(c->row->location.data, c->row->location.length,
+                                           c->row->fallback.data, c->row->fallback.length, (char*)buffer,
+                                           capacity, length);
+}
+
+/* Every folder in both widths: the same folder, or the same failure. */
+static void expectFolderInBothWidths(OuClientFolder folder) {
+    char narrow[600];
+    wchar_t wide[600];
+    wchar_t converted[600];
+    size_t narrowLength = 0, wideLength = 0, convertedLength = 0;
+    OuStatus* narrowStatus = ou_getClientFolder_u8(folder, narrow, 600, &narrowLength);
+    OuStatus* wideStatus = ou_getClientFolder_w(folder, wide, 600, &wideLength);
+    OuStatusCode const code = ou_Status_GetCode(narrowStatus);
+    expectStatus("a folder in UTF-16", wideStatus, code);
+    ou_Status_Release(narrowStatus);
+    if (code != OU_OK) return;
+    if (expectStatus("toUtf16 of a folder",
+                     ou_toUtf16(narrow, narrowLength, converted, 600, &convertedLength), OU_OK) &&
+        (convertedLength != wideLength || !sameBytes(converted, wide, wideLength * sizeof(wchar_t))))
+        fail("a folder", "differs between its widths");
+}
+
+static void checkFolders(void) {
+    static char const movedConfig[] = CASE_ROAMING "\\Firm\\Vuvezoz Eviveviruvirod\\Tester\\DMQ\\Config\\";
+    static wchar_t const installation[] = L"C:\\Program Files\\Client";
+    size_t i;
+    char text[64];
+    size_t length = 0;
+    for (i = 0; i < sizeof kFolderCases / sizeof kFolderCases[0]; ++i) {
+        FolderCase const* c = &kFolderCases[i];
+        FolderCall call;
+        wchar_t* expected = widened(c->expected.data, c->expected.length);
+        call.folder = c->folder;
+        call.wide = 0;
+        expectTextOut("getClientFolder_u8", invokeFolder, &call, c->expected.data, c->expected.length, 1);
+        call.wide = 1;
+        expectTextOut("getClientFolder_w", invokeFolder, &call, expected, c->expected.length,
+                      sizeof(wchar_t));
+        release(expected);
+    }
+    for (i = 0; i < (size_t)OU_FOLDER_COUNT; ++i) expectFolderInBothWidths((OuClientFolder)i);
+    expectStatus("a folder outside the enumeration",
+                 ou_getClientFolder_u8(OU_FOLDER_COUNT, text, 64, &length), OU_INVALID_ARGUMENT);
+    for (i = 0; i < sizeof kSharedFolderCases / sizeof kSharedFolderCases[0]; ++i) {
+        LocationCall call;
+        call.row = &kSharedFolderCases[i];
+        call.user = 0;
+        expectTextOut(call.row->function, invokeLocation, &call, call.row->expected.data,
+                      call.row->expected.length, 1);
+    }
+    for (i = 0; i < sizeof kChatsFolderCases / sizeof kChatsFolderCases[0]; ++i) {
+        LocationCall call;
+        call.row = 0;
+        call.user = &kChatsFolderCases[i].user;
+        expectTextOut("getAutosaveChatsDirectoryForSignedInUser", invokeLocation, &call,
+                      kChatsFolderCases[i].expected.data, kChatsFolderCases[i].expected.length, 1);
+    }
+    /* The settable values move the bases; an empty value changes nothing. */
+    if (expectStatus("getAppIdentifier", ou_getAppIdentifier_u8(text, 64, &length), OU_OK) &&
+        (length != 6 || !sameBytes(text, "Orvani", 6)))
+        fail("getAppIdentifier", "not the default");
+    expectStatus("setAppIdentifier", ou_setAppIdentifier_u8("Tester", OU_NUL_TERMINATED), OU_OK);
+    expectStatus("setAppIdentifier", ou_setAppIdentifier_u8(0, 0), OU_OK);
+    expectStatus("setCompanyName", ou_setCompanyName_u8("Firm", 4), OU_OK);
+    if (expectStatus("getCompanyName", ou_getCompanyName_u8(text, 64, &length), OU_OK) &&
+        (length != 4 || !sameBytes(text, "Firm", 4)))
+        fail("getCompanyName", "not the one set");
+    {
+        FolderCall call;
+        call.folder = OU_FOLDER_CONFIG;
+        call.wide = 0;
+        expectTextOut("the moved configuration folder", invokeFolder, &call, movedConfig,
+                      sizeof movedConfig - 1, 1);
+        expectStatus("setInstallationDirectory",
+                     ou_setInstallationDirectory_w(installation, sizeof installation / sizeof(wchar_t) - 1),
+                     OU_OK);
+        call.folder = OU_FOLDER_INSTALLATION;
+        call.wide = 1;
+        expectTextOut("the installation folder set", invokeFolder, &call, installation,
+                      sizeof installation / sizeof(wchar_t) - 1, sizeof(wchar_t));
+    }
+}
+
+typedef struct ConfigTextCall {
+    int wide;
+    OuConfigText text;
+} ConfigTextCall;
+
+static OuStatus* invokeConfigText(void const* call, void* buffer, size_t capacity, size_t* length) {
+    ConfigTextCall const* c = (ConfigTextCall const*)call;
+    return c->wide ? ou_ConfigUtils_getText_w(c->text, (wchar_t*)buffer, capacity, length)
+                   : ou_ConfigUtils_getText_u8(c->text, (char*)buffer, capacity, length);
+}
+
+static OuStatus* invokeProductModeText(void const* call, void* buffer, size_t capacity, size_t* length) {
+    return ou_ConfigUtils_productModeText_w(*(int const*)call, (wchar_t*)buffer, capacity, length);
+}
+
+static void checkConfiguration(void) {
+    static int const modes[] = {OU_PRODUCT_MODE_PHONE, OU_PRODUCT_MODE_DEFAULT, OU_PRODUCT_MODE_UNKNOWN, 77};
+    size_t i;
+    int value = -1;
+    OuStringList* pieces = 0;
+    for (i = 0; i < sizeof kConfigTextCases / sizeof kConfigTextCases[0]; ++i) {
+        ConfigTextCall call;
+        size_t const length = textLength(kConfigTextCases[i].expected);
+        wchar_t* expected = widened(kConfigTextCases[i].expected, length);
+        call.text = kConfigTextCases[i].text;
+        call.wide = 0;
+        expectTextOut(kConfigTextCases[i].expected, invokeConfigText, &call, kConfigTextCases[i].expected,
+                      length, 1);
+        call.wide = 1;
+        expectTextOut(kConfigTextCases[i].expected, invokeConfigText, &call, expected, length,
+                      sizeof(wchar_t));
+        release(expected);
+    }
+    for (i = 0; i < sizeof kConverterCases / sizeof kConverterCases[0]; ++i) {
+        ConverterCase const* c = &kConverterCases[i];
+        value = -1;
+        if (expectStatus("ConfigUtils_convert",
+                         ou_ConfigUtils_convert_w(c->converter, c->text.data, c->text.length, &value), OU_OK))
+            expectUnsigned("ConfigUtils_convert", (unsigned long)c->expected, (unsigned long)value);
+    }
+    expectStatus("a converter outside the enumeration",
+                 ou_ConfigUtils_convert_w(OU_CONFIG_CONVERTER_COUNT, L"x", 1, &value), OU_INVALID_ARGUMENT);
+    for (i = 0; i < sizeof modes / sizeof modes[0]; ++i) {
+        static wchar_t const phone[] = L"Phone_Mode";
+        static wchar_t const other[] = L"Default";
+        int const isPhone = modes[i] == OU_PRODUCT_MODE_PHONE;
+        expectTextOut("productModeText", invokeProductModeText, &modes[i], isPhone ? phone : other,
+                      isPhone ? 10 : 7, sizeof(wchar_t));
+    }
+    if (expectStatus("convertPrefixString",
+                     ou_ConfigUtils_convertPrefixString_w(kPrefixString.data, kPrefixString.length, &pieces),
+                     OU_OK)) {
+        size_t const count = sizeof kPrefixPieces / sizeof kPrefixPieces[0];
+        expectUnsigned("convertPrefixString count", (unsigned long)count,
+                       (unsigned long)ou_StringList_GetCount(pieces));
+        for (i = 0; i < count && i < ou_StringList_GetCount(pieces); ++i) {
+            char const* piece = 0;
+            size_t length = 0;
+            if (expectStatus("convertPrefixString item", ou_StringList_GetItem(pieces, i, &piece, &length),
+                             OU_OK) &&
+                (length != kPrefixPieces[i].length || !sameBytes(piece, kPrefixPieces[i].data, length)))
+                fail("convertPrefixString", "a different piece");
+        }
+        ou_StringList_Release(pieces);
+    }
+    if (expectStatus("getIsOneWindow", ou_ConfigUtils_getIsOneWindow(&value), OU_OK))
+        expectInt("getIsOneWindow before it is set", 0, value);
+    expectStatus("setIsOneWindow", ou_ConfigUtils_setIsOneWindow(1), OU_OK);
+    if (expectStatus("getIsOneWindow", ou_ConfigUtils_getIsOneWindow(&value), OU_OK))
+        expectInt("getIsOneWindow once set", 1, value);
+}
+
+typedef struct LanguageCall {
+    OuStatus*(OU_CALL* function)(unsigned short, wchar_t*, size_t, size_t*);
+    unsigned short langId;
+} LanguageCall;
+
+static OuStatus* invokeLanguage(void const* call, void* buffer, size_t capacity, size_t* length) {
+    LanguageCall const* c = (LanguageCall const*)call;
+    return c->function(c->langId, (wchar_t*)buffer, capacity, length);
+}
+
+static OuStatus* invokeLanguageFileName(void const* call, void* buffer, size_t capacity, size_t* length) {
+    return ou_getLanguageFileName_w(*(unsigned short const*)call, L"Strings", 7, (wchar_t*)buffer, capacity,
+                                    length);
+}
+
+static void expectLanguageText(char const* what, LanguageCall* call, char const* expected) {
+    size_t const length = textLength(expected);
+    wchar_t* wide = widened(expected, length);
+    expectTextOut(what, invokeLanguage, call, wide, length, sizeof(wchar_t));
+    release(wide);
+}
+
+static void checkLanguages(void) {
+    static wchar_t const deutsch[] = L"Deutsch";
+    wchar_t const* names[sizeof kDictionaryNames / sizeof kDictionaryNames[0]];
+    size_t lengths[sizeof kDictionaryNames / sizeof kDictionaryNames[0]];
+    size_t i;
+    unsigned short langId = 1;
+    int answer = -1;
+    wchar_t buffer[32];
+    size_t length = 0;
+    OuWideStringList* installed = 0;
+    for (i = 0; i < sizeof kLanguageCases / sizeof kLanguageCases[0]; ++i) {
+        LanguageCase const* c = &kLanguageCases[i];
+        LanguageCall call;
+        call.langId = c->langId;
+        call.function = ou_langIdToLocale_w;
+        expectLanguageText("langIdToLocale", &call, c->locale);
+        call.function = ou_getCloudFormatLocale_w;
+        expectLanguageText("getCloudFormatLocale", &call, c->cloudLocale);
+        call.function = ou_SpellCheck_langIdToLocale_w;
+        expectLanguageText("SpellCheck_langIdToLocale", &call, c->windowsLocale);
+        call.function = ou_SpellCheck_langIdToSubLocaleSymbol_w;
+        expectLanguageText("SpellCheck_langIdToSubLocaleSymbol", &call, c->region);
+        {
+            size_t const nameLength = textLength(c->fileName);
+            wchar_t* expected = widened(c->fileName, nameLength);
+            expectTextOut("getLanguageFileName", invokeLanguageFileName, &c->langId, expected, nameLength,
+                          sizeof(wchar_t));
+            release(expected);
+        }
+        if (expectStatus("SpellCheck_isRtlLanguage", ou_SpellCheck_isRtlLanguage(c->langId, &answer), OU_OK))
+            expectInt("SpellCheck_isRtlLanguage", c->rightToLeft, answer);
+    }
+    {
+        LanguageCall call;
+        call.langId = 0x0407;
+        call.function = ou_SpellCheck_langIdToNativeLanguageName_w;
+        expectTextOut("SpellCheck_langIdToNativeLanguageName", invokeLanguage, &call, deutsch, 7,
+                      sizeof(wchar_t));
+    }
+    if (expectStatus("getLanguageFileName without a base",
+                     ou_getLanguageFileName_w(0x0407, 0, 0, buffer, 32, &length), OU_OK) &&
+        (length != 3 || !sameBytes(buffer, L"_DE", 4 * sizeof(wchar_t))))
+        fail("getLanguageFileName without a base", "not \"_DE\"");
+    expectStatus("getLanguageFileName with a NUL",
+                 ou_getLanguageFileName_w(0x0407, L"a\0b", 3, buffer, 32, &length), OU_INVALID_ARGUMENT);
+    for (i = 0; i < sizeof kLocaleNameCases / sizeof kLocaleNameCases[0]; ++i) {
+        if (expectStatus("SpellCheck_localeToLangId",
+                         ou_SpellCheck_localeToLangId_w(kLocaleNameCases[i].name.data,
+                                                        kLocaleNameCases[i].name.length, &langId),
+                         OU_OK))
+            expectUnsigned("SpellCheck_localeToLangId", kLocaleNameCases[i].langId, langId);
+    }
+    if (expectStatus("SpellCheck_localeToLangId of no name", ou_SpellCheck_localeToLangId_w(0, 0, &langId),
+                     OU_OK))
+        expectUnsigned("SpellCheck_localeToLangId of no name", 9, langId);
+    for (i = 0; i < sizeof kDictionaryNames / sizeof kDictionaryNames[0]; ++i) {
+        names[i] = kDictionaryNames[i].data;
+        lengths[i] = kDictionaryNames[i].length;
+    }
+    for (i = 0; i < sizeof kFallbackCases / sizeof kFallbackCases[0]; ++i) {
+        if (expectStatus("SpellCheck_getFallbackLanguage",
+                         ou_SpellCheck_getFallbackLanguage(kFallbackCases[i].langId, names, lengths,
+                                                           sizeof names / sizeof names[0], &langId),
+                         OU_OK))
+            expectUnsigned("SpellCheck_getFallbackLanguage", kFallbackCases[i].fallback, langId);
+    }
+    expectStatus("SpellCheck_getFallbackLanguage without names",
+                 ou_SpellCheck_getFallbackLanguage(0x0407, 0, 0, 2, &langId), OU_INVALID_ARGUMENT);
+    if (expectStatus("SpellCheck_getSpellCheckLanguages", ou_SpellCheck_getSpellCheckLanguages(&installed),
+                     OU_OK))
+        ou_WideStringList_Release(installed);
+    expectStatus("SpellCheck_getDefaultUserLanguage", ou_SpellCheck_getDefaultUserLanguage(&langId), OU_OK);
+}
+
 /* ---- The dispatcher: callbacks on the UI thread ---- */
 
 typedef struct Request {
@@ -1010,6 +1317,10 @@ static void checkDispatcher(void) {
 }
 
 void __cdecl clientMain(void) {
+    /* The user folders of the table, before anything asks for them. */
+    if (!SetEnvironmentVariableW(CASE_ROAMING_VARIABLE, L"" CASE_ROAMING) ||
+        !SetEnvironmentVariableW(CASE_LOCAL_VARIABLE, L"" CASE_LOCAL))
+        fail("SetEnvironmentVariableW", "the user folders are not set");
     checkConventions();
     checkTransforms();
     checkAnswers();
@@ -1020,6 +1331,11 @@ void __cdecl clientMain(void) {
     checkDigests();
     checkSecureStrings();
     checkMebibyteTexts();
+    checkFileTypes();
+    checkConfiguration();
+    checkLanguages();
+    /* Last: it changes the settable values the bases are made of. */
+    checkFolders();
     checkDispatcher();
     print(failures ? "the MSVC-ABI client saw failures: " : "the MSVC-ABI client passed every case\n");
     if (failures) {

@@ -52,13 +52,13 @@ add_test(NAME capi_msvc_client.calls_every_c_function
           -DEVERY_NAME_OF=${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/OrvaniUtils.def
           -P ${CMAKE_CURRENT_SOURCE_DIR}/capi/c_names_only.cmake)
 
-# The strings each thread keeps for input texts, through the library's objects; a child that
-# unloads the library while a thread that used them runs.
-orvani_add_test(capi_kept_strings_test SOURCES capi/kept_strings_test.cpp INTERNAL)
+# Through the library's objects: the strings each thread keeps for input texts (with a child that
+# unloads the library while a thread that used them runs) and the folders of the machine.
+orvani_add_test(capi_internal_test SOURCES capi/kept_strings_test.cpp capi/machine_folders_test.cpp INTERNAL)
 add_executable(capi_unload_child capi/unload_child.c)
 target_include_directories(capi_unload_child PRIVATE ${PROJECT_SOURCE_DIR}/include)
 target_compile_options(capi_unload_child PRIVATE -Wall -Wextra -Werror)
-add_dependencies(capi_kept_strings_test capi_unload_child OrvaniUtils)
+add_dependencies(capi_internal_test capi_unload_child OrvaniUtils)
 
 # The package carries the C interface: its headers, OrvaniUtils.lib and its definition file.
 add_test(NAME capi_package.installs_the_c_interface

@@ -1,11 +1,14 @@
-/* OrvaniUtils' C interface, every family. The conventions are in orvaniutils/c/base.h. */
+/* OrvaniUtils' C interface: every family it covers. The conventions are in orvaniutils/c/base.h. */
 #ifndef ORVANIUTILS_C_ORVANIUTILS_H
 #define ORVANIUTILS_C_ORVANIUTILS_H
 
 #include "orvaniutils/c/base.h"
+#include "orvaniutils/c/configutils.h"
 #include "orvaniutils/c/dispatcher.h"
+#include "orvaniutils/c/fileutils.h"
 #include "orvaniutils/c/securestring.h"
 #include "orvaniutils/c/sha256.h"
+#include "orvaniutils/c/spellcheckutils.h"
 #include "orvaniutils/c/textutils.h"
 
 #endif /* ORVANIUTILS_C_ORVANIUTILS_H */

@@ -1,9 +1,9 @@
-// The C++ names of OrvaniUtils' text and identifier, encoding, SHA-256, secure-string and
-// dispatcher families over the C interface, header-only: the client's own compiler builds it,
-// so only the C interface crosses the DLL boundary and any C++ compiler and standard library
-// will do (MSVC, clang-cl, another MinGW). The functions take and give std::string (UTF-8)
-// and std::wstring (UTF-16) and throw where the C++ interface throws; a status of the C
-// interface becomes orvaniutils::Error (std::bad_alloc for OU_OUT_OF_MEMORY).
+// The C++ names of OrvaniUtils' text and identifier, encoding, MIME and file type, folder,
+// configuration, language, SHA-256, secure-string and dispatcher families over the C interface, header-only:
+// the client's own compiler builds it, so only the C interface crosses the DLL boundary and any C++ compiler
+// and standard library will do (MSVC, clang-cl, another MinGW). The functions take and give std::string
+// (UTF-8) and std::wstring (UTF-16) and throw where the C++ interface throws; a status of the C interface
+// becomes orvaniutils::Error (std::bad_alloc for OU_OUT_OF_MEMORY).
 //
 // A client uses either this layer or the C++ interface of orvaniutils/*.h, not both in one
 // translation unit: the names are the same. They live in the inline namespace c_layer, so that
@@ -314,6 +314,364 @@ inline std::wstring errorCodeAsString(unsigned long code) {
     return detail::textOut<wchar_t>(
         [&](wchar_t* b, std::size_t c, std::size_t* l) { return ou_errorCodeAsString(code, b, c, l); });
 }
+
+// ---- MIME types (orvaniutils/mimeutils.h) ----
+
+namespace MimeUtils {
+inline std::string getMimeType(std::string const& fileName) {
+    return detail::transform(fileName, ou_getMimeType_u8);
+}
+inline bool isImage(std::string const& fileName) { return detail::answer(fileName, ou_isImage_u8); }
+inline bool shouldOpen(std::string const& fileName) { return detail::answer(fileName, ou_shouldOpen_u8); }
+}  // namespace MimeUtils
+
+// ---- File types, path pieces and the client's folders (orvaniutils/fileutils.h) ----
+
+class FileUtils {
+public:
+    FileUtils() = delete;
+
+    enum FileType {
+        Unknown = OU_FILE_TYPE_UNKNOWN,
+        Image = OU_FILE_TYPE_IMAGE,
+        Audio = OU_FILE_TYPE_AUDIO,
+        Video = OU_FILE_TYPE_VIDEO,
+        Pdf = OU_FILE_TYPE_PDF,
+        Package = OU_FILE_TYPE_PACKAGE,
+        Document = OU_FILE_TYPE_DOCUMENT,
+        Spreadsheet = OU_FILE_TYPE_SPREADSHEET,
+        Slides = OU_FILE_TYPE_SLIDES,
+    };
+
+    static FileType getFileType(std::string const& path) {
+        return static_cast<FileType>(detail::value<OuFileType>(ou_getFileType_u8, path.data(), path.size()));
+    }
+    static const char* getFileTypeName(std::string const& path) {
+        return detail::value<char const*>(ou_getFileTypeName_u8, path.data(), path.size());
+    }
+    static bool isImageFileType(std::string const& path) {
+        return detail::answer(path, ou_isImageFileType_u8);
+    }
+
+    static std::string getFileExtension(std::string const& path) {
+        return detail::transform(path, ou_getFileExtension_u8);
+    }
+    static std::wstring getFileExtension(std::wstring const& path) {
+        return detail::transform(path, ou_getFileExtension_w);
+    }
+    static std::string getFileName(std::string const& path) {
+        return detail::transform(path, ou_getFileName_u8);
+    }
+    static std::wstring getFileName(std::wstring const& path) {
+        return detail::transform(path, ou_getFileName_w);
+    }
+    static std::string getParentDirectory(std::string const& path) {
+        return detail::transform(path, ou_getParentDirectory_u8);
+    }
+    static std::wstring getParentDirectory(std::wstring const& path) {
+        return detail::transform(path, ou_getParentDirectory_w);
+    }
+    static std::wstring getDestinationFolderNameW(std::wstring const& path) {
+        return detail::transform(path, ou_getDestinationFolderNameW);
+    }
+    static std::string getFileUrl(std::string const& path) {
+        return detail::transform(path, ou_getFileUrl_u8);
+    }
+    static std::string escapeFileName(std::string const& name) {
+        return detail::transform(name, ou_escapeFileName_u8);
+    }
+
+    static std::string getAppIdentifier() { return detail::textOut<char>(ou_getAppIdentifier_u8); }
+    static void setAppIdentifier(std::string identifier) {
+        detail::check(ou_setAppIdentifier_u8(identifier.data(), identifier.size()));
+    }
+    static std::string getCompanyName() { return detail::textOut<char>(ou_getCompanyName_u8); }
+    static void setCompanyName(std::string company) {
+        detail::check(ou_setCompanyName_u8(company.data(), company.size()));
+    }
+    static std::wstring getInstallationDirectory() { return wideFolder(OU_FOLDER_INSTALLATION); }
+    static void setInstallationDirectory(std::wstring directory) {
+        detail::check(ou_setInstallationDirectory_w(directory.data(), directory.size()));
+    }
+
+    static std::string getUserRoamingDir() { return folder(OU_FOLDER_USER_ROAMING); }
+    static std::string getUserLocalAppDir() { return folder(OU_FOLDER_USER_LOCAL_APP); }
+    static std::string getUserDocumentsDir() { return folder(OU_FOLDER_USER_DOCUMENTS); }
+    static std::string getAllUsersProfileDir() { return folder(OU_FOLDER_ALL_USERS_PROFILE); }
+    static std::wstring getDektopPath() { return wideFolder(OU_FOLDER_DESKTOP); }
+    static std::wstring getUserTempDirectory() { return wideFolder(OU_FOLDER_USER_TEMP); }
+    static std::wstring getApplicationRunningDirectory() { return wideFolder(OU_FOLDER_APPLICATION_RUNNING); }
+    static std::string getRoamingBaseDirectory() { return folder(OU_FOLDER_ROAMING_BASE); }
+    static std::string getLocalAppBaseDirectory() { return folder(OU_FOLDER_LOCAL_APP_BASE); }
+    static std::string getConfigDirectory() { return folder(OU_FOLDER_CONFIG); }
+    static std::string getUserDataConfigDirectory() { return folder(OU_FOLDER_USER_DATA_CONFIG); }
+    static std::string getCredentialsDirectory() { return folder(OU_FOLDER_CREDENTIALS); }
+    static std::string getCustomEmoticonsDirectory() { return folder(OU_FOLDER_CUSTOM_EMOTICONS); }
+    static std::string getLogDirectory() { return folder(OU_FOLDER_LOG); }
+    static std::string getCertificatesDirectory() { return folder(OU_FOLDER_CERTIFICATES); }
+    static std::string getDiagnosticsDirectory() { return folder(OU_FOLDER_DIAGNOSTICS); }
+    static std::string getTelemetryDirectory() { return folder(OU_FOLDER_TELEMETRY); }
+    static std::string getEdgeCacheDirectory() { return folder(OU_FOLDER_EDGE_CACHE); }
+    static std::string getContactsDirectory() { return folder(OU_FOLDER_CONTACTS); }
+    static std::string getPhotosDirectory() { return folder(OU_FOLDER_PHOTOS); }
+    static std::string getUpgradeDirectory() { return folder(OU_FOLDER_UPGRADE); }
+    static std::string getAvatarDirectoryName() { return folder(OU_FOLDER_AVATAR_NAME); }
+    static std::string getAvatarDirectory() { return folder(OU_FOLDER_AVATAR); }
+    static std::string getSpellCheckDictionaryDirectory() { return folder(OU_FOLDER_SPELL_CHECK_DICTIONARY); }
+    static std::string getSpellCheckCustomDictionaryDirectory() {
+        return folder(OU_FOLDER_SPELL_CHECK_CUSTOM);
+    }
+    static std::string getSpellCheckUserDictionaryDirectory() { return folder(OU_FOLDER_SPELL_CHECK_USER); }
+
+    static std::string getHistoryFileName(std::string const& name) {
+        return detail::transform(name, ou_getHistoryFileName_u8);
+    }
+    static std::string getMyOrvaniFilesLocation(std::string const& location, std::string const& fallback) {
+        return withLocation(location, fallback, ou_getMyOrvaniFilesLocation_u8);
+    }
+    static std::string getMyOrvaniFilesDirectory(std::string const& location, std::string const& fallback) {
+        return withLocation(location, fallback, ou_getMyOrvaniFilesDirectory_u8);
+    }
+    static std::string getAutosaveChatsDirectoryForSignedInUser(std::string const& location,
+                                                                std::string const& fallback,
+                                                                std::string const& user) {
+        return detail::withTwoTexts(location, fallback, user, ou_getAutosaveChatsDirectoryForSignedInUser_u8);
+    }
+
+private:
+    static std::string folder(OuClientFolder which) {
+        return detail::textOut<char>(
+            [&](char* b, std::size_t c, std::size_t* l) { return ou_getClientFolder_u8(which, b, c, l); });
+    }
+    static std::wstring wideFolder(OuClientFolder which) {
+        return detail::textOut<wchar_t>(
+            [&](wchar_t* b, std::size_t c, std::size_t* l) { return ou_getClientFolder_w(which, b, c, l); });
+    }
+    template <class Function>
+    static std::string withLocation(std::string const& location, std::string const& fallback,
+                                    Function function) {
+        return detail::textOut<char>([&](char* b, std::size_t c, std::size_t* l) {
+            return function(location.data(), location.size(), fallback.data(), fallback.size(), b, c, l);
+        });
+    }
+};
+
+// ---- Configuration texts and converters (orvaniutils/configutils.h) ----
+
+namespace ConfigUtils {
+namespace detail {
+inline std::wstring text(OuConfigText which) {
+    return orvaniutils::detail::textOut<wchar_t>(
+        [&](wchar_t* b, std::size_t c, std::size_t* l) { return ou_ConfigUtils_getText_w(which, b, c, l); });
+}
+inline std::string narrowText(OuConfigText which) {
+    return orvaniutils::detail::textOut<char>(
+        [&](char* b, std::size_t c, std::size_t* l) { return ou_ConfigUtils_getText_u8(which, b, c, l); });
+}
+inline int converted(OuConfigConverter converter, std::wstring const& text) {
+    return orvaniutils::detail::value<int>(ou_ConfigUtils_convert_w, converter, text.data(), text.size());
+}
+}  // namespace detail
+
+inline std::wstring TRUEStr() { return detail::text(OU_CONFIG_TRUE); }
+inline std::wstring FALSEStr() { return detail::text(OU_CONFIG_FALSE); }
+inline bool Converter(std::wstring const& text) {
+    return detail::converted(OU_CONVERT_TRUE_FALSE, text) != 0;
+}
+
+namespace OnPremSsoType {
+enum OrvaniOnPremSsoType {
+    Kerberos = OU_SSO_KERBEROS,
+    Certificate = OU_SSO_CERTIFICATE,
+    NoOnPremSso = OU_SSO_NONE
+};
+inline OrvaniOnPremSsoType Converter(std::wstring const& text) {
+    return static_cast<OrvaniOnPremSsoType>(detail::converted(OU_CONVERT_ON_PREM_SSO_TYPE, text));
+}
+}  // namespace OnPremSsoType
+
+namespace ProductMode {
+enum OrvaniProductMode {
+    UnknownMode = OU_PRODUCT_MODE_UNKNOWN,
+    DefaultMode = OU_PRODUCT_MODE_DEFAULT,
+    PhoneMode = OU_PRODUCT_MODE_PHONE
+};
+inline OrvaniProductMode Converter(std::wstring const& text) {
+    return static_cast<OrvaniProductMode>(detail::converted(OU_CONVERT_PRODUCT_MODE, text));
+}
+inline std::wstring toWideString(OrvaniProductMode mode) {
+    return orvaniutils::detail::textOut<wchar_t>([&](wchar_t* b, std::size_t c, std::size_t* l) {
+        return ou_ConfigUtils_productModeText_w(mode, b, c, l);
+    });
+}
+}  // namespace ProductMode
+
+namespace PresenceServer {
+enum ServerType { RivanoServer = OU_PRESENCE_SERVER_RIVANO, KspServer = OU_PRESENCE_SERVER_KSP };
+inline std::wstring RIVANO() { return detail::text(OU_CONFIG_PRESENCE_SERVER_RIVANO); }
+inline std::wstring KSP() { return detail::text(OU_CONFIG_PRESENCE_SERVER_KSP); }
+inline ServerType Converter(std::wstring const& text) {
+    return static_cast<ServerType>(detail::converted(OU_CONVERT_PRESENCE_SERVER, text));
+}
+}  // namespace PresenceServer
+
+namespace MediaPreference {
+enum Media { Audio = OU_MEDIA_AUDIO, PreviewVideo = OU_MEDIA_PREVIEW_VIDEO, Video = OU_MEDIA_VIDEO };
+inline std::wstring audio() { return detail::text(OU_CONFIG_MEDIA_AUDIO); }
+inline std::wstring previewVideo() { return detail::text(OU_CONFIG_MEDIA_PREVIEW_VIDEO); }
+inline std::wstring video() { return detail::text(OU_CONFIG_MEDIA_VIDEO); }
+inline Media Converter(std::wstring const& text) {
+    return static_cast<Media>(detail::converted(OU_CONVERT_MEDIA_PREFERENCE, text));
+}
+}  // namespace MediaPreference
+
+class RVWUtils {
+public:
+    RVWUtils() = delete;
+    static std::wstring getShowPhotosKey() { return detail::text(OU_CONFIG_RVW_SHOW_PHOTOS_KEY); }
+    static std::wstring getPhotosCompactView() { return detail::text(OU_CONFIG_RVW_PHOTOS_COMPACT_VIEW); }
+    static std::wstring getPhotosFullView() { return detail::text(OU_CONFIG_RVW_PHOTOS_FULL_VIEW); }
+    static std::wstring getTrueValue() { return detail::text(OU_CONFIG_RVW_TRUE_VALUE); }
+    static std::wstring getFalseValue() { return detail::text(OU_CONFIG_RVW_FALSE_VALUE); }
+    static std::wstring getAccessiblePresenceKey() {
+        return detail::text(OU_CONFIG_RVW_ACCESSIBLE_PRESENCE_KEY);
+    }
+    static std::wstring getEnableAccessiblePresenceValue() {
+        return detail::text(OU_CONFIG_RVW_ENABLE_ACCESSIBLE_PRESENCE);
+    }
+    static std::wstring getDisableAccessiblePresenceValue() {
+        return detail::text(OU_CONFIG_RVW_DISABLE_ACCESSIBLE_PRESENCE);
+    }
+};
+
+namespace FileNames {
+inline std::string OrvaniConfigUserXMLFileName() { return detail::narrowText(OU_CONFIG_USER_XML_FILE_NAME); }
+}  // namespace FileNames
+
+namespace ConfigStoreNames {
+inline std::string OrvaniConfigUserXMLStoreName() {
+    return detail::narrowText(OU_CONFIG_USER_XML_STORE_NAME);
+}
+}  // namespace ConfigStoreNames
+
+namespace TFTP {
+inline std::wstring DefaultXmlFileName() { return detail::text(OU_CONFIG_TFTP_DEFAULT_XML_FILE_NAME); }
+inline std::wstring GroupXmlFileKey() { return detail::text(OU_CONFIG_TFTP_GROUP_XML_FILE_KEY); }
+}  // namespace TFTP
+
+namespace DontLog {
+inline std::wstring AD_Password_Key() { return detail::text(OU_CONFIG_DONT_LOG_PASSWORD_KEY); }
+inline std::wstring Hidden_Password() { return detail::text(OU_CONFIG_DONT_LOG_HIDDEN_PASSWORD); }
+}  // namespace DontLog
+
+namespace DirectoryServer {
+enum DirectoryType {
+    RivanoDirectory = OU_DIRECTORY_RIVANO,
+    QrmDirectory = OU_DIRECTORY_QRM,
+    HvnDirectory = OU_DIRECTORY_HVN
+};
+inline std::wstring RIVANO() { return detail::text(OU_CONFIG_DIRECTORY_SERVER_RIVANO); }
+inline std::wstring QRM() { return detail::text(OU_CONFIG_DIRECTORY_SERVER_QRM); }
+inline std::wstring HVN() { return detail::text(OU_CONFIG_DIRECTORY_SERVER_HVN); }
+inline DirectoryType Converter(std::wstring const& text) {
+    return static_cast<DirectoryType>(detail::converted(OU_CONVERT_DIRECTORY_SERVER, text));
+}
+}  // namespace DirectoryServer
+
+namespace ExcludeDMQDeviceNames {
+inline std::vector<std::string> ConvertPrefixStringToVector(std::wstring const& prefixes) {
+    OuStringList* list = nullptr;
+    orvaniutils::detail::check(ou_ConfigUtils_convertPrefixString_w(prefixes.data(), prefixes.size(), &list));
+    std::vector<std::string> pieces;
+    orvaniutils::detail::appendList(list, pieces, ou_StringList_GetCount, ou_StringList_GetItem,
+                                    ou_StringList_Release);
+    return pieces;
+}
+}  // namespace ExcludeDMQDeviceNames
+
+namespace TelephonyConfigConstants {
+enum CTIWindowBehaviourEnum {
+    UnknownBehaviour = OU_CTI_UNKNOWN,
+    OnCalls = OU_CTI_ON_CALLS,
+    OnVideo = OU_CTI_ON_VIDEO,
+    NotOnHold = OU_CTI_NOT_ON_HOLD,
+    Never = OU_CTI_NEVER
+};
+inline CTIWindowBehaviourEnum CTIWindowBehaviourConvert(std::wstring text) {
+    return static_cast<CTIWindowBehaviourEnum>(detail::converted(OU_CONVERT_CTI_WINDOW_BEHAVIOUR, text));
+}
+}  // namespace TelephonyConfigConstants
+
+namespace UXModelConfig {
+inline bool GetIsOneWindow() { return orvaniutils::detail::value<int>(ou_ConfigUtils_getIsOneWindow) != 0; }
+inline void SetIsOneWindow(bool isOneWindow) {
+    orvaniutils::detail::check(ou_ConfigUtils_setIsOneWindow(isOneWindow ? 1 : 0));
+}
+}  // namespace UXModelConfig
+
+}  // namespace ConfigUtils
+
+// ---- Languages and locales (orvaniutils/spellcheckutils.h) ----
+
+namespace detail {
+template <class Function>
+std::wstring languageText(unsigned short langId, Function function) {
+    return textOut<wchar_t>(
+        [&](wchar_t* b, std::size_t c, std::size_t* l) { return function(langId, b, c, l); });
+}
+}  // namespace detail
+
+inline std::wstring langIdToLocale(unsigned short langId) {
+    return detail::languageText(langId, ou_langIdToLocale_w);
+}
+inline std::wstring getLanguageFileName(int langId, wchar_t const* baseName) {
+    std::wstring const base = baseName ? baseName : L"";
+    return detail::textOut<wchar_t>([&](wchar_t* b, std::size_t c, std::size_t* l) {
+        return ou_getLanguageFileName_w(langId, base.data(), base.size(), b, c, l);
+    });
+}
+inline std::wstring getCloudFormatLocale(unsigned short langId) {
+    return detail::languageText(langId, ou_getCloudFormatLocale_w);
+}
+
+namespace SpellCheck {
+inline unsigned short localeToLangId(wchar_t const* localeName) {
+    return orvaniutils::detail::value<unsigned short>(ou_SpellCheck_localeToLangId_w, localeName,
+                                                      localeName ? OU_NUL_TERMINATED : 0);
+}
+inline std::wstring langIdToLocale(unsigned short langId) {
+    return orvaniutils::detail::languageText(langId, ou_SpellCheck_langIdToLocale_w);
+}
+inline std::wstring langIdToSubLocaleSymbol(unsigned short langId) {
+    return orvaniutils::detail::languageText(langId, ou_SpellCheck_langIdToSubLocaleSymbol_w);
+}
+inline std::wstring langIdToNativeLanguageName(unsigned short langId) {
+    return orvaniutils::detail::languageText(langId, ou_SpellCheck_langIdToNativeLanguageName_w);
+}
+inline unsigned short getFallbackLanguage(unsigned short langId, std::vector<std::wstring>& dictionaryNames) {
+    std::vector<wchar_t const*> names;
+    std::vector<std::size_t> lengths;
+    for (auto const& name : dictionaryNames) {
+        names.push_back(name.data());
+        lengths.push_back(name.size());
+    }
+    return orvaniutils::detail::value<unsigned short>(ou_SpellCheck_getFallbackLanguage, langId, names.data(),
+                                                      lengths.data(), names.size());
+}
+inline void getSpellCheckLanguages(std::vector<std::wstring>& dictionaryNames) {
+    OuWideStringList* list = nullptr;
+    orvaniutils::detail::check(ou_SpellCheck_getSpellCheckLanguages(&list));
+    dictionaryNames.clear();
+    orvaniutils::detail::appendList(list, dictionaryNames, ou_WideStringList_GetCount,
+                                    ou_WideStringList_GetItem, ou_WideStringList_Release);
+}
+inline bool isRtlLanguage(unsigned short langId) {
+    return orvaniutils::detail::value<int>(ou_SpellCheck_isRtlLanguage, langId) != 0;
+}
+inline unsigned short getDefaultUserLanguage() {
+    return orvaniutils::detail::value<unsigned short>(ou_SpellCheck_getDefaultUserLanguage);
+}
+}  // namespace SpellCheck
 
 // ---- SHA-256 (orvaniutils/sha256.h): the digests as std::string and std::wstring ----
 
