@@ -3,8 +3,9 @@
 // a length and a buffer on the caller's stack (as a C client calls it), and the header-only
 // C++ layer, which turns its result back into a std::string. The goal is at most 10 % for
 // the C function; each figure is the best of several rounds, taken in turns so that a slow
-// moment of the machine hits every form alike. Exits non-zero when a form gives another
-// result than the C++ function.
+// moment of the machine hits every form alike. A last column shows the C++ function called
+// from a character pointer, as a caller without a std::string at hand calls it (the string is
+// built for the call). Exits non-zero when a form gives another result than the C++ function.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -44,19 +45,23 @@ struct Forms {
     std::function<void()> cxx;
     std::function<void()> c;
     std::function<void()> layer;
+    std::function<void()> cxxFromPointer;
 };
 
 bool report(char const* name, Forms const& forms) {
-    double best[3] = {1e9, 1e9, 1e9};
+    double best[4] = {1e9, 1e9, 1e9, 1e9};
     for (int round = 0; round < kRounds; ++round) {
         best[0] = std::min(best[0], secondsPerCall(forms.cxx));
         best[1] = std::min(best[1], secondsPerCall(forms.c));
         best[2] = std::min(best[2], secondsPerCall(forms.layer));
+        best[3] = std::min(best[3], secondsPerCall(forms.cxxFromPointer));
     }
     double const cRatio = best[1] / best[0];
-    std::printf("%-44s C++ %7.3f us   C %7.3f us (%+5.1f %%)   C++ layer %7.3f us (%+5.1f %%)   %s\n", name,
-                best[0] * 1e6, best[1] * 1e6, (cRatio - 1) * 100, best[2] * 1e6,
-                (best[2] / best[0] - 1) * 100, cRatio <= kGoal ? "within the goal" : "OVER THE GOAL");
+    std::printf(
+        "%-36s C++ %6.3f us  C %6.3f us (%+5.1f %%)  layer %6.3f us (%+6.1f %%)  C++ from char* %6.3f us  "
+        "%s\n",
+        name, best[0] * 1e6, best[1] * 1e6, (cRatio - 1) * 100, best[2] * 1e6, (best[2] / best[0] - 1) * 100,
+        best[3] * 1e6, cRatio <= kGoal ? "within the goal" : "OVER THE GOAL");
     return cRatio <= kGoal;
 }
 
@@ -83,7 +88,7 @@ Forms textForms(std::string const& text, std::string (*cxx)(std::string const&),
                 ou_Status_Release(c(text.data(), text.size(), buffer, sizeof buffer, &length));
                 sink = length;
             },
-            [&text, layer] { sink = layer(text).size(); }};
+            [&text, layer] { sink = layer(text).size(); }, [&text, cxx] { sink = cxx(text.c_str()).size(); }};
 }
 
 std::string cxxEscapeJid(std::string const& jid) { return orvaniutils::escapeJid(jid); }
@@ -109,14 +114,15 @@ int main() {
     within &= report("escapeJid, 17 bytes without escapes",
                      textForms(plainJid, cxxEscapeJid, ou_escapeJid_u8, layerEscapeJid));
     within &= report("encodeURL, 22 bytes", textForms(url, cxxEncodeURL, ou_encodeURL_u8, layerEncodeURL));
-    within &= report("isValidEmail, 31 bytes",
-                     {[&] { sink = orvaniutils::isValidEmail(email); },
-                      [&] {
-                          int answer = 0;
-                          ou_Status_Release(ou_isValidEmail_u8(email.data(), email.size(), &answer));
-                          sink = static_cast<std::size_t>(answer);
-                      },
-                      [&] { sink = layerIsValidEmail(email); }});
+    within &= report(
+        "isValidEmail, 31 bytes",
+        {[&] { sink = orvaniutils::isValidEmail(email); },
+         [&] {
+             int answer = 0;
+             ou_Status_Release(ou_isValidEmail_u8(email.data(), email.size(), &answer));
+             sink = static_cast<std::size_t>(answer);
+         },
+         [&] { sink = layerIsValidEmail(email); }, [&] { sink = orvaniutils::isValidEmail(email.c_str()); }});
     std::printf("%s\n", within ? "every C form within 10 % of the C++ function"
                                : "some C form costs more than 10 % over the C++ function");
     return agree ? 0 : 1;
