@@ -67,6 +67,27 @@ OuStatus* withLocation(char const* location, std::size_t locationLength, char co
     });
 }
 
+// The avatar sizes with their identifiers' getters.
+struct AvatarRow {
+    FileUtils::AvatarImageSize size;
+    std::string (*identifier)();
+};
+
+AvatarRow const kAvatars[] = {
+    {FileUtils::AvatarSmall32, &FileUtils::getSmallAvatar32Identifier},
+    {FileUtils::AvatarMedium64, &FileUtils::getMediumAvatar64Identifier},
+    {FileUtils::AvatarMedium100, &FileUtils::getMediumAvatar100Identifier},
+    {FileUtils::AvatarLarge128, &FileUtils::getLargeAvatar128Identifier},
+};
+
+AvatarRow const& avatarRow(unsigned int size) {
+    for (AvatarRow const& row : kAvatars)
+        if (static_cast<unsigned int>(row.size) == size) return row;
+    throw ArgumentError("no such avatar size");
+}
+
+FileUtils::AvatarImageSize avatarSize(unsigned int size) { return avatarRow(size).size; }
+
 template <class Setter>
 OuStatus* set(char const* text, std::size_t length, Setter&& setter) noexcept {
     return guarded([&]() -> OuStatus* {
@@ -98,6 +119,41 @@ OuStatus* OU_CALL ou_getFileTypeName_u8(char const* path, std::size_t length, ch
 }
 
 OU_TEXT_TO_ANSWER(ou_isImageFileType_u8, char, FileUtils::isImageFileType(t))
+OU_TEXT_TO_ANSWER(ou_fileExists_u8, char, FileUtils::fileExists(t))
+OU_TEXT_TO_ANSWER(ou_directoryExists_u8, char, FileUtils::directoryExists(t))
+OU_TEXT_TO_ANSWER(ou_checkFileReadPermissions_u8, char, FileUtils::checkFileReadPermissions(t))
+
+OuStatus* OU_CALL ou_fileSize_u8(char const* path, std::size_t length, int* size) {
+    return parsed(path, length, size, [](std::string const& t) { return FileUtils::fileSize(t); });
+}
+
+OuStatus* OU_CALL ou_getDpiAppropriateAvatarSize(unsigned int dpi, unsigned int size, unsigned int* edge) {
+    return guarded([&]() -> OuStatus* {
+        unsigned int& target = outParameter(edge);
+        target = FileUtils::getDpiAppropriateAvatarSize(dpi, avatarSize(size));
+        return nullptr;
+    });
+}
+
+OuStatus* OU_CALL ou_getDpiAppropriateAvatarIdentifier_u8(unsigned int dpi, unsigned int size, char* buffer,
+                                                          std::size_t capacity, std::size_t* outLength) {
+    return guarded([&] {
+        return outText(FileUtils::getDpiAppropriateAvatarIdentifier(dpi, avatarSize(size)), buffer, capacity,
+                       outLength);
+    });
+}
+
+OuStatus* OU_CALL ou_getImageSizeFromRepresentation_u8(char const* representation, std::size_t length,
+                                                       unsigned int* edge) {
+    return parsed(representation, length, edge,
+                  [](std::string const& t) { return FileUtils::getImageSizeFromRepresentation(t); });
+}
+
+OuStatus* OU_CALL ou_getAvatarIdentifier_u8(unsigned int size, char* buffer, std::size_t capacity,
+                                            std::size_t* outLength) {
+    return guarded([&] { return outText(avatarRow(size).identifier(), buffer, capacity, outLength); });
+}
+
 OU_TEXT_TO_TEXT(ou_getFileExtension_u8, char, FileUtils::getFileExtension(t))
 OU_TEXT_TO_TEXT(ou_getFileExtension_w, wchar_t, FileUtils::getFileExtension(t))
 OU_TEXT_TO_TEXT(ou_getFileName_u8, char, FileUtils::getFileName(t))

@@ -161,6 +161,12 @@ static PredicateCase const kPredicateCases[] = {
     {"shouldOpen", CASE_TEXT("x.svg"), 0},
     {"isImageFileType", CASE_TEXT("photo.JPG"), 1},
     {"isImageFileType", CASE_TEXT("x.svg"), 0},
+    {"fileExists", CASE_TEXT("C:\\windows"), 1},
+    {"fileExists", CASE_TEXT("C:\\no-such-orvani-file"), 0},
+    {"fileExists", CASE_TEXT("C:\\windows\0x"), 0},
+    {"directoryExists", CASE_TEXT("C:\\windows"), 1},
+    {"directoryExists", CASE_TEXT("C:\\no-such-orvani-file"), 0},
+    {"checkFileReadPermissions", CASE_TEXT("C:\\no-such-orvani-file"), 0},
 };
 
 static WidePredicateCase const kWidePredicateCases[] = {
@@ -168,6 +174,22 @@ static WidePredicateCase const kWidePredicateCases[] = {
     {"isValidJid", CASE_WIDE(L"user@example"), 0},
     {"isWebUrl", CASE_WIDE(L"http"), 1},
     {"isWebUrl", CASE_WIDE(L"ftp://x"), 0},
+    {"ValidURL", CASE_WIDE(L"http://host/x"), 1},
+    {"ValidURL", CASE_WIDE(L"http://host/\0x"), 0},
+    /* Nothing listens on port 1 of the loopback address. */
+    {"checkUrlConnection", CASE_WIDE(L"http://127.0.0.1:1/"), 0},
+};
+
+typedef struct CanonizeCase {
+    CaseWideText url;
+    int canonized;
+    CaseWideText canonical;
+} CanonizeCase;
+
+static CanonizeCase const kCanonizeCases[] = {
+    {CASE_WIDE(L"http://host/a%20b"), 1, CASE_WIDE(L"http://host/a b")},
+    {CASE_WIDE(L"HTTP://Host/x/../y"), 1, CASE_WIDE(L"HTTP://Host/y")},
+    {CASE_WIDE(L"http://host/a\0b"), 0, CASE_WIDE(L"")},
 };
 
 static ConversionCase const kConversionCases[] = {
@@ -390,6 +412,31 @@ static FileTypeCase const kFileTypeCases[] = {
     {CASE_TEXT("a.tar.gz"), OU_FILE_TYPE_PACKAGE, "Package"},
     {CASE_TEXT("x.docx"), OU_FILE_TYPE_DOCUMENT, "Document"},
     {CASE_TEXT("README"), OU_FILE_TYPE_UNKNOWN, "Unknown"},
+};
+
+/* ---- Avatars ---- */
+
+typedef struct AvatarCase {
+    unsigned int dpi;
+    unsigned int size;
+    unsigned int edge;
+    char const* identifier;
+} AvatarCase;
+
+static AvatarCase const kAvatarCases[] = {
+    {96, 64, 64, "medium64"},   {144, 64, 100, "medium100"},        {192, 64, 128, "large128"},
+    {96, 32, 32, "small32"},    {4000000000u, 64, 128, "large128"}, {96, 100, 100, "medium100"},
+    {96, 128, 128, "large128"},
+};
+
+typedef struct RepresentationCase {
+    CaseText representation;
+    unsigned int edge;
+} RepresentationCase;
+
+static RepresentationCase const kRepresentationCases[] = {
+    {CASE_TEXT("small32"), 32},   {CASE_TEXT("medium64"), 64}, {CASE_TEXT("medium100"), 100},
+    {CASE_TEXT("large128"), 128}, {CASE_TEXT("Large128"), 32}, {CASE_TEXT(""), 32},
 };
 
 /* ---- The client's folders, below the user folders the clients set in their environment ---- */

@@ -13,6 +13,7 @@
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/textutils.h"
+#include "orvaniutils/urlutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #endif
 
@@ -134,6 +135,10 @@ std::map<std::string, Predicate<char>> const& narrowPredicates() {
         {"isImage", [](std::string const& t) { return ou::MimeUtils::isImage(t); }},
         {"shouldOpen", [](std::string const& t) { return ou::MimeUtils::shouldOpen(t); }},
         {"isImageFileType", [](std::string const& t) { return FileUtils::isImageFileType(t); }},
+        {"fileExists", [](std::string const& t) { return FileUtils::fileExists(t); }},
+        {"directoryExists", [](std::string const& t) { return FileUtils::directoryExists(t); }},
+        {"checkFileReadPermissions",
+         [](std::string const& t) { return FileUtils::checkFileReadPermissions(t); }},
     };
     return functions;
 }
@@ -142,6 +147,8 @@ std::map<std::string, Predicate<wchar_t>> const& widePredicates() {
     static std::map<std::string, Predicate<wchar_t>> const functions{
         {"isValidJid", [](std::wstring const& t) { return ou::isValidJid(t); }},
         {"isWebUrl", [](std::wstring const& t) { return ou::isWebUrl(t); }},
+        {"ValidURL", [](std::wstring const& t) { return ou::URLUtils::ValidURL(t); }},
+        {"checkUrlConnection", [](std::wstring const& t) { return ou::URLUtils::checkUrlConnection(t); }},
     };
     return functions;
 }
@@ -321,6 +328,27 @@ TEST(CaseTable, FileTypes) {
             << text(c.path);
         EXPECT_STREQ(c.name, FileUtils::getFileTypeName(text(c.path)));
     }
+}
+
+TEST(CaseTable, UrlsAvatarsAndFileSizes) {
+    for (auto const& c : kCanonizeCases) {
+        std::wstring canonical = L"unchanged";
+        EXPECT_EQ(c.canonized != 0, ou::URLUtils::CanonizeUrl(wide(c.url), &canonical));
+        EXPECT_EQ(c.canonized ? wide(c.canonical) : L"unchanged", canonical);
+        EXPECT_EQ(c.canonized != 0, ou::URLUtils::CanonizeUrl(wide(c.url), nullptr));
+    }
+    for (auto const& c : kAvatarCases) {
+        auto const size = static_cast<FileUtils::AvatarImageSize>(c.size);
+        EXPECT_EQ(c.edge, FileUtils::getDpiAppropriateAvatarSize(c.dpi, size)) << c.dpi << " " << c.size;
+        EXPECT_EQ(c.identifier, FileUtils::getDpiAppropriateAvatarIdentifier(c.dpi, size)) << c.dpi;
+    }
+    for (auto const& c : kRepresentationCases)
+        EXPECT_EQ(c.edge, FileUtils::getImageSizeFromRepresentation(text(c.representation)));
+    EXPECT_EQ("small32", FileUtils::getSmallAvatar32Identifier());
+    EXPECT_EQ("medium64", FileUtils::getMediumAvatar64Identifier());
+    EXPECT_EQ("medium100", FileUtils::getMediumAvatar100Identifier());
+    EXPECT_EQ("large128", FileUtils::getLargeAvatar128Identifier());
+    EXPECT_EQ(-1, FileUtils::fileSize("C:\\no-such-orvani-file"));
 }
 
 std::map<OuClientFolder, std::function<std::string()>> const& narrowFolders() {

@@ -387,11 +387,19 @@ static NarrowAnswer narrowAnswer(char const* name) {
         char const* name;
         NarrowAnswer function;
     } const functions[] = {
-        {"isASCIIString", ou_isASCIIString_u8}, {"isValidJid", ou_isValidJid_u8},
-        {"isValidEmail", ou_isValidEmail_u8},   {"isValidPhoneNumber", ou_isValidPhoneNumber_u8},
-        {"isValidSipUri", ou_isValidSipUri_u8}, {"isValidSipUriWithDTMF", ou_isValidSipUriWithDTMF_u8},
-        {"isWebUrl", ou_isWebUrl_u8},           {"isImage", ou_isImage_u8},
-        {"shouldOpen", ou_shouldOpen_u8},       {"isImageFileType", ou_isImageFileType_u8},
+        {"isASCIIString", ou_isASCIIString_u8},
+        {"isValidJid", ou_isValidJid_u8},
+        {"isValidEmail", ou_isValidEmail_u8},
+        {"isValidPhoneNumber", ou_isValidPhoneNumber_u8},
+        {"isValidSipUri", ou_isValidSipUri_u8},
+        {"isValidSipUriWithDTMF", ou_isValidSipUriWithDTMF_u8},
+        {"isWebUrl", ou_isWebUrl_u8},
+        {"isImage", ou_isImage_u8},
+        {"shouldOpen", ou_shouldOpen_u8},
+        {"isImageFileType", ou_isImageFileType_u8},
+        {"fileExists", ou_fileExists_u8},
+        {"directoryExists", ou_directoryExists_u8},
+        {"checkFileReadPermissions", ou_checkFileReadPermissions_u8},
     };
     size_t i;
     for (i = 0; i < sizeof functions / sizeof functions[0]; ++i)
@@ -402,6 +410,8 @@ static NarrowAnswer narrowAnswer(char const* name) {
 static WideAnswer wideAnswer(char const* name) {
     if (sameName(name, "isValidJid")) return ou_isValidJid_w;
     if (sameName(name, "isWebUrl")) return ou_isWebUrl_w;
+    if (sameName(name, "ValidURL")) return ou_URLUtils_ValidURL_w;
+    if (sameName(name, "checkUrlConnection")) return ou_URLUtils_checkUrlConnection_w;
     return 0;
 }
 
@@ -944,6 +954,80 @@ static void checkFileTypes(void) {
     }
 }
 
+typedef struct CanonizeCall {
+    CanonizeCase const* row;
+    int canonized;
+} CanonizeCall;
+
+static OuStatus* invokeCanonize(void const* call, void* buffer, size_t capacity, size_t* length) {
+    CanonizeCall* c = (CanonizeCall*)call;
+    return ou_URLUtils_CanonizeUrl_w(c->row->url.data, c->row->url.length, &c->canonized, (wchar_t*)buffer,
+                                     capacity, length);
+}
+
+typedef struct AvatarCall {
+    AvatarCase const* row;
+} AvatarCall;
+
+static OuStatus* invokeAvatarIdentifier(void const* call, void* buffer, size_t capacity, size_t* length) {
+    AvatarCase const* row = ((AvatarCall const*)call)->row;
+    return ou_getDpiAppropriateAvatarIdentifier_u8(row->dpi, row->size, (char*)buffer, capacity, length);
+}
+
+static OuStatus* invokeAvatarName(void const* call, void* buffer, size_t capacity, size_t* length) {
+    return ou_getAvatarIdentifier_u8(*(unsigned int const*)call, (char*)buffer, capacity, length);
+}
+
+static void checkUrlsAvatarsAndFileSizes(void) {
+    static unsigned int const sizes[] = {32, 64, 100, 128};
+    static char const* const names[] = {"small32", "medium64", "medium100", "large128"};
+    size_t i;
+    unsigned int edge = 0;
+    int size = 0;
+    wchar_t buffer[8];
+    size_t length = 99;
+    for (i = 0; i < sizeof kCanonizeCases / sizeof kCanonizeCases[0]; ++i) {
+        CanonizeCall call;
+        call.row = &kCanonizeCases[i];
+        call.canonized = -1;
+        if (kCanonizeCases[i].canonized) {
+            expectTextOut("URLUtils_CanonizeUrl", invokeCanonize, &call, kCanonizeCases[i].canonical.data,
+                          kCanonizeCases[i].canonical.length, sizeof(wchar_t));
+        } else if (expectStatus("URLUtils_CanonizeUrl refused", invokeCanonize(&call, 0, 0, &length),
+                                OU_OK)) {
+            expectUnsigned("the length of a refused URL", 0, (unsigned long)length);
+            buffer[0] = L'#';
+            expectStatus("URLUtils_CanonizeUrl refused", invokeCanonize(&call, buffer, 8, &length), OU_OK);
+            if (buffer[0] != 0) fail("URLUtils_CanonizeUrl refused", "the buffer holds no empty text");
+        }
+        expectInt("URLUtils_CanonizeUrl", kCanonizeCases[i].canonized, call.canonized);
+    }
+    for (i = 0; i < sizeof kAvatarCases / sizeof kAvatarCases[0]; ++i) {
+        AvatarCall call;
+        call.row = &kAvatarCases[i];
+        if (expectStatus("getDpiAppropriateAvatarSize",
+                         ou_getDpiAppropriateAvatarSize(kAvatarCases[i].dpi, kAvatarCases[i].size, &edge),
+                         OU_OK))
+            expectUnsigned("getDpiAppropriateAvatarSize", kAvatarCases[i].edge, edge);
+        expectTextOut("getDpiAppropriateAvatarIdentifier", invokeAvatarIdentifier, &call,
+                      kAvatarCases[i].identifier, textLength(kAvatarCases[i].identifier), 1);
+    }
+    expectStatus("an avatar size outside the enumeration", ou_getDpiAppropriateAvatarSize(96, 33, &edge),
+                 OU_INVALID_ARGUMENT);
+    for (i = 0; i < sizeof kRepresentationCases / sizeof kRepresentationCases[0]; ++i) {
+        if (expectStatus(
+                "getImageSizeFromRepresentation",
+                ou_getImageSizeFromRepresentation_u8(kRepresentationCases[i].representation.data,
+                                                     kRepresentationCases[i].representation.length, &edge),
+                OU_OK))
+            expectUnsigned("getImageSizeFromRepresentation", kRepresentationCases[i].edge, edge);
+    }
+    for (i = 0; i < 4; ++i)
+        expectTextOut("getAvatarIdentifier", invokeAvatarName, &sizes[i], names[i], textLength(names[i]), 1);
+    if (expectStatus("fileSize", ou_fileSize_u8("C:\\no-such-orvani-file", OU_NUL_TERMINATED, &size), OU_OK))
+        expectInt("fileSize of no file", 1, size == -1);
+}
+
 typedef struct FolderCall {
     int wide;
     OuClientFolder folder;
@@ -1332,6 +1416,7 @@ void __cdecl clientMain(void) {
     checkSecureStrings();
     checkMebibyteTexts();
     checkFileTypes();
+    checkUrlsAvatarsAndFileSizes();
     checkConfiguration();
     checkLanguages();
     /* Last: it changes the settable values the bases are made of. */

@@ -34,6 +34,36 @@ OU_API OuStatus* OU_CALL ou_getFileType_u8(char const* path, size_t length, OuFi
 OU_API OuStatus* OU_CALL ou_getFileTypeName_u8(char const* path, size_t length, char const** name);
 OU_API OuStatus* OU_CALL ou_isImageFileType_u8(char const* path, size_t length, int* result);
 
+/* ---- File tests ---- */
+OU_API OuStatus* OU_CALL ou_fileExists_u8(char const* path, size_t length, int* result);
+OU_API OuStatus* OU_CALL ou_directoryExists_u8(char const* path, size_t length, int* result);
+/* The size in bytes, -1 and INT_MAX as FileUtils::fileSize gives them. */
+OU_API OuStatus* OU_CALL ou_fileSize_u8(char const* path, size_t length, int* size);
+OU_API OuStatus* OU_CALL ou_checkFileReadPermissions_u8(char const* path, size_t length, int* result);
+
+/* ---- Avatars ---- */
+
+/* The values of FileUtils::AvatarImageSize; a size parameter takes one of them, any other value
+ * is an OU_INVALID_ARGUMENT. */
+enum {
+    OU_AVATAR_SMALL_32 = 32,
+    OU_AVATAR_MEDIUM_64 = 64,
+    OU_AVATAR_MEDIUM_100 = 100,
+    OU_AVATAR_LARGE_128 = 128
+};
+
+OU_API OuStatus* OU_CALL ou_getDpiAppropriateAvatarSize(unsigned int dpi, unsigned int avatarSize,
+                                                        unsigned int* edge);
+OU_API OuStatus* OU_CALL ou_getDpiAppropriateAvatarIdentifier_u8(unsigned int dpi, unsigned int avatarSize,
+                                                                 char* buffer, size_t capacity,
+                                                                 size_t* outLength);
+OU_API OuStatus* OU_CALL ou_getImageSizeFromRepresentation_u8(char const* representation, size_t length,
+                                                              unsigned int* edge);
+/* getSmallAvatar32Identifier, getMediumAvatar64Identifier, getMediumAvatar100Identifier and
+ * getLargeAvatar128Identifier, by the size they name. */
+OU_API OuStatus* OU_CALL ou_getAvatarIdentifier_u8(unsigned int avatarSize, char* buffer, size_t capacity,
+                                                   size_t* outLength);
+
 /* ---- Path pieces ---- */
 OU_API OuStatus* OU_CALL ou_getFileExtension_u8(char const* path, size_t length, char* buffer,
                                                 size_t capacity, size_t* outLength);

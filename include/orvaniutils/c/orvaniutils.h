@@ -10,5 +10,6 @@
 #include "orvaniutils/c/sha256.h"
 #include "orvaniutils/c/spellcheckutils.h"
 #include "orvaniutils/c/textutils.h"
+#include "orvaniutils/c/urlutils.h"
 
 #endif /* ORVANIUTILS_C_ORVANIUTILS_H */

@@ -353,6 +353,41 @@ public:
         return detail::answer(path, ou_isImageFileType_u8);
     }
 
+    static bool fileExists(std::string const& path) { return detail::answer(path, ou_fileExists_u8); }
+    static bool directoryExists(std::string const& path) {
+        return detail::answer(path, ou_directoryExists_u8);
+    }
+    static int fileSize(std::string const& path) {
+        return detail::value<int>(ou_fileSize_u8, path.data(), path.size());
+    }
+    static bool checkFileReadPermissions(std::string const& path) {
+        return detail::answer(path, ou_checkFileReadPermissions_u8);
+    }
+
+    enum AvatarImageSize {
+        AvatarSmall32 = OU_AVATAR_SMALL_32,
+        AvatarMedium64 = OU_AVATAR_MEDIUM_64,
+        AvatarMedium100 = OU_AVATAR_MEDIUM_100,
+        AvatarLarge128 = OU_AVATAR_LARGE_128,
+    };
+    static unsigned int getDpiAppropriateAvatarSize(unsigned int dpi, AvatarImageSize size) {
+        return detail::value<unsigned int>(ou_getDpiAppropriateAvatarSize, dpi,
+                                           static_cast<unsigned int>(size));
+    }
+    static std::string getDpiAppropriateAvatarIdentifier(unsigned int dpi, AvatarImageSize size) {
+        return detail::textOut<char>([&](char* b, std::size_t c, std::size_t* l) {
+            return ou_getDpiAppropriateAvatarIdentifier_u8(dpi, static_cast<unsigned int>(size), b, c, l);
+        });
+    }
+    static unsigned int getImageSizeFromRepresentation(std::string const& representation) {
+        return detail::value<unsigned int>(ou_getImageSizeFromRepresentation_u8, representation.data(),
+                                           representation.size());
+    }
+    static std::string getSmallAvatar32Identifier() { return avatarIdentifier(AvatarSmall32); }
+    static std::string getMediumAvatar64Identifier() { return avatarIdentifier(AvatarMedium64); }
+    static std::string getMediumAvatar100Identifier() { return avatarIdentifier(AvatarMedium100); }
+    static std::string getLargeAvatar128Identifier() { return avatarIdentifier(AvatarLarge128); }
+
     static std::string getFileExtension(std::string const& path) {
         return detail::transform(path, ou_getFileExtension_u8);
     }
@@ -439,6 +474,11 @@ public:
     }
 
 private:
+    static std::string avatarIdentifier(AvatarImageSize size) {
+        return detail::textOut<char>([&](char* b, std::size_t c, std::size_t* l) {
+            return ou_getAvatarIdentifier_u8(static_cast<unsigned int>(size), b, c, l);
+        });
+    }
     static std::string folder(OuClientFolder which) {
         return detail::textOut<char>(
             [&](char* b, std::size_t c, std::size_t* l) { return ou_getClientFolder_u8(which, b, c, l); });
@@ -455,6 +495,23 @@ private:
         });
     }
 };
+
+// ---- URL checks of the system (orvaniutils/urlutils.h) ----
+
+namespace URLUtils {
+inline bool CanonizeUrl(std::wstring const& url, std::wstring* canonical) {
+    int canonized = 0;
+    std::wstring text = detail::textOut<wchar_t>([&](wchar_t* b, std::size_t c, std::size_t* l) {
+        return ou_URLUtils_CanonizeUrl_w(url.data(), url.size(), &canonized, b, c, l);
+    });
+    if (canonized && canonical) *canonical = std::move(text);
+    return canonized != 0;
+}
+inline bool checkUrlConnection(std::wstring const& url) {
+    return detail::answer(url, ou_URLUtils_checkUrlConnection_w);
+}
+inline bool ValidURL(std::wstring const& url) { return detail::answer(url, ou_URLUtils_ValidURL_w); }
+}  // namespace URLUtils
 
 // ---- Configuration texts and converters (orvaniutils/configutils.h) ----
 
