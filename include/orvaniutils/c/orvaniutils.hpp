@@ -71,11 +71,15 @@ std::basic_string<Char> textOut(Call&& call, Plain plain = Plain::Keep) {
         if (plain == Plain::Wipe) wipe(local, length);
         return result;
     }
-    if (ou_Status_GetCode(status) != OU_BUFFER_TOO_SMALL) check(status);
-    ou_Status_Release(status);
-    std::basic_string<Char> result(length, Char());
-    // The string's terminator slot takes the NUL the function writes.
-    check(call(&result[0], result.size() + 1, &length));
+    // Asked again while the text keeps growing (a folder another thread sets, for one).
+    std::basic_string<Char> result;
+    while (status) {
+        if (ou_Status_GetCode(status) != OU_BUFFER_TOO_SMALL) check(status);
+        ou_Status_Release(status);
+        result.assign(length, Char());
+        // The string's terminator slot takes the NUL the function writes.
+        status = call(&result[0], result.size() + 1, &length);
+    }
     result.resize(length);
     return result;
 }
@@ -194,7 +198,7 @@ inline bool isASCIIString(std::string const& text) { return detail::answer(text,
 inline bool isWhiteSpace(int c) { return detail::value<int>(ou_isWhiteSpace, c) != 0; }
 
 #define ORVANIUTILS_C_LAYER_COMPARISON(name, Type, cName)                         \
-    inline auto name(Type const& a, Type const& b) {                              \
+    inline int name(Type const& a, Type const& b) {                               \
         return detail::value<int>(cName, a.data(), a.size(), b.data(), b.size()); \
     }
 ORVANIUTILS_C_LAYER_COMPARISON(caseInsensitiveStringCompare, std::string, ou_caseInsensitiveStringCompare_u8)
