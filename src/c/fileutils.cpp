@@ -1,7 +1,9 @@
 // MIME types, file types, path pieces and the client's folders through the C interface.
 #include "orvaniutils/c/fileutils.h"
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "interface.h"
 #include "orvaniutils/fileutils.h"
@@ -88,8 +90,30 @@ AvatarRow const& avatarRow(unsigned int size) {
 
 FileUtils::AvatarImageSize avatarSize(unsigned int size) { return avatarRow(size).size; }
 
+template <class List, class Fill>
+OuStatus* listed(List** target, Fill&& fill) noexcept {
+    return guarded([&]() -> OuStatus* {
+        List*& list = outParameter(target);
+        list = nullptr;
+        auto made = std::make_unique<List>();
+        fill(made->items);
+        list = made.release();
+        return nullptr;
+    });
+}
+
+template <class Char, class Rename>
+OuStatus* renamed(Char const* from, std::size_t fromLength, Char const* to, std::size_t toLength, int* result,
+                  Rename&& rename) noexcept {
+    return guarded([&]() -> OuStatus* {
+        int& answer = outParameter(result);
+        answer = rename(input(from, fromLength).get(), input(to, toLength).get());
+        return nullptr;
+    });
+}
+
 template <class Setter>
-OuStatus* set(char const* text, std::size_t length, Setter&& setter) noexcept {
+OuStatus* calledWith(char const* text, std::size_t length, Setter&& setter) noexcept {
     return guarded([&]() -> OuStatus* {
         setter(inText(text, length));
         return nullptr;
@@ -125,6 +149,76 @@ OU_TEXT_TO_ANSWER(ou_checkFileReadPermissions_u8, char, FileUtils::checkFileRead
 
 OuStatus* OU_CALL ou_fileSize_u8(char const* path, std::size_t length, int* size) {
     return parsed(path, length, size, [](std::string const& t) { return FileUtils::fileSize(t); });
+}
+
+OuStatus* OU_CALL ou_createDirectory_u8(char const* path, std::size_t length) {
+    return calledWith(path, length, &FileUtils::createDirectory);
+}
+
+OuStatus* OU_CALL ou_createParentDirectory_u8(char const* path, std::size_t length) {
+    return calledWith(path, length, &FileUtils::createParentDirectory);
+}
+
+OuStatus* OU_CALL ou_createMyOrvaniFilesDirectory_u8(char const* location, std::size_t length) {
+    return calledWith(location, length, &FileUtils::createMyOrvaniFilesDirectory);
+}
+
+OuStatus* OU_CALL ou_createMyOrvaniChatsDirectory_u8(char const* location, std::size_t length) {
+    return calledWith(location, length, &FileUtils::createMyOrvaniChatsDirectory);
+}
+
+OuStatus* OU_CALL ou_renameFile_u8(char const* from, std::size_t fromLength, char const* to,
+                                   std::size_t toLength, int* result) {
+    return renamed(from, fromLength, to, toLength, result, &FileUtils::renameFile);
+}
+
+OuStatus* OU_CALL ou_wrenameFile_w(wchar_t const* from, std::size_t fromLength, wchar_t const* to,
+                                   std::size_t toLength, int* result) {
+    return renamed(from, fromLength, to, toLength, result, &FileUtils::wrenameFile);
+}
+
+OuStatus* OU_CALL ou_removeFile_u8(char const* path, std::size_t length) {
+    return calledWith(path, length, &FileUtils::removeFile);
+}
+
+OuStatus* OU_CALL ou_copyFile_u8(char const* from, std::size_t fromLength, char const* to,
+                                 std::size_t toLength, int failIfExists, int* copied) {
+    return renamed(from, fromLength, to, toLength, copied,
+                   [&](std::string const& source, std::string const& target) {
+                       return asInt(FileUtils::copyFile(source, target, failIfExists != 0));
+                   });
+}
+
+OuStatus* OU_CALL ou_findMatchingFile_w(wchar_t const* pattern, std::size_t length, int* found,
+                                        wchar_t* buffer, std::size_t capacity, std::size_t* outLength) {
+    return guarded([&] {
+        int& answer = outParameter(found);
+        std::wstring name;
+        answer = asInt(FileUtils::findMatchingFile(input(pattern, length).get(), name));
+        return outTextIf(answer != 0, name, buffer, capacity, outLength);
+    });
+}
+
+OuStatus* OU_CALL ou_getFilesFromDirectory_w(wchar_t const* pattern, std::size_t patternLength,
+                                             wchar_t const* namePart, std::size_t namePartLength,
+                                             OuWideStringList** files) {
+    return listed(files, [&](std::vector<std::wstring>& items) {
+        FileUtils::getFilesFromDirectory(input(pattern, patternLength).get(),
+                                         input(namePart, namePartLength).get(), items);
+    });
+}
+
+OuStatus* OU_CALL ou_getSubDirectories_w(wchar_t const* folder, std::size_t length, int recursive,
+                                         OuWideStringList** folders) {
+    return listed(folders, [&](std::vector<std::wstring>& items) {
+        FileUtils::getSubDirectories(input(folder, length).get(), recursive != 0, items);
+    });
+}
+
+OU_TEXT_TO_TEXT(ou_getAbsolutePath_w, wchar_t, FileUtils::getAbsolutePath(t))
+
+OuStatus* OU_CALL ou_getDummyHtml_w(wchar_t* buffer, std::size_t capacity, std::size_t* outLength) {
+    return guarded([&] { return outText(FileUtils::getDummyHtml(), buffer, capacity, outLength); });
 }
 
 OuStatus* OU_CALL ou_getDpiAppropriateAvatarSize(unsigned int dpi, unsigned int size, unsigned int* edge) {
@@ -179,7 +273,7 @@ OuStatus* OU_CALL ou_getAppIdentifier_u8(char* buffer, std::size_t capacity, std
 }
 
 OuStatus* OU_CALL ou_setAppIdentifier_u8(char const* identifier, std::size_t length) {
-    return set(identifier, length, &FileUtils::setAppIdentifier);
+    return calledWith(identifier, length, &FileUtils::setAppIdentifier);
 }
 
 OuStatus* OU_CALL ou_getCompanyName_u8(char* buffer, std::size_t capacity, std::size_t* outLength) {
@@ -187,7 +281,7 @@ OuStatus* OU_CALL ou_getCompanyName_u8(char* buffer, std::size_t capacity, std::
 }
 
 OuStatus* OU_CALL ou_setCompanyName_u8(char const* company, std::size_t length) {
-    return set(company, length, &FileUtils::setCompanyName);
+    return calledWith(company, length, &FileUtils::setCompanyName);
 }
 
 OuStatus* OU_CALL ou_setInstallationDirectory_w(wchar_t const* directory, std::size_t length) {

@@ -191,6 +191,19 @@ InputText<Char> input(Char const* text, std::size_t length) {
     return InputText<Char>(text, length);
 }
 
+// A text that exists only when the function answered yes; otherwise an empty text, which
+// needs no room in a buffer of no capacity.
+template <class Char>
+OuStatus* outTextIf(bool exists, std::basic_string<Char> const& text, Char* buffer, std::size_t capacity,
+                    std::size_t* outLength) {
+    if (exists) return outText(text, buffer, capacity, outLength);
+    if (capacity == 0) {
+        outParameter(outLength) = 0;
+        return nullptr;
+    }
+    return outText(std::basic_string<Char>(), buffer, capacity, outLength);
+}
+
 inline int asInt(bool value) { return value ? 1 : 0; }
 
 // The common shapes: text to text, text to a yes/no answer.

@@ -17,15 +17,7 @@ OuStatus* OU_CALL ou_URLUtils_CanonizeUrl_w(wchar_t const* url, std::size_t leng
         int& answer = outParameter(canonized);
         std::wstring canonical;
         answer = asInt(CanonizeUrl(input(url, length).get(), &canonical));
-        if (!answer) {
-            canonical.clear();
-            // Refused: an empty text, which needs no room when there is none.
-            if (capacity == 0) {
-                outParameter(outLength) = 0;
-                return static_cast<OuStatus*>(nullptr);
-            }
-        }
-        return outText(canonical, buffer, capacity, outLength);
+        return outTextIf(answer != 0, canonical, buffer, capacity, outLength);
     });
 }
 

@@ -351,6 +351,45 @@ TEST(CaseTable, UrlsAvatarsAndFileSizes) {
     EXPECT_EQ(-1, FileUtils::fileSize("C:\\no-such-orvani-file"));
 }
 
+TEST(CaseTable, FileOperations) {
+    testsupport::TempDir temp;
+    std::string const dir = temp.pathUtf8();
+    std::wstring const wideDir = temp.path();
+    FileUtils::createDirectory(dir + "\\sub\\deeper");
+    EXPECT_TRUE(FileUtils::directoryExists(dir + "\\sub\\deeper"));
+    FileUtils::createParentDirectory(dir + "\\parent\\file.txt");
+    EXPECT_TRUE(FileUtils::directoryExists(dir + "\\parent"));
+    FileUtils::createMyOrvaniFilesDirectory(dir);
+    FileUtils::createMyOrvaniChatsDirectory(dir);
+    EXPECT_TRUE(FileUtils::directoryExists(dir + "\\MyOrvaniFiles"));
+    EXPECT_TRUE(FileUtils::directoryExists(dir + "\\MyOrvaniChats"));
+
+    std::string const copy = dir + "\\a.ini";
+    ASSERT_TRUE(FileUtils::copyFile("C:\\windows\\win.ini", copy, true));
+    EXPECT_FALSE(FileUtils::copyFile("C:\\windows\\win.ini", copy, true));
+    EXPECT_EQ(FileUtils::fileSize("C:\\windows\\win.ini"), FileUtils::fileSize(copy));
+    EXPECT_TRUE(FileUtils::checkFileReadPermissions(copy));
+    EXPECT_EQ(0, FileUtils::renameFile(copy, dir + "\\b.ini"));
+    EXPECT_EQ(0, FileUtils::wrenameFile(wideDir + L"\\b.ini", wideDir + L"\\a.ini"));
+    std::wstring name = L"untouched";
+    EXPECT_TRUE(FileUtils::findMatchingFile(wideDir + L"\\*.ini", name));
+    EXPECT_EQ(L"a.ini", name);
+    name = L"untouched";
+    EXPECT_FALSE(FileUtils::findMatchingFile(wideDir + L"\\*.none", name));
+    EXPECT_EQ(L"untouched", name);
+    std::vector<std::wstring> files{L"kept"};
+    FileUtils::getFilesFromDirectory(wideDir + L"\\*", L"ini", files);
+    EXPECT_EQ((std::vector<std::wstring>{L"kept", wideDir + L"\\a.ini"}), files);
+    std::vector<std::wstring> folders;
+    FileUtils::getSubDirectories(wideDir, true, folders);
+    EXPECT_NE(folders.end(), std::find(folders.begin(), folders.end(), wideDir + L"\\sub\\deeper\\"));
+    FileUtils::removeFile(copy);
+    EXPECT_FALSE(FileUtils::fileExists(copy));
+    std::wstring const absolute = FileUtils::getAbsolutePath(L"rel\\x");
+    EXPECT_EQ(FileUtils::getInstallationDirectory() + L"\\rel\\x", absolute);
+    EXPECT_EQ(0u, FileUtils::getDummyHtml().rfind(L"file:///", 0));
+}
+
 std::map<OuClientFolder, std::function<std::string()>> const& narrowFolders() {
     static std::map<OuClientFolder, std::function<std::string()>> const getters{
         {OU_FOLDER_USER_ROAMING, FileUtils::getUserRoamingDir},

@@ -41,6 +41,8 @@ SYSTEM_IMPORT DWORD WINAPI GetCurrentThreadId(void);
 SYSTEM_IMPORT DWORD WINAPI GetTickCount(void);
 SYSTEM_IMPORT DWORD WINAPI MsgWaitForMultipleObjects(DWORD count, HANDLE const* handles, BOOL all,
                                                      DWORD milliseconds, DWORD mask);
+SYSTEM_IMPORT DWORD WINAPI GetCurrentProcessId(void);
+SYSTEM_IMPORT BOOL WINAPI RemoveDirectoryW(wchar_t const* path);
 SYSTEM_IMPORT BOOL WINAPI SetEnvironmentVariableW(wchar_t const* name, wchar_t const* value);
 SYSTEM_IMPORT BOOL WINAPI PeekMessageW(MessageRecord* message, void* window, UINT first, UINT last,
                                        UINT remove);
@@ -1028,6 +1030,159 @@ static void checkUrlsAvatarsAndFileSizes(void) {
         expectInt("fileSize of no file", 1, size == -1);
 }
 
+/* ---- Files and folders of the client's own, in a temporary folder it removes ---- */
+
+/* Appends the text, NUL after it; returns the new length. */
+static size_t append(char* target, size_t at, char const* text) {
+    while (*text) target[at++] = *text++;
+    target[at] = 0;
+    return at;
+}
+
+/* The folder followed by the suffix; returns the length. */
+static size_t joined(char* target, char const* folder, char const* suffix) {
+    return append(target, append(target, 0, folder), suffix);
+}
+
+static size_t appendNumber(char* target, size_t at, size_t value) {
+    char digits[16];
+    int count = 0;
+    do {
+        digits[count++] = (char)('0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (count) target[at++] = digits[--count];
+    target[at] = 0;
+    return at;
+}
+
+/* The UTF-16 form of a narrow path; the caller releases it. */
+static wchar_t* widePath(char const* path, size_t* length) {
+    wchar_t* wide = (wchar_t*)allocate(1024 * sizeof(wchar_t));
+    *length = 0;
+    expectStatus("toUtf16 of a path", ou_toUtf16(path, OU_NUL_TERMINATED, wide, 1024, length), OU_OK);
+    return wide;
+}
+
+static int folderExists(char const* path) {
+    int answer = 0;
+    return expectStatus("directoryExists", ou_directoryExists_u8(path, OU_NUL_TERMINATED, &answer), OU_OK) &&
+           answer;
+}
+
+static void checkFileOperations(void) {
+    static char const* const folders[] = {"\\sub\\deeper",   "\\sub",           "\\parent",
+                                          "\\MyOrvaniFiles", "\\MyOrvaniChats", ""};
+    char dir[600], path[700], other[700];
+    size_t length = 0, dirLength, wideLength = 0, otherLength = 0, i;
+    int answer = -1, sourceSize = -1, copySize = -2;
+    wchar_t name[64];
+    wchar_t* wide;
+    wchar_t* wideOther;
+    OuWideStringList* list = 0;
+
+    if (!expectStatus("the temporary folder", ou_getClientFolder_u8(OU_FOLDER_USER_TEMP, dir, 500, &length),
+                      OU_OK))
+        return;
+    dirLength = appendNumber(dir, append(dir, length, "orvani-capi-client-"), GetCurrentProcessId());
+    expectStatus("createDirectory", ou_createDirectory_u8(dir, dirLength), OU_OK);
+    joined(path, dir, "\\sub\\deeper");
+    expectStatus("createDirectory", ou_createDirectory_u8(path, OU_NUL_TERMINATED), OU_OK);
+    expectInt("createDirectory of a nested folder", 1, folderExists(path));
+    joined(path, dir, "\\parent\\file.txt");
+    expectStatus("createParentDirectory", ou_createParentDirectory_u8(path, OU_NUL_TERMINATED), OU_OK);
+    joined(path, dir, "\\parent");
+    expectInt("createParentDirectory", 1, folderExists(path));
+    expectStatus("createMyOrvaniFilesDirectory", ou_createMyOrvaniFilesDirectory_u8(dir, dirLength), OU_OK);
+    expectStatus("createMyOrvaniChatsDirectory", ou_createMyOrvaniChatsDirectory_u8(dir, dirLength), OU_OK);
+    joined(path, dir, "\\MyOrvaniChats");
+    expectInt("createMyOrvaniChatsDirectory", 1, folderExists(path));
+
+    joined(path, dir, "\\a.ini");
+    if (expectStatus(
+            "copyFile",
+            ou_copyFile_u8("C:\\windows\\win.ini", OU_NUL_TERMINATED, path, OU_NUL_TERMINATED, 1, &answer),
+            OU_OK))
+        expectInt("copyFile", 1, answer);
+    if (expectStatus(
+            "copyFile",
+            ou_copyFile_u8("C:\\windows\\win.ini", OU_NUL_TERMINATED, path, OU_NUL_TERMINATED, 1, &answer),
+            OU_OK))
+        expectInt("copyFile over an existing file", 0, answer);
+    expectStatus("fileSize", ou_fileSize_u8("C:\\windows\\win.ini", OU_NUL_TERMINATED, &sourceSize), OU_OK);
+    expectStatus("fileSize", ou_fileSize_u8(path, OU_NUL_TERMINATED, &copySize), OU_OK);
+    expectInt("fileSize of the copy", 1, sourceSize == copySize && sourceSize > 0);
+    otherLength = joined(other, dir, "\\b.ini");
+    if (expectStatus("renameFile", ou_renameFile_u8(path, OU_NUL_TERMINATED, other, otherLength, &answer),
+                     OU_OK))
+        expectInt("renameFile", 0, answer);
+    wide = widePath(path, &wideLength);
+    wideOther = widePath(other, &otherLength);
+    if (expectStatus("wrenameFile", ou_wrenameFile_w(wideOther, otherLength, wide, wideLength, &answer),
+                     OU_OK))
+        expectInt("wrenameFile", 0, answer);
+    release(wide);
+    release(wideOther);
+
+    joined(other, dir, "\\*.ini");
+    wide = widePath(other, &wideLength);
+    if (expectStatus("findMatchingFile", ou_findMatchingFile_w(wide, wideLength, &answer, name, 64, &length),
+                     OU_OK)) {
+        expectInt("findMatchingFile", 1, answer);
+        if (length != 5 || !sameBytes(name, L"a.ini", 6 * sizeof(wchar_t)))
+            fail("findMatchingFile", "not a.ini");
+    }
+    release(wide);
+    joined(other, dir, "\\*.none");
+    wide = widePath(other, &wideLength);
+    if (expectStatus("findMatchingFile of nothing",
+                     ou_findMatchingFile_w(wide, wideLength, &answer, 0, 0, &length), OU_OK)) {
+        expectInt("findMatchingFile of nothing", 0, answer);
+        expectUnsigned("findMatchingFile of nothing", 0, (unsigned long)length);
+    }
+    release(wide);
+    joined(other, dir, "\\*");
+    wide = widePath(other, &wideLength);
+    if (expectStatus("getFilesFromDirectory", ou_getFilesFromDirectory_w(wide, wideLength, L"ini", 3, &list),
+                     OU_OK)) {
+        wchar_t const* file = 0;
+        wchar_t* expected = widePath(path, &otherLength);
+        expectUnsigned("getFilesFromDirectory count", 1, (unsigned long)ou_WideStringList_GetCount(list));
+        if (expectStatus("getFilesFromDirectory item", ou_WideStringList_GetItem(list, 0, &file, &length),
+                         OU_OK) &&
+            (length != otherLength || !sameBytes(file, expected, length * sizeof(wchar_t))))
+            fail("getFilesFromDirectory", "not the copied file");
+        release(expected);
+        ou_WideStringList_Release(list);
+    }
+    release(wide);
+    wide = widePath(dir, &wideLength);
+    if (expectStatus("getSubDirectories", ou_getSubDirectories_w(wide, wideLength, 1, &list), OU_OK)) {
+        expectUnsigned("getSubDirectories count", 5, (unsigned long)ou_WideStringList_GetCount(list));
+        ou_WideStringList_Release(list);
+    }
+    release(wide);
+    expectStatus("removeFile", ou_removeFile_u8(path, OU_NUL_TERMINATED), OU_OK);
+    if (expectStatus("fileExists", ou_fileExists_u8(path, OU_NUL_TERMINATED, &answer), OU_OK))
+        expectInt("fileExists of a removed file", 0, answer);
+    {
+        wchar_t absolute[600];
+        if (expectStatus("getAbsolutePath", ou_getAbsolutePath_w(L"rel\\x", 5, absolute, 600, &length),
+                         OU_OK) &&
+            (length < 6 || !sameBytes(absolute + length - 6, L"\\rel\\x", 6 * sizeof(wchar_t))))
+            fail("getAbsolutePath", "not below the installation folder");
+        if (expectStatus("getDummyHtml", ou_getDummyHtml_w(absolute, 600, &length), OU_OK) &&
+            (length < 8 || !sameBytes(absolute, L"file:///", 8 * sizeof(wchar_t))))
+            fail("getDummyHtml", "not a file URL");
+    }
+    for (i = 0; i < sizeof folders / sizeof folders[0]; ++i) {
+        joined(path, dir, folders[i]);
+        wide = widePath(path, &wideLength);
+        if (!RemoveDirectoryW(wide)) fail("RemoveDirectoryW", path);
+        release(wide);
+    }
+}
+
 typedef struct FolderCall {
     int wide;
     OuClientFolder folder;
@@ -1419,6 +1574,7 @@ void __cdecl clientMain(void) {
     checkUrlsAvatarsAndFileSizes();
     checkConfiguration();
     checkLanguages();
+    checkFileOperations();
     /* Last: it changes the settable values the bases are made of. */
     checkFolders();
     checkDispatcher();

@@ -41,6 +41,34 @@ OU_API OuStatus* OU_CALL ou_directoryExists_u8(char const* path, size_t length, 
 OU_API OuStatus* OU_CALL ou_fileSize_u8(char const* path, size_t length, int* size);
 OU_API OuStatus* OU_CALL ou_checkFileReadPermissions_u8(char const* path, size_t length, int* result);
 
+/* ---- Creating, renaming, copying, removing, listing ---- */
+OU_API OuStatus* OU_CALL ou_createDirectory_u8(char const* path, size_t length);
+OU_API OuStatus* OU_CALL ou_createParentDirectory_u8(char const* path, size_t length);
+OU_API OuStatus* OU_CALL ou_createMyOrvaniFilesDirectory_u8(char const* location, size_t length);
+OU_API OuStatus* OU_CALL ou_createMyOrvaniChatsDirectory_u8(char const* location, size_t length);
+/* *result is the C run-time's rename result: 0 on success. */
+OU_API OuStatus* OU_CALL ou_renameFile_u8(char const* from, size_t fromLength, char const* to,
+                                          size_t toLength, int* result);
+OU_API OuStatus* OU_CALL ou_wrenameFile_w(wchar_t const* from, size_t fromLength, wchar_t const* to,
+                                          size_t toLength, int* result);
+OU_API OuStatus* OU_CALL ou_removeFile_u8(char const* path, size_t length);
+OU_API OuStatus* OU_CALL ou_copyFile_u8(char const* from, size_t fromLength, char const* to, size_t toLength,
+                                        int failIfExists, int* copied);
+/* findMatchingFile: *found tells whether a file matched; its name goes out by the buffer rule
+ * when one did, and as an empty text (OU_OK, *outLength 0) when none did. */
+OU_API OuStatus* OU_CALL ou_findMatchingFile_w(wchar_t const* pattern, size_t length, int* found,
+                                               wchar_t* buffer, size_t capacity, size_t* outLength);
+/* getFilesFromDirectory and getSubDirectories: a new list of what the C++ function appends. */
+OU_API OuStatus* OU_CALL ou_getFilesFromDirectory_w(wchar_t const* pattern, size_t patternLength,
+                                                    wchar_t const* namePart, size_t namePartLength,
+                                                    OuWideStringList** files);
+OU_API OuStatus* OU_CALL ou_getSubDirectories_w(wchar_t const* folder, size_t length, int recursive,
+                                                OuWideStringList** folders);
+OU_API OuStatus* OU_CALL ou_getAbsolutePath_w(wchar_t const* path, size_t length, wchar_t* buffer,
+                                              size_t capacity, size_t* outLength);
+/* getDummyHtml: the page's file:/// URL, the page made when missing. */
+OU_API OuStatus* OU_CALL ou_getDummyHtml_w(wchar_t* buffer, size_t capacity, size_t* outLength);
+
 /* ---- Avatars ---- */
 
 /* The values of FileUtils::AvatarImageSize; a size parameter takes one of them, any other value

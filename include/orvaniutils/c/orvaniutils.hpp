@@ -368,6 +368,59 @@ public:
         return detail::answer(path, ou_checkFileReadPermissions_u8);
     }
 
+    static void createDirectory(std::string const& path) {
+        detail::check(ou_createDirectory_u8(path.data(), path.size()));
+    }
+    static void createParentDirectory(std::string const& path) {
+        detail::check(ou_createParentDirectory_u8(path.data(), path.size()));
+    }
+    static void createMyOrvaniFilesDirectory(std::string const& location) {
+        detail::check(ou_createMyOrvaniFilesDirectory_u8(location.data(), location.size()));
+    }
+    static void createMyOrvaniChatsDirectory(std::string const& location) {
+        detail::check(ou_createMyOrvaniChatsDirectory_u8(location.data(), location.size()));
+    }
+    static int renameFile(std::string const& from, std::string const& to) {
+        return detail::value<int>(ou_renameFile_u8, from.data(), from.size(), to.data(), to.size());
+    }
+    static int wrenameFile(std::wstring const& from, std::wstring const& to) {
+        return detail::value<int>(ou_wrenameFile_w, from.data(), from.size(), to.data(), to.size());
+    }
+    static void removeFile(std::string const& path) {
+        detail::check(ou_removeFile_u8(path.data(), path.size()));
+    }
+    static bool copyFile(std::string const& from, std::string const& to, bool failIfExists) {
+        return detail::value<int>(ou_copyFile_u8, from.data(), from.size(), to.data(), to.size(),
+                                  failIfExists ? 1 : 0) != 0;
+    }
+    static bool findMatchingFile(std::wstring const& pattern, std::wstring& name) {
+        int found = 0;
+        std::wstring text = detail::textOut<wchar_t>([&](wchar_t* b, std::size_t c, std::size_t* l) {
+            return ou_findMatchingFile_w(pattern.data(), pattern.size(), &found, b, c, l);
+        });
+        if (found) name = std::move(text);
+        return found != 0;
+    }
+    static void getFilesFromDirectory(std::wstring const& pattern, std::wstring const& namePart,
+                                      std::vector<std::wstring>& files) {
+        OuWideStringList* list = nullptr;
+        detail::check(ou_getFilesFromDirectory_w(pattern.data(), pattern.size(), namePart.data(),
+                                                 namePart.size(), &list));
+        detail::appendList(list, files, ou_WideStringList_GetCount, ou_WideStringList_GetItem,
+                           ou_WideStringList_Release);
+    }
+    static void getSubDirectories(std::wstring const& folder, bool recursive,
+                                  std::vector<std::wstring>& folders) {
+        OuWideStringList* list = nullptr;
+        detail::check(ou_getSubDirectories_w(folder.data(), folder.size(), recursive ? 1 : 0, &list));
+        detail::appendList(list, folders, ou_WideStringList_GetCount, ou_WideStringList_GetItem,
+                           ou_WideStringList_Release);
+    }
+    static std::wstring getAbsolutePath(std::wstring const& path) {
+        return detail::transform(path, ou_getAbsolutePath_w);
+    }
+    static std::wstring getDummyHtml() { return detail::textOut<wchar_t>(ou_getDummyHtml_w); }
+
     enum AvatarImageSize {
         AvatarSmall32 = OU_AVATAR_SMALL_32,
         AvatarMedium64 = OU_AVATAR_MEDIUM_64,
