@@ -226,6 +226,16 @@ OuStatus* answered(Char const* text, std::size_t length, int* result, Predicate&
     });
 }
 
+// A value the function computes.
+template <class T, class Function>
+OuStatus* valueOf(T* value, Function&& function) noexcept {
+    return guarded([&]() -> OuStatus* {
+        T& target = outParameter(value);
+        target = function();
+        return nullptr;
+    });
+}
+
 // A value the function computes from the text.
 template <class Char, class Value, class Parse>
 OuStatus* parsed(Char const* text, std::size_t length, Value* value, Parse&& parse) noexcept {

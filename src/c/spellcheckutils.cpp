@@ -20,15 +20,6 @@ OuStatus* localeText(unsigned short langId, wchar_t* buffer, std::size_t capacit
     return guarded([&] { return outText(function(langId), buffer, capacity, outLength); });
 }
 
-template <class T, class Function>
-OuStatus* valueOf(T* value, Function&& function) noexcept {
-    return guarded([&]() -> OuStatus* {
-        T& target = outParameter(value);
-        target = function();
-        return nullptr;
-    });
-}
-
 }  // namespace
 
 extern "C" {

@@ -9,6 +9,7 @@
 
 #include "orvaniutils/c/configutils.h"
 #include "orvaniutils/c/fileutils.h"
+#include "orvaniutils/c/timeutils.h"
 
 typedef struct CaseText {
     char const* data;
@@ -605,5 +606,28 @@ typedef struct FallbackCase {
 static FallbackCase const kFallbackCases[] = {
     {0x0407, 0x0407}, {0x0C07, 0x0407}, {0x1009, 0x0409}, {0x0C09, 0x0809}, {0x0411, 0x0000},
 };
+
+/* ---- The time base ---- */
+
+typedef struct TimeCase {
+    char const* function; /* Time_tToMicroseconds, MicrosecondsToTime_t or getMidnightOnSameDay */
+    long long input;
+    long long expected;
+} TimeCase;
+
+static TimeCase const kTimeCases[] = {
+    {"Time_tToMicroseconds", 0, 0},  {"Time_tToMicroseconds", 1700000000, 1700000000000000LL},
+    {"Time_tToMicroseconds", -5, 0}, {"MicrosecondsToTime_t", 1700000000999999LL, 1700000000},
+    {"MicrosecondsToTime_t", 0, 0},  {"getMidnightOnSameDay", 1700000000123000LL, 1699920000000000LL},
+    {"getMidnightOnSameDay", -1, 0},
+};
+
+/* 2023-11-14 22:13:20.123 UTC, a Tuesday. */
+static OuSystemTime const kSystemTime = {2023, 11, 2, 14, 22, 13, 20, 123};
+static long long const kSystemTimeMicroseconds = 1700000000123000LL;
+static long long const kSystemTimeSeconds = 1700000000;
+/* A month 13 the system refuses. */
+static OuSystemTime const kRefusedSystemTime = {2023, 13, 0, 14, 22, 13, 20, 0};
+static long long const kRefusedSystemTimeSeconds = -11644473600LL;
 
 #endif /* ORVANIUTILS_TESTS_CAPI_CASES_H */

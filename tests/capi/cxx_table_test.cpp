@@ -13,6 +13,7 @@
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
 #include "orvaniutils/textutils.h"
+#include "orvaniutils/timeutils.h"
 #include "orvaniutils/urlutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #endif
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <string>
@@ -536,6 +538,42 @@ TEST(CaseTable, Languages) {
     spell::getSpellCheckLanguages(installed);
     EXPECT_TRUE(std::find(installed.begin(), installed.end(), L"replaced") == installed.end());
     (void)spell::getDefaultUserLanguage();
+}
+
+TEST(CaseTable, TimeBase) {
+    using ou::TimeUtils;
+    for (auto const& c : kTimeCases) {
+        std::string const function = c.function;
+        long long const result = function == "Time_tToMicroseconds" ? TimeUtils::Time_tToMicroseconds(c.input)
+                                 : function == "MicrosecondsToTime_t"
+                                     ? TimeUtils::MicrosecondsToTime_t(c.input)
+                                     : TimeUtils::getMidnightOnSameDay(c.input);
+        EXPECT_EQ(c.expected, result) << function << " " << c.input;
+    }
+    SYSTEMTIME time;
+    static_assert(sizeof time == sizeof kSystemTime, "one layout");
+    std::memcpy(&time, &kSystemTime, sizeof time);
+    EXPECT_EQ(kSystemTimeMicroseconds, TimeUtils::SystemTimeToMicroseconds(time));
+    EXPECT_EQ(kSystemTimeSeconds, TimeUtils::SystemTimeToTime_t(time));
+    SYSTEMTIME const back = TimeUtils::MicrosecondsToSystemTime(kSystemTimeMicroseconds);
+    EXPECT_EQ(0, std::memcmp(&back, &kSystemTime, sizeof back));
+    SYSTEMTIME const fromSeconds = TimeUtils::Time_tToSystemTime(kSystemTimeSeconds);
+    EXPECT_EQ(0, fromSeconds.wMilliseconds);
+    EXPECT_EQ(20, fromSeconds.wSecond);
+    std::memcpy(&time, &kRefusedSystemTime, sizeof time);
+    EXPECT_EQ(0, TimeUtils::SystemTimeToMicroseconds(time));
+    EXPECT_EQ(kRefusedSystemTimeSeconds, TimeUtils::SystemTimeToTime_t(time));
+
+    long long const now = TimeUtils::UTCNowInMicroseconds();
+    EXPECT_GT(now, kSystemTimeMicroseconds);
+    EXPECT_EQ(now / 1000000 / 3600, TimeUtils::LocalToUtc(TimeUtils::UtcToLocal(now)) / 1000000 / 3600);
+    SYSTEMTIME const local = TimeUtils::UtcToLocal(back);
+    SYSTEMTIME const utc = TimeUtils::LocalToUtc(local);
+    EXPECT_EQ(0, std::memcmp(&utc, &back, sizeof utc));
+    EXPECT_NE(0, TimeUtils::LocalNowInMicroseconds());
+    std::wstring const iso = TimeUtils::UTCNowInIso8601();
+    ASSERT_EQ(20u, iso.size());
+    EXPECT_EQ(L'Z', iso.back());
 }
 
 // ---- Large texts: what the C clients check on the same rows ----

@@ -1183,6 +1183,64 @@ static void checkFileOperations(void) {
     }
 }
 
+/* ---- The time base ---- */
+
+static void expectLongLong(char const* what, long long expected, long long actual) {
+    if (expected != actual) fail(what, "a different number");
+}
+
+static void checkTimeBase(void) {
+    size_t i;
+    long long value = 1, now = 0, local = 0;
+    OuSystemTime time, back;
+    wchar_t iso[32];
+    size_t length = 0;
+    for (i = 0; i < sizeof kTimeCases / sizeof kTimeCases[0]; ++i) {
+        TimeCase const* c = &kTimeCases[i];
+        OuStatus* status = sameName(c->function, "Time_tToMicroseconds")
+                               ? ou_TimeUtils_Time_tToMicroseconds(c->input, &value)
+                           : sameName(c->function, "MicrosecondsToTime_t")
+                               ? ou_TimeUtils_MicrosecondsToTime_t(c->input, &value)
+                               : ou_TimeUtils_getMidnightOnSameDay(c->input, &value);
+        if (expectStatus(c->function, status, OU_OK)) expectLongLong(c->function, c->expected, value);
+    }
+    if (expectStatus("SystemTimeToMicroseconds", ou_TimeUtils_SystemTimeToMicroseconds(&kSystemTime, &value),
+                     OU_OK))
+        expectLongLong("SystemTimeToMicroseconds", kSystemTimeMicroseconds, value);
+    if (expectStatus("SystemTimeToTime_t", ou_TimeUtils_SystemTimeToTime_t(&kSystemTime, &value), OU_OK))
+        expectLongLong("SystemTimeToTime_t", kSystemTimeSeconds, value);
+    if (expectStatus("MicrosecondsToSystemTime",
+                     ou_TimeUtils_MicrosecondsToSystemTime(kSystemTimeMicroseconds, &time), OU_OK) &&
+        !sameBytes(&time, &kSystemTime, sizeof time))
+        fail("MicrosecondsToSystemTime", "a different record");
+    if (expectStatus("Time_tToSystemTime", ou_TimeUtils_Time_tToSystemTime(kSystemTimeSeconds, &time),
+                     OU_OK) &&
+        (time.milliseconds != 0 || time.second != 20 || time.day != 14))
+        fail("Time_tToSystemTime", "a different record");
+    if (expectStatus("SystemTimeToMicroseconds refused",
+                     ou_TimeUtils_SystemTimeToMicroseconds(&kRefusedSystemTime, &value), OU_OK))
+        expectLongLong("SystemTimeToMicroseconds refused", 0, value);
+    if (expectStatus("SystemTimeToTime_t refused",
+                     ou_TimeUtils_SystemTimeToTime_t(&kRefusedSystemTime, &value), OU_OK))
+        expectLongLong("SystemTimeToTime_t refused", kRefusedSystemTimeSeconds, value);
+    expectStatus("SystemTimeToMicroseconds of no record", ou_TimeUtils_SystemTimeToMicroseconds(0, &value),
+                 OU_INVALID_ARGUMENT);
+
+    if (expectStatus("UTCNowInMicroseconds", ou_TimeUtils_UTCNowInMicroseconds(&now), OU_OK))
+        expectInt("UTCNowInMicroseconds after the table's time", 1, now > kSystemTimeMicroseconds);
+    expectStatus("LocalNowInMicroseconds", ou_TimeUtils_LocalNowInMicroseconds(&local), OU_OK);
+    if (expectStatus("UtcToLocal", ou_TimeUtils_UtcToLocal(kSystemTimeMicroseconds, &local), OU_OK) &&
+        expectStatus("LocalToUtc", ou_TimeUtils_LocalToUtc(local, &value), OU_OK))
+        expectLongLong("LocalToUtc of UtcToLocal", kSystemTimeMicroseconds, value);
+    if (expectStatus("UtcToLocalSystemTime", ou_TimeUtils_UtcToLocalSystemTime(&kSystemTime, &time), OU_OK) &&
+        expectStatus("LocalToUtcSystemTime", ou_TimeUtils_LocalToUtcSystemTime(&time, &back), OU_OK) &&
+        !sameBytes(&back, &kSystemTime, sizeof back))
+        fail("LocalToUtcSystemTime of UtcToLocalSystemTime", "a different record");
+    if (expectStatus("UTCNowInIso8601", ou_TimeUtils_UTCNowInIso8601_w(iso, 32, &length), OU_OK) &&
+        (length != 20 || iso[19] != L'Z'))
+        fail("UTCNowInIso8601", "not YYYY-MM-DDThh:mm:ssZ");
+}
+
 typedef struct FolderCall {
     int wide;
     OuClientFolder folder;
@@ -1575,6 +1633,7 @@ void __cdecl clientMain(void) {
     checkConfiguration();
     checkLanguages();
     checkFileOperations();
+    checkTimeBase();
     /* Last: it changes the settable values the bases are made of. */
     checkFolders();
     checkDispatcher();

@@ -10,6 +10,7 @@
 #include "orvaniutils/c/sha256.h"
 #include "orvaniutils/c/spellcheckutils.h"
 #include "orvaniutils/c/textutils.h"
+#include "orvaniutils/c/timeutils.h"
 #include "orvaniutils/c/urlutils.h"
 
 #endif /* ORVANIUTILS_C_ORVANIUTILS_H */

@@ -1,9 +1,9 @@
 // The C++ names of OrvaniUtils' text and identifier, encoding, MIME and file type, folder,
-// configuration, language, SHA-256, secure-string and dispatcher families over the C interface, header-only:
-// the client's own compiler builds it, so only the C interface crosses the DLL boundary and any C++ compiler
-// and standard library will do (MSVC, clang-cl, another MinGW). The functions take and give std::string
-// (UTF-8) and std::wstring (UTF-16) and throw where the C++ interface throws; a status of the C interface
-// becomes orvaniutils::Error (std::bad_alloc for OU_OUT_OF_MEMORY).
+// configuration, language, time, SHA-256, secure-string and dispatcher families over the C interface,
+// header-only: the client's own compiler builds it, so only the C interface crosses the DLL boundary and any
+// C++ compiler and standard library will do (MSVC, clang-cl, another MinGW). The functions take and give
+// std::string (UTF-8) and std::wstring (UTF-16) and throw where the C++ interface throws; a status of the C
+// interface becomes orvaniutils::Error (std::bad_alloc for OU_OUT_OF_MEMORY).
 //
 // A client uses either this layer or the C++ interface of orvaniutils/*.h, not both in one
 // translation unit: the names are the same. They live in the inline namespace c_layer, so that
@@ -21,6 +21,10 @@
 #include <vector>
 
 #include "orvaniutils/c/orvaniutils.h"
+
+// The Windows time record, as <windows.h> declares it; callers that fill or read one include
+// <windows.h>.
+typedef struct _SYSTEMTIME SYSTEMTIME;
 
 namespace orvaniutils {
 inline namespace c_layer {
@@ -550,6 +554,74 @@ private:
         return detail::textOut<char>([&](char* b, std::size_t c, std::size_t* l) {
             return function(location.data(), location.size(), fallback.data(), fallback.size(), b, c, l);
         });
+    }
+};
+
+// ---- The client's time base (orvaniutils/timeutils.h) ----
+
+// SYSTEMTIME is declared above as the C++ interface declares it. The functions giving one
+// are templates only so that the record needs to be complete where they are called, not here.
+class TimeUtils {
+public:
+    TimeUtils() = delete;
+
+    static long long UTCNowInMicroseconds() {
+        return detail::value<long long>(ou_TimeUtils_UTCNowInMicroseconds);
+    }
+    static long long LocalNowInMicroseconds() {
+        return detail::value<long long>(ou_TimeUtils_LocalNowInMicroseconds);
+    }
+    static std::wstring UTCNowInIso8601() { return detail::textOut<wchar_t>(ou_TimeUtils_UTCNowInIso8601_w); }
+    static long long SystemTimeToMicroseconds(SYSTEMTIME const& time) {
+        return detail::value<long long>(ou_TimeUtils_SystemTimeToMicroseconds, record(time));
+    }
+    template <class Time = SYSTEMTIME>
+    static Time MicrosecondsToSystemTime(long long microseconds) {
+        return given<Time>(ou_TimeUtils_MicrosecondsToSystemTime, microseconds);
+    }
+    static long long SystemTimeToTime_t(SYSTEMTIME const& time) {
+        return detail::value<long long>(ou_TimeUtils_SystemTimeToTime_t, record(time));
+    }
+    template <class Time = SYSTEMTIME>
+    static Time Time_tToSystemTime(long long seconds) {
+        return given<Time>(ou_TimeUtils_Time_tToSystemTime, seconds);
+    }
+    static long long MicrosecondsToTime_t(long long microseconds) {
+        return detail::value<long long>(ou_TimeUtils_MicrosecondsToTime_t, microseconds);
+    }
+    static long long Time_tToMicroseconds(long long const& seconds) {
+        return detail::value<long long>(ou_TimeUtils_Time_tToMicroseconds, seconds);
+    }
+    template <class Time = SYSTEMTIME>
+    static Time LocalToUtc(Time const& localTime) {
+        return given<Time>(ou_TimeUtils_LocalToUtcSystemTime, record(localTime));
+    }
+    static long long LocalToUtc(long long localMicroseconds) {
+        return detail::value<long long>(ou_TimeUtils_LocalToUtc, localMicroseconds);
+    }
+    template <class Time = SYSTEMTIME>
+    static Time UtcToLocal(Time const& utcTime) {
+        return given<Time>(ou_TimeUtils_UtcToLocalSystemTime, record(utcTime));
+    }
+    static long long UtcToLocal(long long utcMicroseconds) {
+        return detail::value<long long>(ou_TimeUtils_UtcToLocal, utcMicroseconds);
+    }
+    static long long getMidnightOnSameDay(long long microseconds) {
+        return detail::value<long long>(ou_TimeUtils_getMidnightOnSameDay, microseconds);
+    }
+
+private:
+    // SYSTEMTIME and OuSystemTime have one layout.
+    template <class Time>
+    static OuSystemTime const* record(Time const& time) {
+        return reinterpret_cast<OuSystemTime const*>(&time);
+    }
+    template <class Time, class Function, class Argument>
+    static Time given(Function function, Argument argument) {
+        static_assert(sizeof(Time) == sizeof(OuSystemTime), "a record of the SYSTEMTIME layout");
+        Time time{};
+        detail::check(function(argument, reinterpret_cast<OuSystemTime*>(&time)));
+        return time;
     }
 };
 
