@@ -7,6 +7,7 @@
 #include "orvaniutils/c/orvaniutils.hpp"
 #else
 #include "orvaniutils/configutils.h"
+#include "orvaniutils/environmentutils.h"
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/mimeutils.h"
 #include "orvaniutils/securestringutils.h"
@@ -538,6 +539,17 @@ TEST(CaseTable, Languages) {
     spell::getSpellCheckLanguages(installed);
     EXPECT_TRUE(std::find(installed.begin(), installed.end(), L"replaced") == installed.end());
     (void)spell::getDefaultUserLanguage();
+}
+
+TEST(CaseTable, Executable) {
+    using ou::EnvironmentUtils;
+    std::wstring const path = EnvironmentUtils::getPathToExecutable();
+    std::wstring const name = EnvironmentUtils::getNameOfExecutable();
+    EXPECT_TRUE(name == L"capi_cxx_table_test.exe" || name == L"capi_c_layer_test.exe")
+        << testsupport::utf8(name);
+    EXPECT_EQ(EnvironmentUtils::getLocationOfExecutable() + L"\\" + name, path);
+    int const kind = EnvironmentUtils::getEnvironmentType();
+    EXPECT_TRUE(kind >= 0 && kind <= 2) << kind;
 }
 
 TEST(CaseTable, TimeBase) {

@@ -1183,6 +1183,32 @@ static void checkFileOperations(void) {
     }
 }
 
+/* ---- The process's executable ---- */
+
+static OuStatus* invokeExecutableName(void const* call, void* buffer, size_t capacity, size_t* length) {
+    (void)call;
+    return ou_EnvironmentUtils_getNameOfExecutable_w((wchar_t*)buffer, capacity, length);
+}
+
+static void checkExecutable(void) {
+    static wchar_t const name[] = L"capi_msvc_client.exe";
+    wchar_t path[600], location[600];
+    size_t pathLength = 0, locationLength = 0;
+    int kind = -1;
+    expectTextOut("getNameOfExecutable", invokeExecutableName, 0, name, sizeof name / sizeof(wchar_t) - 1,
+                  sizeof(wchar_t));
+    if (expectStatus("getPathToExecutable", ou_EnvironmentUtils_getPathToExecutable_w(path, 600, &pathLength),
+                     OU_OK) &&
+        expectStatus("getLocationOfExecutable",
+                     ou_EnvironmentUtils_getLocationOfExecutable_w(location, 600, &locationLength), OU_OK) &&
+        (pathLength != locationLength + sizeof name / sizeof(wchar_t) ||
+         !sameBytes(path, location, locationLength) || path[locationLength] != L'\\' ||
+         !sameBytes(path + locationLength + 1, name, sizeof name)))
+        fail("getPathToExecutable", "not the location, a backslash and the name");
+    if (expectStatus("getEnvironmentType", ou_EnvironmentUtils_getEnvironmentType(&kind), OU_OK))
+        expectInt("getEnvironmentType", 1, kind >= OU_ENVIRONMENT_DEFAULT && kind <= OU_ENVIRONMENT_SECOND);
+}
+
 /* ---- The time base ---- */
 
 static void expectLongLong(char const* what, long long expected, long long actual) {
@@ -1634,6 +1660,7 @@ void __cdecl clientMain(void) {
     checkLanguages();
     checkFileOperations();
     checkTimeBase();
+    checkExecutable();
     /* Last: it changes the settable values the bases are made of. */
     checkFolders();
     checkDispatcher();

@@ -5,6 +5,7 @@
 #include "orvaniutils/c/base.h"
 #include "orvaniutils/c/configutils.h"
 #include "orvaniutils/c/dispatcher.h"
+#include "orvaniutils/c/environmentutils.h"
 #include "orvaniutils/c/fileutils.h"
 #include "orvaniutils/c/securestring.h"
 #include "orvaniutils/c/sha256.h"

@@ -1,9 +1,9 @@
 // The C++ names of OrvaniUtils' text and identifier, encoding, MIME and file type, folder,
-// configuration, language, time, SHA-256, secure-string and dispatcher families over the C interface,
-// header-only: the client's own compiler builds it, so only the C interface crosses the DLL boundary and any
-// C++ compiler and standard library will do (MSVC, clang-cl, another MinGW). The functions take and give
-// std::string (UTF-8) and std::wstring (UTF-16) and throw where the C++ interface throws; a status of the C
-// interface becomes orvaniutils::Error (std::bad_alloc for OU_OUT_OF_MEMORY).
+// configuration, language, time, environment, SHA-256, secure-string and dispatcher families over the C
+// interface, header-only: the client's own compiler builds it, so only the C interface crosses the DLL
+// boundary and any C++ compiler and standard library will do (MSVC, clang-cl, another MinGW). The functions
+// take and give std::string (UTF-8) and std::wstring (UTF-16) and throw where the C++ interface throws; a
+// status of the C interface becomes orvaniutils::Error (std::bad_alloc for OU_OUT_OF_MEMORY).
 //
 // A client uses either this layer or the C++ interface of orvaniutils/*.h, not both in one
 // translation unit: the names are the same. They live in the inline namespace c_layer, so that
@@ -622,6 +622,32 @@ private:
         Time time{};
         detail::check(function(argument, reinterpret_cast<OuSystemTime*>(&time)));
         return time;
+    }
+};
+
+// ---- The process's executable and the environment kind (orvaniutils/environmentutils.h) ----
+
+enum EnvironmentType {
+    EnvironmentTypeDefault = OU_ENVIRONMENT_DEFAULT,
+    EnvironmentTypeFirst = OU_ENVIRONMENT_FIRST,
+    EnvironmentTypeSecond = OU_ENVIRONMENT_SECOND,
+};
+
+class EnvironmentUtils {
+public:
+    EnvironmentUtils() = delete;
+
+    static std::wstring getPathToExecutable() {
+        return detail::textOut<wchar_t>(ou_EnvironmentUtils_getPathToExecutable_w);
+    }
+    static std::wstring getNameOfExecutable() {
+        return detail::textOut<wchar_t>(ou_EnvironmentUtils_getNameOfExecutable_w);
+    }
+    static std::wstring getLocationOfExecutable() {
+        return detail::textOut<wchar_t>(ou_EnvironmentUtils_getLocationOfExecutable_w);
+    }
+    static EnvironmentType getEnvironmentType() {
+        return static_cast<EnvironmentType>(detail::value<int>(ou_EnvironmentUtils_getEnvironmentType));
     }
 };
 
