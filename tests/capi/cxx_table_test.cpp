@@ -10,6 +10,7 @@
 #include "orvaniutils/environmentutils.h"
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/mimeutils.h"
+#include "orvaniutils/registryutils.h"
 #include "orvaniutils/securestringutils.h"
 #include "orvaniutils/sha256.h"
 #include "orvaniutils/spellcheckutils.h"
@@ -550,6 +551,27 @@ TEST(CaseTable, Executable) {
     EXPECT_EQ(EnvironmentUtils::getLocationOfExecutable() + L"\\" + name, path);
     int const kind = EnvironmentUtils::getEnvironmentType();
     EXPECT_TRUE(kind >= 0 && kind <= 2) << kind;
+}
+
+TEST(CaseTable, Registry) {
+    using ou::RegistryUtils;
+    std::wstring const key = L"Software\\OrvaniCapiTable-" + std::to_wstring(GetCurrentProcessId());
+    EXPECT_EQ(L"Software\\Zenlo Systems, Inc.\\Vuvezoz Eviveviruvirod\\Orvani",
+              RegistryUtils::getOrvaniRegistryRoot());
+    RegistryUtils::setRegistryKeyStringValue(HKEY_CURRENT_USER, key + L"\\child", L"plain", L"Name",
+                                             KEY_WRITE);
+    RegistryUtils::setRegistryKeyStringValue(HKEY_CURRENT_USER, key + L"\\child", L"hush",
+                                             L"connectionpassword", KEY_WRITE);
+    RegistryUtils::setRegistryKeyDwordContexts(HKEY_CURRENT_USER, key, 42, KEY_WRITE);
+    EXPECT_EQ(L"plain", RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key + L"\\child",
+                                                                  L"Name", KEY_READ));
+    EXPECT_EQ(L"42",
+              RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key, L"Contexts", KEY_READ));
+    std::wstring const dump = RegistryUtils::queryKeyforSubKeysAndValues(key);
+    EXPECT_NE(std::wstring::npos, dump.find(L"Name=\"plain\"")) << testsupport::utf8(dump);
+    EXPECT_EQ(std::wstring::npos, dump.find(L"hush")) << testsupport::utf8(dump);
+    EXPECT_EQ(1, RegistryUtils::RegDelnode(HKEY_CURRENT_USER, key));
+    EXPECT_EQ(L"", RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key, L"Contexts", KEY_READ));
 }
 
 TEST(CaseTable, TimeBase) {

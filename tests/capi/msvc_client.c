@@ -67,6 +67,10 @@ void* memcpy(void* target, void const* source, size_t count) {
     while (count--) *to++ = *from++;
     return target;
 }
+/* Each check keeps its buffers in a frame of its own: one frame of several pages would need the
+ * run-time library's stack probe. */
+#define NOT_INLINED __declspec(noinline)
+
 /* Marks a program that uses floating point, which the run-time library would define. */
 int _fltused = 0;
 
@@ -417,7 +421,7 @@ static WideAnswer wideAnswer(char const* name) {
     return 0;
 }
 
-static void checkTransforms(void) {
+static NOT_INLINED void checkTransforms(void) {
     size_t i;
     for (i = 0; i < sizeof kTransformCases / sizeof kTransformCases[0]; ++i) {
         TransformCase const* c = &kTransformCases[i];
@@ -441,7 +445,7 @@ static void checkTransforms(void) {
     }
 }
 
-static void checkAnswers(void) {
+static NOT_INLINED void checkAnswers(void) {
     size_t i;
     int answer = -1;
     for (i = 0; i < sizeof kPredicateCases / sizeof kPredicateCases[0]; ++i) {
@@ -480,7 +484,7 @@ static void checkAnswers(void) {
         expectInt("isWhiteSpace", 0, answer);
 }
 
-static void checkConversions(void) {
+static NOT_INLINED void checkConversions(void) {
     size_t i;
     for (i = 0; i < sizeof kConversionCases / sizeof kConversionCases[0]; ++i) {
         ConversionCase const* c = &kConversionCases[i];
@@ -504,7 +508,7 @@ static void checkConversions(void) {
                   kLoneSurrogateAsUtf8.length, 1);
 }
 
-static void checkNumbers(void) {
+static NOT_INLINED void checkNumbers(void) {
     size_t i;
     for (i = 0; i < sizeof kUnsignedParseCases / sizeof kUnsignedParseCases[0]; ++i) {
         NumberTextCase const* c = &kUnsignedParseCases[i];
@@ -575,7 +579,7 @@ static void checkNumbers(void) {
 
 static int sign(int value) { return (value > 0) - (value < 0); }
 
-static void checkComparisons(void) {
+static NOT_INLINED void checkComparisons(void) {
     size_t i;
     for (i = 0; i < sizeof kCompareCases / sizeof kCompareCases[0]; ++i) {
         CompareCase const* c = &kCompareCases[i];
@@ -610,7 +614,7 @@ static void checkComparisons(void) {
     }
 }
 
-static void checkReplacingAndSplitting(void) {
+static NOT_INLINED void checkReplacingAndSplitting(void) {
     size_t i, t;
     for (i = 0; i < sizeof kReplaceCases / sizeof kReplaceCases[0]; ++i) {
         ReplaceCase const* c = &kReplaceCases[i];
@@ -728,7 +732,7 @@ static void expectContextDigest(char const* what, OuSha256 const* context, char 
         fail(what, "a different digest");
 }
 
-static void checkDigests(void) {
+static NOT_INLINED void checkDigests(void) {
     static char const emptyDigest[] = "E3B0C44298FC1C149AFBF4C8996FB92427AE41E4649B934CA495991B7852B855";
     static char const digestOfA[] = "CA978112CA1BBDCAFAC231B39A23DC4DA786EFF8147C4E72B9807785AFEE48BB";
     size_t i;
@@ -802,7 +806,7 @@ static OuStatus* invokeSecureReadWide(void const* call, void* buffer, size_t cap
     return ou_SecureString_Read_w((OuSecureString const*)call, (wchar_t*)buffer, capacity, length);
 }
 
-static void checkSecureStrings(void) {
+static NOT_INLINED void checkSecureStrings(void) {
     OuSecureString* secret = 0;
     OuSecureString* copy = 0;
     OuSecureString* empty = 0;
@@ -859,7 +863,7 @@ static void checkSecureStrings(void) {
 
 /* ---- Mebibyte texts ---- */
 
-static void checkMebibyteTexts(void) {
+static NOT_INLINED void checkMebibyteTexts(void) {
     size_t const n = CASE_MEBIBYTE;
     size_t i;
     char* input = (char*)allocate(n + 16);
@@ -893,7 +897,7 @@ static void checkMebibyteTexts(void) {
 
 /* ---- Conventions: statuses, arguments, version ---- */
 
-static void checkConventions(void) {
+static NOT_INLINED void checkConventions(void) {
     char buffer[8];
     size_t length = 0;
     OuLibraryInfo info;
@@ -941,7 +945,7 @@ static void checkConventions(void) {
 
 /* ---- File types, folders, configuration, languages ---- */
 
-static void checkFileTypes(void) {
+static NOT_INLINED void checkFileTypes(void) {
     size_t i;
     for (i = 0; i < sizeof kFileTypeCases / sizeof kFileTypeCases[0]; ++i) {
         FileTypeCase const* c = &kFileTypeCases[i];
@@ -980,7 +984,7 @@ static OuStatus* invokeAvatarName(void const* call, void* buffer, size_t capacit
     return ou_getAvatarIdentifier_u8(*(unsigned int const*)call, (char*)buffer, capacity, length);
 }
 
-static void checkUrlsAvatarsAndFileSizes(void) {
+static NOT_INLINED void checkUrlsAvatarsAndFileSizes(void) {
     static unsigned int const sizes[] = {32, 64, 100, 128};
     static char const* const names[] = {"small32", "medium64", "medium100", "large128"};
     size_t i;
@@ -1070,7 +1074,7 @@ static int folderExists(char const* path) {
            answer;
 }
 
-static void checkFileOperations(void) {
+static NOT_INLINED void checkFileOperations(void) {
     static char const* const folders[] = {"\\sub\\deeper",   "\\sub",           "\\parent",
                                           "\\MyOrvaniFiles", "\\MyOrvaniChats", ""};
     char dir[600], path[700], other[700];
@@ -1190,7 +1194,7 @@ static OuStatus* invokeExecutableName(void const* call, void* buffer, size_t cap
     return ou_EnvironmentUtils_getNameOfExecutable_w((wchar_t*)buffer, capacity, length);
 }
 
-static void checkExecutable(void) {
+static NOT_INLINED void checkExecutable(void) {
     static wchar_t const name[] = L"capi_msvc_client.exe";
     wchar_t path[600], location[600];
     size_t pathLength = 0, locationLength = 0;
@@ -1209,13 +1213,99 @@ static void checkExecutable(void) {
         expectInt("getEnvironmentType", 1, kind >= OU_ENVIRONMENT_DEFAULT && kind <= OU_ENVIRONMENT_SECOND);
 }
 
+/* ---- The registry, in a key of the client's own ---- */
+
+#define CLIENT_KEY_READ 0x20019ul
+#define CLIENT_KEY_WRITE 0x20006ul
+
+static OuStatus* invokeRegistryRoot(void const* call, void* buffer, size_t capacity, size_t* length) {
+    (void)call;
+    return ou_RegistryUtils_getOrvaniRegistryRoot_w((wchar_t*)buffer, capacity, length);
+}
+
+typedef struct RegistryRead {
+    wchar_t const* key;
+    size_t keyLength;
+    wchar_t const* name;
+} RegistryRead;
+
+static OuStatus* invokeRegistryRead(void const* call, void* buffer, size_t capacity, size_t* length) {
+    RegistryRead const* c = (RegistryRead const*)call;
+    return ou_RegistryUtils_readRegistryKeyStringValue_w(OU_HKEY_CURRENT_USER, c->key, c->keyLength, c->name,
+                                                         OU_NUL_TERMINATED, CLIENT_KEY_READ, (wchar_t*)buffer,
+                                                         capacity, length);
+}
+
+static int containsUnits(wchar_t const* text, size_t length, wchar_t const* part, size_t partLength) {
+    size_t i;
+    for (i = 0; i + partLength <= length; ++i)
+        if (sameBytes(text + i, part, partLength * sizeof(wchar_t))) return 1;
+    return 0;
+}
+
+static NOT_INLINED void checkRegistry(void) {
+    static wchar_t const root[] = L"Software\\Zenlo Systems, Inc.\\Vuvezoz Eviveviruvirod\\Orvani";
+    char narrowKey[64], narrowChild[80];
+    size_t keyLength = 0, childLength = 0, dumpLength = 0;
+    wchar_t* key;
+    wchar_t* child;
+    wchar_t* dump = (wchar_t*)allocate(1024 * sizeof(wchar_t));
+    int result = -1;
+    RegistryRead read;
+    appendNumber(narrowKey, append(narrowKey, 0, "Software\\OrvaniCapiClient-"), GetCurrentProcessId());
+    joined(narrowChild, narrowKey, "\\child");
+    key = widePath(narrowKey, &keyLength);
+    child = widePath(narrowChild, &childLength);
+
+    expectTextOut("RegistryUtils_getOrvaniRegistryRoot", invokeRegistryRoot, 0, root,
+                  sizeof root / sizeof(wchar_t) - 1, sizeof(wchar_t));
+    expectStatus("setRegistryKeyStringValue",
+                 ou_RegistryUtils_setRegistryKeyStringValue_w(OU_HKEY_CURRENT_USER, child, childLength,
+                                                              L"plain", 5, L"Name", 4, CLIENT_KEY_WRITE),
+                 OU_OK);
+    expectStatus("setRegistryKeyStringValue",
+                 ou_RegistryUtils_setRegistryKeyStringValue_w(OU_HKEY_CURRENT_USER, child, childLength,
+                                                              L"hush", 4, L"connectionpassword",
+                                                              OU_NUL_TERMINATED, CLIENT_KEY_WRITE),
+                 OU_OK);
+    expectStatus("setRegistryKeyDwordContexts",
+                 ou_RegistryUtils_setRegistryKeyDwordContexts_w(OU_HKEY_CURRENT_USER, key, keyLength, 42,
+                                                                CLIENT_KEY_WRITE),
+                 OU_OK);
+    read.key = child;
+    read.keyLength = childLength;
+    read.name = L"Name";
+    expectTextOut("readRegistryKeyStringValue", invokeRegistryRead, &read, L"plain", 5, sizeof(wchar_t));
+    read.key = key;
+    read.keyLength = keyLength;
+    read.name = L"Contexts";
+    expectTextOut("readRegistryKeyStringValue of a number", invokeRegistryRead, &read, L"42", 2,
+                  sizeof(wchar_t));
+    if (expectStatus("queryKeyforSubKeysAndValues",
+                     ou_RegistryUtils_queryKeyforSubKeysAndValues_w(key, keyLength, dump, 1024, &dumpLength),
+                     OU_OK)) {
+        if (!containsUnits(dump, dumpLength, L"Name=\"plain\"", 12))
+            fail("queryKeyforSubKeysAndValues", "no value");
+        if (containsUnits(dump, dumpLength, L"hush", 4))
+            fail("queryKeyforSubKeysAndValues", "shows the password");
+    }
+    if (expectStatus("RegDelnode",
+                     ou_RegistryUtils_RegDelnode_w(OU_HKEY_CURRENT_USER, key, keyLength, &result), OU_OK))
+        expectInt("RegDelnode", 1, result);
+    expectTextOut("readRegistryKeyStringValue of a deleted key", invokeRegistryRead, &read, L"", 0,
+                  sizeof(wchar_t));
+    release(key);
+    release(child);
+    release(dump);
+}
+
 /* ---- The time base ---- */
 
 static void expectLongLong(char const* what, long long expected, long long actual) {
     if (expected != actual) fail(what, "a different number");
 }
 
-static void checkTimeBase(void) {
+static NOT_INLINED void checkTimeBase(void) {
     size_t i;
     long long value = 1, now = 0, local = 0;
     OuSystemTime time, back;
@@ -1315,7 +1405,7 @@ static void expectFolderInBothWidths(OuClientFolder folder) {
         fail("a folder", "differs between its widths");
 }
 
-static void checkFolders(void) {
+static NOT_INLINED void checkFolders(void) {
     static char const movedConfig[] = CASE_ROAMING "\\Firm\\Vuvezoz Eviveviruvirod\\Tester\\DMQ\\Config\\";
     static wchar_t const installation[] = L"C:\\Program Files\\Client";
     size_t i;
@@ -1391,7 +1481,7 @@ static OuStatus* invokeProductModeText(void const* call, void* buffer, size_t ca
     return ou_ConfigUtils_productModeText_w(*(int const*)call, (wchar_t*)buffer, capacity, length);
 }
 
-static void checkConfiguration(void) {
+static NOT_INLINED void checkConfiguration(void) {
     static int const modes[] = {OU_PRODUCT_MODE_PHONE, OU_PRODUCT_MODE_DEFAULT, OU_PRODUCT_MODE_UNKNOWN, 77};
     size_t i;
     int value = -1;
@@ -1470,7 +1560,7 @@ static void expectLanguageText(char const* what, LanguageCall* call, char const*
     release(wide);
 }
 
-static void checkLanguages(void) {
+static NOT_INLINED void checkLanguages(void) {
     static wchar_t const deutsch[] = L"Deutsch";
     wchar_t const* names[sizeof kDictionaryNames / sizeof kDictionaryNames[0]];
     size_t lengths[sizeof kDictionaryNames / sizeof kDictionaryNames[0]];
@@ -1587,7 +1677,7 @@ static void expectRanOnUiThread(char const* what, Request const* request, DWORD 
     if (request->ranOn != uiThread || !request->onUiThread) fail(what, "did not run on the UI thread");
 }
 
-static void checkDispatcher(void) {
+static NOT_INLINED void checkDispatcher(void) {
     Request early = {0, 0, 0, 0};
     Request atOnce = {0, 0, 0, 0};
     DWORD const uiThread = GetCurrentThreadId();
@@ -1661,6 +1751,7 @@ void __cdecl clientMain(void) {
     checkFileOperations();
     checkTimeBase();
     checkExecutable();
+    checkRegistry();
     /* Last: it changes the settable values the bases are made of. */
     checkFolders();
     checkDispatcher();

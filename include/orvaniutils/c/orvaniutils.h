@@ -7,6 +7,7 @@
 #include "orvaniutils/c/dispatcher.h"
 #include "orvaniutils/c/environmentutils.h"
 #include "orvaniutils/c/fileutils.h"
+#include "orvaniutils/c/registryutils.h"
 #include "orvaniutils/c/securestring.h"
 #include "orvaniutils/c/sha256.h"
 #include "orvaniutils/c/spellcheckutils.h"

@@ -1,6 +1,6 @@
 // The C++ names of OrvaniUtils' text and identifier, encoding, MIME and file type, folder,
-// configuration, language, time, environment, SHA-256, secure-string and dispatcher families over the C
-// interface, header-only: the client's own compiler builds it, so only the C interface crosses the DLL
+// configuration, language, time, environment, registry, SHA-256, secure-string and dispatcher families over
+// the C interface, header-only: the client's own compiler builds it, so only the C interface crosses the DLL
 // boundary and any C++ compiler and standard library will do (MSVC, clang-cl, another MinGW). The functions
 // take and give std::string (UTF-8) and std::wstring (UTF-16) and throw where the C++ interface throws; a
 // status of the C interface becomes orvaniutils::Error (std::bad_alloc for OU_OUT_OF_MEMORY).
@@ -25,6 +25,9 @@
 // The Windows time record, as <windows.h> declares it; callers that fill or read one include
 // <windows.h>.
 typedef struct _SYSTEMTIME SYSTEMTIME;
+// A registry key, as <windows.h> declares it.
+struct HKEY__;
+typedef struct HKEY__* HKEY;
 
 namespace orvaniutils {
 inline namespace c_layer {
@@ -648,6 +651,42 @@ public:
     }
     static EnvironmentType getEnvironmentType() {
         return static_cast<EnvironmentType>(detail::value<int>(ou_EnvironmentUtils_getEnvironmentType));
+    }
+};
+
+// ---- The registry helpers (orvaniutils/registryutils.h) ----
+
+class RegistryUtils {
+public:
+    RegistryUtils() = delete;
+
+    static std::wstring getOrvaniRegistryRoot() {
+        return detail::textOut<wchar_t>(ou_RegistryUtils_getOrvaniRegistryRoot_w);
+    }
+    static int RegDelnode(HKEY root, std::wstring subKey) {
+        return detail::value<int>(ou_RegistryUtils_RegDelnode_w, static_cast<void*>(root), subKey.data(),
+                                  subKey.size());
+    }
+    static std::wstring readRegistryKeyStringValue(HKEY root, std::wstring const& subKey,
+                                                   std::wstring const& valueName, unsigned long access) {
+        return detail::textOut<wchar_t>([&](wchar_t* b, std::size_t c, std::size_t* l) {
+            return ou_RegistryUtils_readRegistryKeyStringValue_w(
+                root, subKey.data(), subKey.size(), valueName.data(), valueName.size(), access, b, c, l);
+        });
+    }
+    static void setRegistryKeyStringValue(HKEY root, std::wstring const& subKey, std::wstring const& data,
+                                          std::wstring const& valueName, unsigned long access) {
+        detail::check(ou_RegistryUtils_setRegistryKeyStringValue_w(root, subKey.data(), subKey.size(),
+                                                                   data.data(), data.size(), valueName.data(),
+                                                                   valueName.size(), access));
+    }
+    static void setRegistryKeyDwordContexts(HKEY root, std::wstring const& subKey,
+                                            unsigned long const& contexts, unsigned long access) {
+        detail::check(ou_RegistryUtils_setRegistryKeyDwordContexts_w(root, subKey.data(), subKey.size(),
+                                                                     contexts, access));
+    }
+    static std::wstring queryKeyforSubKeysAndValues(std::wstring keyPath) {
+        return detail::transform(keyPath, ou_RegistryUtils_queryKeyforSubKeysAndValues_w);
     }
 };
 
