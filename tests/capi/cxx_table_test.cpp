@@ -8,6 +8,7 @@
 #else
 #include "orvaniutils/configutils.h"
 #include "orvaniutils/environmentutils.h"
+#include "orvaniutils/executor.h"
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/mimeutils.h"
 #include "orvaniutils/registryutils.h"
@@ -574,6 +575,34 @@ TEST(CaseTable, Registry) {
     EXPECT_EQ(L"", RegistryUtils::readRegistryKeyStringValue(HKEY_CURRENT_USER, key, L"Contexts", KEY_READ));
 }
 
+class CountedCommand : public ou::Command {
+public:
+    CountedCommand(int& performed, int& deleted, bool fails)
+        : performed_(performed), deleted_(deleted), fails_(fails) {}
+    ~CountedCommand() override { ++deleted_; }
+    void perform() override {
+        ++performed_;
+        if (fails_) throw std::runtime_error("failed on purpose");
+    }
+    std::string describe() override { return "counted"; }
+
+private:
+    int& performed_;
+    int& deleted_;
+    bool fails_;
+};
+
+TEST(CaseTable, Commands) {
+    int performed = 0, deleted = 0;
+    ou::Executor::execute(new CountedCommand(performed, deleted, false));
+    EXPECT_EQ(1, performed);
+    EXPECT_EQ(1, deleted);
+    EXPECT_THROW(ou::Executor::execute(new CountedCommand(performed, deleted, true)), std::runtime_error);
+    EXPECT_EQ(2, performed);
+    EXPECT_EQ(2, deleted);
+    ou::Executor::execute(nullptr);
+}
+
 TEST(CaseTable, TimeBase) {
     using ou::TimeUtils;
     for (auto const& c : kTimeCases) {
@@ -684,6 +713,17 @@ TEST(CLayer, FailingStatusesThrow) {
     EXPECT_THROW(ou::detail::check(ou_toUppercase_u8("x", static_cast<size_t>(-2), buffer, 4, &length)),
                  ou::Error);
     EXPECT_EQ(OU_ABI_VERSION, ou_GetAbiVersion());
+}
+
+TEST(CLayer, ThreadsRunTheFunctionOnAThreadOfTheirOwn) {
+    std::atomic<DWORD> ranOn{0};
+    ou::Thread thread = ou::ThreadHelper::executeOnNewThread([&] { ranOn = GetCurrentThreadId(); });
+    EXPECT_EQ(0, thread.join());
+    EXPECT_NE(0u, ranOn.load());
+    EXPECT_NE(GetCurrentThreadId(), ranOn.load());
+    // An exception stays on the thread; the thread still ends.
+    ou::Thread failing = ou::ThreadHelper::executeOnNewThread([] { throw std::runtime_error("on purpose"); });
+    EXPECT_EQ(0, failing.join());
 }
 
 #endif

@@ -1654,7 +1654,39 @@ static void OU_CALL runRequest(void* context) {
 
 static void OU_CALL discardRequest(void* context) { ++((Request*)context)->discards; }
 
-static Request queued, urgent, blocking, handedOver;
+static Request queued, urgent, blocking, handedOver, forgotten;
+
+/* ---- Commands and threads ---- */
+
+static void OU_CALL countOnThread(void* context) {
+    Request* request = (Request*)context;
+    request->ranOn = GetCurrentThreadId();
+    ++request->runs;
+}
+
+static NOT_INLINED void checkCommandsAndThreads(void) {
+    Request command = {0, 0, 0, 0};
+    Request onThread = {0, 0, 0, 0};
+    OuThread* thread = 0;
+    int result = -1;
+    expectStatus("Executor_execute",
+                 ou_Executor_execute(countOnThread, &command, "a C command", OU_NUL_TERMINATED), OU_OK);
+    expectUnsigned("Executor_execute runs the command", 1, (unsigned long)command.runs);
+    expectInt("Executor_execute on the calling thread", 1, command.ranOn == GetCurrentThreadId());
+    expectStatus("Executor_execute of no function", ou_Executor_execute(0, &command, 0, 0),
+                 OU_INVALID_ARGUMENT);
+    if (expectStatus("ThreadHelper_executeOnNewThread",
+                     ou_ThreadHelper_executeOnNewThread(countOnThread, &onThread, &thread), OU_OK)) {
+        if (expectStatus("Thread_Join", ou_Thread_Join(thread, &result), OU_OK))
+            expectInt("Thread_Join", 0, result);
+        ou_Thread_Release(thread);
+        expectUnsigned("executeOnNewThread runs the function", 1, (unsigned long)onThread.runs);
+        expectInt("executeOnNewThread on a thread of its own", 1,
+                  onThread.ranOn != 0 && onThread.ranOn != GetCurrentThreadId());
+    }
+    expectStatus("ThreadHelper_executeOnNewThread of no function",
+                 ou_ThreadHelper_executeOnNewThread(0, 0, &thread), OU_INVALID_ARGUMENT);
+}
 static volatile int workerFailures = 0;
 
 static DWORD __stdcall dispatchingWorker(void* unused) {
@@ -1704,6 +1736,9 @@ static NOT_INLINED void checkDispatcher(void) {
                  OU_OK);
     expectRanOnUiThread("runOnMainThread on the UI thread, at once", &atOnce, uiThread);
 
+    /* The library disposes of this thread on the UI thread, through the dispatcher. */
+    expectStatus("ThreadHelper_executeOnNewThreadAndForget",
+                 ou_ThreadHelper_executeOnNewThreadAndForget(countOnThread, &forgotten), OU_OK);
     worker = CreateThread(0, 0, dispatchingWorker, 0, 0, 0);
     if (!worker) {
         fail("CreateThread", "no worker");
@@ -1712,7 +1747,8 @@ static NOT_INLINED void checkDispatcher(void) {
     for (;;) {
         MessageRecord message;
         int const workerDone = WaitForSingleObject(worker, 0) == 0;
-        if (workerDone && queued.runs && urgent.runs && blocking.runs && handedOver.runs) break;
+        if (workerDone && queued.runs && urgent.runs && blocking.runs && handedOver.runs && forgotten.runs)
+            break;
         if (GetTickCount() - start > PATIENCE_MS) {
             fail("the dispatcher", "requests still outstanding after the patience time");
             break;
@@ -1752,6 +1788,7 @@ void __cdecl clientMain(void) {
     checkTimeBase();
     checkExecutable();
     checkRegistry();
+    checkCommandsAndThreads();
     /* Last: it changes the settable values the bases are made of. */
     checkFolders();
     checkDispatcher();

@@ -12,6 +12,7 @@
 #include "orvaniutils/c/sha256.h"
 #include "orvaniutils/c/spellcheckutils.h"
 #include "orvaniutils/c/textutils.h"
+#include "orvaniutils/c/threads.h"
 #include "orvaniutils/c/timeutils.h"
 #include "orvaniutils/c/urlutils.h"
 

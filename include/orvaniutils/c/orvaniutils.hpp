@@ -1,9 +1,10 @@
 // The C++ names of OrvaniUtils' text and identifier, encoding, MIME and file type, folder,
-// configuration, language, time, environment, registry, SHA-256, secure-string and dispatcher families over
-// the C interface, header-only: the client's own compiler builds it, so only the C interface crosses the DLL
-// boundary and any C++ compiler and standard library will do (MSVC, clang-cl, another MinGW). The functions
-// take and give std::string (UTF-8) and std::wstring (UTF-16) and throw where the C++ interface throws; a
-// status of the C interface becomes orvaniutils::Error (std::bad_alloc for OU_OUT_OF_MEMORY).
+// configuration, language, time, environment, registry, command, thread, SHA-256, secure-string and
+// dispatcher families over the C interface, header-only: the client's own compiler builds it, so only the C
+// interface crosses the DLL boundary and any C++ compiler and standard library will do (MSVC, clang-cl,
+// another MinGW). The functions take and give std::string (UTF-8) and std::wstring (UTF-16) and throw where
+// the C++ interface throws; a status of the C interface becomes orvaniutils::Error (std::bad_alloc for
+// OU_OUT_OF_MEMORY).
 //
 // A client uses either this layer or the C++ interface of orvaniutils/*.h, not both in one
 // translation unit: the names are the same. They live in the inline namespace c_layer, so that
@@ -1021,6 +1022,101 @@ private:
         if (!function) return;
         auto* copy = new std::function<void()>(std::move(function));
         detail::check(dispatch(run, discard, copy));
+    }
+};
+
+// ---- Commands and threads (orvaniutils/executor.h, orvaniutils/threadhelper.h) ----
+
+class Command {
+public:
+    virtual ~Command() = default;
+    virtual void perform() = 0;
+    // Kept for the C++ interface's shape; the layer does not call it (the library's debug record
+    // of the command names it "command of the C++ layer").
+    virtual std::string describe() = 0;
+};
+
+class Executor {
+public:
+    Executor() = delete;
+
+    // Runs the command on this thread and deletes it, also when perform() throws; the exception
+    // then passes on. A null command is ignored.
+    static void execute(Command* command) {
+        if (!command) return;
+        std::unique_ptr<Command> const owned(command);
+        Run run{owned.get(), nullptr};
+        static char const kDescription[] = "command of the C++ layer";
+        detail::check(ou_Executor_execute(perform, &run, kDescription, sizeof kDescription - 1));
+        if (run.error) std::rethrow_exception(run.error);
+    }
+
+private:
+    struct Run {
+        Command* command;
+        std::exception_ptr error;
+    };
+    // The exception waits on this side until the library's frames are left.
+    static void OU_CALL perform(void* context) {
+        auto* run = static_cast<Run*>(context);
+        try {
+            run->command->perform();
+        } catch (...) {
+            run->error = std::current_exception();
+        }
+    }
+};
+
+// A thread that ThreadHelper started; joined when it is destroyed.
+class Thread {
+public:
+    explicit Thread(OuThread* thread) noexcept : thread_(thread) {}
+    ~Thread() { ou_Thread_Release(thread_); }
+    Thread(Thread&& other) noexcept : thread_(other.thread_) { other.thread_ = nullptr; }
+    Thread& operator=(Thread&& other) noexcept {
+        std::swap(thread_, other.thread_);
+        return *this;
+    }
+    Thread(Thread const&) = delete;
+    Thread& operator=(Thread const&) = delete;
+
+    int join() { return detail::value<int>(ou_Thread_Join, thread_); }
+
+private:
+    OuThread* thread_;
+};
+
+class ThreadHelper {
+public:
+    ThreadHelper() = delete;
+
+    // Runs a copy of the function once on a new thread. An exception that leaves the function
+    // ends there, as in the C++ interface (which prints it).
+    static Thread executeOnNewThread(std::function<void()> function) {
+        OuThread* thread = nullptr;
+        auto* copy = new std::function<void()>(std::move(function));
+        OuStatus* status = ou_ThreadHelper_executeOnNewThread(run, copy, &thread);
+        if (status) delete copy;
+        detail::check(status);
+        return Thread(thread);
+    }
+    // The same, with the thread disposed of by the library on the UI thread once the function
+    // has returned.
+    static void executeOnNewThreadAndForget(std::function<void()> function) {
+        auto* copy = new std::function<void()>(std::move(function));
+        OuStatus* status = ou_ThreadHelper_executeOnNewThreadAndForget(run, copy);
+        if (status) delete copy;
+        detail::check(status);
+    }
+
+private:
+    static void OU_CALL run(void* context) {
+        std::unique_ptr<std::function<void()>> const function(static_cast<std::function<void()>*>(context));
+        try {
+            if (*function) (*function)();
+        } catch (...) {
+            // Nothing may unwind into the library's frames.
+        }
     }
 };
 
