@@ -92,7 +92,7 @@ std::basic_string<Char> inText(Char const* text, std::size_t length) {
 // The C++ functions take their texts as std::string, which a C++ caller has already and a C
 // caller does not: copying a short text into a new string would cost the C caller an
 // allocation per call, more than many of the functions themselves. So each thread keeps a few
-// strings whose capacity outlives the call (interface.cpp), taken and given back in the order
+// strings whose capacity outlives the call (keptstrings.cpp), taken and given back in the order
 // of a stack. A text of more than kKeptUnits, or one beyond the kept strings, gets a string of
 // its own; a kept string's contents are wiped when it is given back, so no caller's text stays
 // behind in the library's memory.

@@ -28,9 +28,10 @@
  * every text in them, until the caller releases them with the list's release function.
  * Nothing allocated on one side of the interface is freed on the other.
  *
- * Structures passed to the library begin with their size in bytes (`size`), which the caller
- * sets to sizeof the structure it was compiled with: a newer library fills only the fields
- * an older client knows, and tells how many bytes it wrote.
+ * Structures that may grow (OuLibraryInfo) begin with their size in bytes (`size`), which the
+ * caller sets to sizeof the structure it was compiled with: a newer library fills only the
+ * fields an older client knows, and tells how many bytes it wrote. A record of a fixed Windows
+ * layout (OuSystemTime, the layout of SYSTEMTIME) has no size.
  */
 #ifndef ORVANIUTILS_C_BASE_H
 #define ORVANIUTILS_C_BASE_H
