@@ -1,8 +1,8 @@
 // The configuration texts and converters through the C interface.
 #include "orvaniutils/c/configutils.h"
 
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "interface.h"
 #include "orvaniutils/configutils.h"
@@ -108,13 +108,8 @@ OuStatus* OU_CALL ou_ConfigUtils_productModeText_w(int mode, wchar_t* buffer, st
 
 OuStatus* OU_CALL ou_ConfigUtils_convertPrefixString_w(wchar_t const* prefixes, std::size_t length,
                                                        OuStringList** pieces) {
-    return guarded([&]() -> OuStatus* {
-        OuStringList*& list = outParameter(pieces);
-        list = nullptr;
-        auto made = std::make_unique<OuStringList>();
-        made->items = cfg::ExcludeDMQDeviceNames::ConvertPrefixStringToVector(input(prefixes, length).get());
-        list = made.release();
-        return nullptr;
+    return listed(pieces, [&](std::vector<std::string>& items) {
+        items = cfg::ExcludeDMQDeviceNames::ConvertPrefixStringToVector(input(prefixes, length).get());
     });
 }
 

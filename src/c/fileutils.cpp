@@ -1,7 +1,6 @@
 // MIME types, file types, path pieces and the client's folders through the C interface.
 #include "orvaniutils/c/fileutils.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,18 +88,6 @@ AvatarRow const& avatarRow(unsigned int size) {
 }
 
 FileUtils::AvatarImageSize avatarSize(unsigned int size) { return avatarRow(size).size; }
-
-template <class List, class Fill>
-OuStatus* listed(List** target, Fill&& fill) noexcept {
-    return guarded([&]() -> OuStatus* {
-        List*& list = outParameter(target);
-        list = nullptr;
-        auto made = std::make_unique<List>();
-        fill(made->items);
-        list = made.release();
-        return nullptr;
-    });
-}
 
 template <class Char, class Rename>
 OuStatus* renamed(Char const* from, std::size_t fromLength, Char const* to, std::size_t toLength, int* result,

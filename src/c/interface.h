@@ -226,6 +226,19 @@ OuStatus* answered(Char const* text, std::size_t length, int* result, Predicate&
     });
 }
 
+// A new list, filled by the function, that the caller releases.
+template <class List, class Fill>
+OuStatus* listed(List** target, Fill&& fill) noexcept {
+    return guarded([&]() -> OuStatus* {
+        List*& list = outParameter(target);
+        list = nullptr;
+        auto made = std::make_unique<List>();
+        fill(made->items);
+        list = made.release();
+        return nullptr;
+    });
+}
+
 // A value the function computes.
 template <class T, class Function>
 OuStatus* valueOf(T* value, Function&& function) noexcept {

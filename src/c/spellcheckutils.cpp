@@ -1,7 +1,6 @@
 // Languages and locales through the C interface.
 #include "orvaniutils/c/spellcheckutils.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -85,14 +84,8 @@ OuStatus* OU_CALL ou_SpellCheck_getFallbackLanguage(unsigned short langId, wchar
 }
 
 OuStatus* OU_CALL ou_SpellCheck_getSpellCheckLanguages(OuWideStringList** dictionaryNames) {
-    return guarded([&]() -> OuStatus* {
-        OuWideStringList*& list = outParameter(dictionaryNames);
-        list = nullptr;
-        auto made = std::make_unique<OuWideStringList>();
-        spell::getSpellCheckLanguages(made->items);
-        list = made.release();
-        return nullptr;
-    });
+    return listed(dictionaryNames,
+                  [](std::vector<std::wstring>& items) { spell::getSpellCheckLanguages(items); });
 }
 
 OuStatus* OU_CALL ou_SpellCheck_isRtlLanguage(unsigned short langId, int* result) {

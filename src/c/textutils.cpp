@@ -2,7 +2,6 @@
 // each function hands its arguments to the C++ function of the same name.
 #include "orvaniutils/c/textutils.h"
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -57,13 +56,8 @@ OuStatus* formatted(Char* buffer, std::size_t capacity, std::size_t* outLength,
 template <class List, class Char>
 OuStatus* splitInto(Char const* text, std::size_t length, Char const* delimiters,
                     std::size_t delimitersLength, List** tokens) noexcept {
-    return guarded([&]() -> OuStatus* {
-        List*& list = outParameter(tokens);
-        list = nullptr;
-        auto made = std::make_unique<List>();
-        ou::split(input(text, length).get(), made->items, input(delimiters, delimitersLength).get());
-        list = made.release();
-        return nullptr;
+    return listed(tokens, [&](std::vector<Text<Char>>& items) {
+        ou::split(input(text, length).get(), items, input(delimiters, delimitersLength).get());
     });
 }
 
