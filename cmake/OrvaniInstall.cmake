@@ -4,7 +4,9 @@
 #               module shares, the OpenSSL, libcurl and libxml2 DLLs, and in
 #               bin/ossl-modules the OpenSSL providers with the FIPS module's configuration
 #               (where OpenSSL looks beside the program)
-#     lib/      the import library, and lib/cmake/OrvaniUtils: the CMake package
+#     lib/      the import library, and lib/cmake/OrvaniUtils: the CMake package; OrvaniUtils.lib,
+#               the C interface's import library in MSVC's format, with OrvaniUtils.def
+#               (its names, for toolchains that make their own)
 #     include/  the library's headers
 #   StandIns  (only on request: cmake --install <build> --component StandIns)
 #     the stand-ins of the client's closed components (dmqlogger.dll, NLXCoreUtils.dll, ...)
@@ -50,6 +52,8 @@ install(TARGETS OrvaniUtils
 # Beside the DLL, where its debug link points debuggers.
 install(FILES $<TARGET_FILE:OrvaniUtils>.debug DESTINATION ${ORVANI_INSTALL_BINDIR} COMPONENT Library)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/include/ DESTINATION ${ORVANI_INSTALL_INCLUDEDIR} COMPONENT Library)
+install(FILES ${ORVANI_C_IMPORT_LIBRARY} ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/OrvaniUtils.def
+  DESTINATION ${ORVANI_INSTALL_LIBDIR} COMPONENT Library)
 
 install(TARGETS ${ORVANI_PLATFORM_TARGETS}
   EXPORT OrvaniUtilsStandInsTargets

@@ -3,9 +3,11 @@
 # Safe to run again: apt does nothing when everything is present.
 set -euo pipefail
 
+# clang-cl, lld-link and llvm-dlltool (clang-tools, lld, llvm) make the C interface's
+# MSVC-format import library and build its MSVC-ABI test client.
 packages=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth
           cmake ninja-build dpkg-dev googletest libcli11-dev nlohmann-json3-dev clang-format ca-certificates
-          clang-tidy gcovr)
+          clang-tidy gcovr clang-tools-14 lld-14 llvm-14)
 
 missing=()
 for p in "${packages[@]}"; do
