@@ -7,6 +7,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -282,24 +283,33 @@ TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
     std::mutex mutex;
     std::condition_variable done;
     int finished = 0;
+    // A task's work is released only once the pool has caught what it threw; the test waits for
+    // that too, or the process could end while a pool thread is still unwinding.
+    int released = 0;
     std::set<DWORD> threads;
     const DWORD caller = GetCurrentThreadId();
     for (int i = 0; i < tasks; ++i) {
+        std::shared_ptr<int> releasedWithTheWork(new int(i), [&](int* token) {
+            delete token;
+            std::lock_guard<std::mutex> lock(mutex);
+            ++released;
+            done.notify_one();
+        });
         nlx::ThreadUtils::runInThreadPool(
-            [&, i] {
+            [&, i, releasedWithTheWork] {
                 {
-                    // Notified under the lock: the test may end as soon as it is released.
                     std::lock_guard<std::mutex> lock(mutex);
                     threads.insert(GetCurrentThreadId());
                     ++finished;
-                    done.notify_one();
                 }
                 if (i % 50 == 0) throw std::runtime_error("task failure");
             },
             "task " + std::to_string(i));
     }
     std::unique_lock<std::mutex> lock(mutex);
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return finished == tasks; }));
+    // Notified under the lock: the test may end as soon as it is released.
+    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return released == tasks; }));
+    EXPECT_EQ(tasks, finished);
     EXPECT_EQ(0u, threads.count(caller));
     EXPECT_GE(threads.size(), 1u);
 }

@@ -9,7 +9,6 @@
 #include "orvaniutils/textutils.h"
 
 using namespace orvaniutils::c_interface;
-namespace ou = orvaniutils;
 namespace cfg = orvaniutils::ConfigUtils;
 
 namespace {

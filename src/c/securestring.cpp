@@ -30,7 +30,7 @@ dmq::SecureString const& valueOf(OuSecureString const* secureString) {
 OuStatus* handOut(dmq::SecureString value, OuSecureString** target) {
     OuSecureString*& handle = outParameter(target);
     handle = nullptr;
-    handle = new OuSecureString{std::move(value)};
+    handle = new OuSecureString{value};  // a copy shares the encrypted block
     return nullptr;
 }
 
