@@ -670,6 +670,62 @@ TEST_P(DispatcherInEitherMode, UserDataForgedByAnotherProgramIsNeverFollowed) {
     for (Execution const& run : log.runs()) EXPECT_EQ(ui.id(), run.thread);
 }
 
+// Another program posts the work message with the numbers that the next items would have if
+// numbers were counted, from the highest down, while the UI thread is busy: the worker's
+// requests, posted after them, still run in the order the worker made them.
+TEST_P(DispatcherInEitherMode, GuessedWorkMessagesOfAnotherProgramCannotReorderTheWork) {
+    constexpr int kRequests = 10;
+    UiThread ui(GetParam(), UiThread::Held);
+    std::wstring actions;
+    for (int number = 4 * kRequests; number >= 1; --number)
+        actions += L" post:0x466:0:" + std::to_wstring(number);
+    EXPECT_EQ(0u, testsupport::runChild(
+                      L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow" + actions,
+                      kPatienceMs));
+    RunLog log;
+    onWorker([&] {
+        for (int i = 0; i < kRequests; ++i) Dispatcher::dispatchForExecutionUrgent(log.item(0, i));
+    });
+    ui.release();
+    ASSERT_TRUE(log.waitForSize(kRequests));
+    Sleep(20);  // nothing runs twice
+    EXPECT_EQ(counting(0, 0, kRequests), sequenceOf(log.runs()));
+}
+
+// Any program of the desktop can post or send WM_CLOSE, or the system menu's close, to the
+// window: it stays, the work that waited behind the close runs, and so does all that follows.
+TEST_P(DispatcherInEitherMode, CloseMessagesOfAnotherProgramLeaveTheWindowAndItsWork) {
+    constexpr int kWaiting = 50, kLater = 200;
+    UiThread ui(GetParam(), UiThread::Held);
+    HWND window = findDispatcherWindow();
+    // Posted while the UI thread is held, so the closes stand in its queue before the work.
+    EXPECT_EQ(0u, testsupport::runChild(L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow "
+                                        L"post:0x10:0:0 post:0x112:0xF060:0",
+                                        kPatienceMs));
+    RunLog log;
+    onWorker([&] {
+        for (int i = 0; i < kWaiting; ++i) Dispatcher::dispatchForExecution(log.item(0, i));
+    });
+    ui.release();
+    EXPECT_TRUE(log.waitForSize(kWaiting)) << log.size() << " of " << kWaiting << " waiting requests ran";
+    EXPECT_EQ(0u, testsupport::runChild(L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow "
+                                        L"send:0x10:0:0 send:0x112:0xF060:0",
+                                        kPatienceMs));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(Dispatcher::isInitialized());
+    onWorker([&] {
+        for (int i = 0; i < kLater; ++i) Dispatcher::dispatchForExecution(log.item(1, i));
+        Dispatcher::dispatchForExecution_blockUntilExecuted(log.item(2, 0));
+    });
+    ASSERT_TRUE(log.waitForSize(kWaiting + kLater + 1)) << log.size() - kWaiting << " later requests ran";
+    // A sent request overtakes posted ones, so only the posted ones keep their order.
+    std::vector<std::pair<int, int>> ran = sequenceOf(log.runs());
+    auto sent = std::find(ran.begin(), ran.end(), std::make_pair(2, 0));
+    ASSERT_NE(ran.end(), sent);
+    ran.erase(sent);
+    EXPECT_EQ(counting(0, 0, kWaiting) + counting(1, 0, kLater), ran);
+}
+
 // -- Queued mode -----------------------------------------------------------------------------
 
 using QueuedDispatcher = DispatcherTest;

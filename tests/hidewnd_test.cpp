@@ -138,6 +138,20 @@ TEST_F(HiddenWindow, UserDataForgedByAnotherProgramIsNeverFollowed) {
     EXPECT_TRUE(observer_.calls[0].wide);
 }
 
+// Another program tells the window to close, posted and sent, by WM_CLOSE and by the system
+// menu's close: the window stays and the next invitation arrives.
+TEST_F(HiddenWindow, CloseMessagesOfAnotherProgramLeaveTheWindow) {
+    const std::wstring intruder = L"desktop_intruder.exe " + std::wstring(kClassName) + L" * ";
+    ASSERT_EQ(runPumping(intruder + L"post:0x10:0:0 post:0x112:0xF060:0 send:0x10:0:0 send:0x112:0xF060:0"),
+              0u);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    EXPECT_TRUE(findHiddenWindow());
+    ASSERT_EQ(runPumping(intruder + L"\"copydata:11:after the close\""), 0u);
+    ASSERT_EQ(observer_.calls.size(), 1u);
+    EXPECT_EQ(observer_.calls[0].text, L"after the close");
+}
+
 TEST_F(HiddenWindow, WithoutASourceWindowNoTitleIsReadOrLogged) {
     ASSERT_EQ(send(L"1 utf8 invite no-source"), 0u);
     ASSERT_EQ(observer_.calls.size(), 1u);

@@ -14,11 +14,15 @@
 //
 // Any process of the desktop can overwrite a window's user data and send it messages, so what
 // the procedure reaches through a window (its callback) is kept in a map of this module, bound
-// only while this module creates the window; the window's user data is never read.
+// only while this module creates the window; the window's user data is never read. For the
+// same reason the window ignores WM_CLOSE (and so the system menu's close, which becomes one)
+// unless this object asked for it: the default procedure would destroy the window, and with it
+// the work and the messages that are on their way to it.
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -127,6 +131,8 @@ private:
         MessageWindow* owner = nullptr;
         HWND window = nullptr;
         Callback callback;
+        // Set by the owner before it posts its own WM_CLOSE from another thread.
+        std::atomic<bool> closeRequested{false};
     };
 
     // The states of this module's windows, by window. Never destroyed: windows may still get
@@ -202,7 +208,9 @@ private:
             return;
         }
         state->owner = nullptr;
-        if (close) PostMessageW(state->window, WM_CLOSE, 0, 0);
+        if (!close) return;
+        state->closeRequested = true;
+        PostMessageW(state->window, WM_CLOSE, 0, 0);
     }
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -213,6 +221,8 @@ private:
             registry().unbind(window);
             state->window = nullptr;
         }
+        // Whoever sent or posted it, a close that the owner did not ask for changes nothing.
+        if (message == WM_CLOSE && state && !state->closeRequested) return 0;
         LRESULT result = 0;
         bool const handled = state && state->callback && state->callback(message, wParam, lParam, result);
         if (last && !state->owner) delete state;  // the window owned it
