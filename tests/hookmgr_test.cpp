@@ -123,6 +123,13 @@ std::atomic<int> ChainCounter::keyboard{0};
 std::atomic<int> ChainCounter::callWndProc{0};
 std::atomic<int> ChainCounter::mouse{0};
 
+// A plain hook of the thread, counting from zero the probes that the manager's hook passes on.
+orvaniutils::win::UniqueHook countProbesGoingOn(DWORD thread) {
+    ChainCounter::callWndProc = 0;
+    return orvaniutils::win::UniqueHook(
+        SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, thread));
+}
+
 void pressKey(WORD virtualKey) {
     INPUT input[2] = {};
     input[0].type = input[1].type = INPUT_KEYBOARD;
@@ -413,9 +420,7 @@ TEST(HookManager, AHookRemovedWhileItsProcedureRunsPassesTheEventOnAndIsGone) {
     for (bool fromCallback : {true, false}) {
         SCOPED_TRACE(fromCallback ? "removed by its observer" : "removed on another thread");
         WindowThread ui;
-        ChainCounter::callWndProc = 0;
-        orvaniutils::win::UniqueHook counter(
-            SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, ui.id()));
+        orvaniutils::win::UniqueHook counter = countProbesGoingOn(ui.id());
         ASSERT_TRUE(counter);
         HeapReuse heap;
         CHookMgr hooks;
@@ -476,9 +481,7 @@ private:
 TEST(HookManager, HooksRemovedAndInstalledOnAnotherThreadNeverCrashTheHookedThread) {
     constexpr ULONGLONG kChurnMs = 3000;
     WindowThread ui;
-    ChainCounter::callWndProc = 0;
-    orvaniutils::win::UniqueHook counter(
-        SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, ui.id()));
+    orvaniutils::win::UniqueHook counter = countProbesGoingOn(ui.id());
     ASSERT_TRUE(counter);
     CountingObserver observer;
     CHookMgr hooks;
