@@ -219,6 +219,16 @@ const CredentialCase kCredentialCases[] = {
     {"Repeated", "-a --userpass SentinelOne -b --Userpass SentinelTwo -c", "-a  -b  -c"},
     {"AmongOptions", "-msg \"a b\" --userpass \"Sentinel among Options\" -uri2 tel:1",
      "-msg \"a b\"  -uri2 tel:1"},
+    // The program name read by its own rules, as CommandLineToArgvW reads it.
+    {"QuotedProgramNameRightBeforeTheOption",
+     "\"C:\\Program Files\\Orvani\\app.exe\"--userpass SentinelQuotedName -x",
+     "\"C:\\Program Files\\Orvani\\app.exe\" -x"},
+    {"QuoteInAnUnquotedProgramName", "app\"x --userpass SentinelUnquotedName\"", "app\"x "},
+    {"BackslashBeforeTheProgramNamesQuote", "\"C:\\Orvani\\\" --userpass SentinelBackslash -x",
+     "\"C:\\Orvani\\\"  -x"},
+    // Inside another argument the marker goes with the word after it.
+    {"InsideAWord", "pre--userpass SentinelPre rest", "pre rest"},
+    {"InsideAQuotedArgument", "app.exe \"note --userpass SentinelNote\"", "app.exe \"note "},
 };
 
 void PrintTo(CredentialCase const& c, std::ostream* out) { *out << c.name; }
