@@ -36,7 +36,8 @@ constexpr wchar_t kWholeCommandLineKey[] = L"commandLine";
 constexpr std::wstring_view kUserPassMarker = L"--userpass";
 
 // A session's window manager holds at most 65,536 windows, so no desktop has more candidates:
-// the search ends even while another program reorders its windows under it.
+// the search ends even while another program reorders its windows under it, or destroys them
+// and makes the search start again.
 constexpr std::size_t kMostWindowsOfASession = 65536;
 
 using ObserverList = std::vector<std::weak_ptr<CommandLineObserver>>;
@@ -107,7 +108,12 @@ HWND findReceivingWindow() {
         HWND candidate = FindWindowExW(parent, nullptr, kWindowName, kWindowName);
         for (std::size_t seen = 0; candidate && seen < kMostWindowsOfASession; ++seen) {
             if (check.runsThisExecutable(candidate)) return candidate;
-            candidate = FindWindowExW(parent, candidate, kWindowName, kWindowName);
+            HWND next = FindWindowExW(parent, candidate, kWindowName, kWindowName);
+            // A window destroyed meanwhile has no successor: the search goes on from the top,
+            // where every process already asked about is passed over at once.
+            if (!next && !IsWindow(candidate))
+                next = FindWindowExW(parent, nullptr, kWindowName, kWindowName);
+            candidate = next;
         }
     }
     return nullptr;

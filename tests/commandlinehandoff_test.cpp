@@ -370,6 +370,26 @@ TEST_F(HandOffBetweenProcesses, WindowsOfAnotherProgramCannotHideTheFirstInstanc
     EXPECT_GE(1u, passedOver) << "one warning for the other program, not one per window";
 }
 
+// Another program keeps destroying windows of the hand-off's class and title and making new
+// ones, so that the window a search stands on may vanish under it: every command line still
+// reaches the first instance.
+TEST_F(HandOffBetweenProcesses, WindowsThatVanishUnderTheSearchCannotHideTheFirstInstance) {
+    constexpr int kLines = 30;
+    Instance first(L"first " + folder() + L" " + std::to_wstring(kLines) + L" -- ");
+    ASSERT_TRUE(waitUntilReady());
+    TempDir churnDir;
+    Process churn(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
+                  L" churn 200 \"" + churnDir.path() + L"\"");
+    ASSERT_TRUE(waitFor([&] { return testsupport::fileExists(churnDir.file(L"intruder-ready.txt")); }));
+    int arrived = 0;
+    for (int i = 0; i < kLines; ++i)
+        if (runSecond(L"1", "-line " + std::to_string(i)) == 0) ++arrived;
+    testsupport::writeFile(churnDir.file(L"intruder-stop.txt"), "");
+    EXPECT_EQ(kLines, arrived) << "the others were cached for want of a first instance";
+    EXPECT_EQ(0u, first.exitCode()) << "the first instance heard every command line";
+    EXPECT_EQ(0u, churn.exitCode()) << "copy-data messages the other program's windows received";
+}
+
 TEST_F(HandOffBetweenProcesses, SecondInstanceGivesUpOnAFirstInstanceThatDoesNotAnswer) {
     Instance hung(L"hung " + folder());
     ASSERT_TRUE(waitUntilReady());
