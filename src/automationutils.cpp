@@ -102,9 +102,11 @@ struct AutomationUtils::State {
     dmq::Mutex queueMutex;
     // The sender of the datagram being answered; only the role loop's thread uses it.
     Peer peer;
-    // Where the listener's queued texts go: the sender of the last "ready" answered "Ready".
-    // Guarded by queueMutex: the receive loop writes it, the sender reads it.
+    // Where the listener's queued texts go: the sender of the first "ready" answered "Ready",
+    // the framework's handshake; any program of the machine may send "ready" later. Guarded by
+    // queueMutex with frameworkKnown: the receive loop writes it, the sender reads it.
     Peer framework;
+    bool frameworkKnown = false;
     win::UniqueSocket udpSocket;
     std::atomic<bool> started{false};
     std::atomic<int> globalMenuId{0};
@@ -345,6 +347,11 @@ void AutomationUtils::AutoAcceptCertDialog() {
 void AutomationUtils::StartAutomationListener(int port) {
     State& state = *state_;
     state.stopping = false;
+    {
+        // Each listener learns its framework from the framework's own handshake.
+        dmq::ScopedLock guard(state.queueMutex);
+        state.frameworkKnown = false;
+    }
     AUTOMATION_LOG(state, 5, L"Start automation listener at port [" << port << L"]");
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
@@ -410,7 +417,8 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
         // the client queue texts, which must not be dropped.
         {
             dmq::ScopedLock guard(state.queueMutex);
-            state.framework = state.peer;
+            if (!state.frameworkKnown) state.framework = state.peer;
+            state.frameworkKnown = true;
         }
         state.started = true;
         sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);

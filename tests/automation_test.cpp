@@ -211,10 +211,42 @@ TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEa
     EXPECT_EQ(second.ask(port, "hello_c"), "hello_s");
     test->Enqueue(std::string("after hello"));
     EXPECT_EQ(framework.receive(), "after hello");
-    // A "ready" answered "Ready" moves the queue to its sender.
+    // A later "ready" is answered, but the queue stays with the framework.
     EXPECT_EQ(second.ask(port, "ready"), "Ready");
-    test->Enqueue(std::string("to the second"));
-    EXPECT_EQ(second.receive(), "to the second");
+    test->Enqueue(std::string("still to the framework"));
+    EXPECT_EQ(framework.receive(), "still to the framework");
+    EXPECT_EQ(second.receive(), "<nothing>");
+}
+
+// Another program on this machine sends "ready" after the framework's handshake, is answered
+// "Ready", and waits for what comes next: the next queued text still goes to the framework.
+TEST_F(Automation, AReadyOfAnotherProgramAfterTheHandshakeLeavesTheQueueWithTheFramework) {
+    const unsigned short port = startListener();
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
+    test->SetReadyState(0);
+    Peer framework;
+    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    testsupport::ChildRun otherProgram;
+    std::thread other([&] {
+        otherProgram = testsupport::runChildCapturingOutput(
+            L"orvani-tool.exe automation-send " + std::to_wstring(port) + L" ready 3000", 30000);
+    });
+    auto readyAnswers = [this] {
+        size_t count = 0;
+        const std::string log = records();
+        for (size_t at = log.find("Everything is ready for testing"); at != std::string::npos;
+             at = log.find("Everything is ready for testing", at + 1))
+            ++count;
+        return count;
+    };
+    const bool answered = waitUntil([&] { return readyAnswers() == 2; }, 10000);
+    if (answered) test->Enqueue(std::string("[SIGNIN]=x:Main Window;y=alice;Secret-For-Framework"));
+    other.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(otherProgram.exitCode, 0u) << otherProgram.output;
+    EXPECT_NE(otherProgram.output.find("Ready"), std::string::npos) << otherProgram.output;
+    EXPECT_EQ(otherProgram.output.find("Secret-For-Framework"), std::string::npos) << otherProgram.output;
+    EXPECT_EQ(framework.receive(), "[SIGNIN]=x:Main Window;y=alice;Secret-For-Framework");
 }
 
 std::atomic<int> yesClicks{0};
