@@ -131,6 +131,13 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return framework.ask(port, "hello") == "hello"; }, 10000));
         return port;
     }
+    // A listener whose client is ready, started by the framework's "ready".
+    unsigned short startAfterTheHandshakeOf(Peer& framework) {
+        const unsigned short port = startListener();
+        AutomationUtils::GetTestInstance()->SetReadyState(0);
+        EXPECT_EQ(framework.ask(port, "ready"), "Ready");
+        return port;
+    }
     template <class Role>
     void start(AutomationUtils* object, Role role) {
         auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -188,11 +195,10 @@ TEST_F(Automation, QueuedTextsAreDroppedBeforeTheStartAndLeaveInOrderAfter) {
 // Another program on this machine sends the listener a datagram and takes whatever comes back:
 // the queue still goes to the framework that was answered "Ready", each query to its sender.
 TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEachSender) {
-    const unsigned short port = startListener();
-    AutomationUtils* test = AutomationUtils::GetTestInstance();
-    test->SetReadyState(0);
     Peer framework;
-    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    const unsigned short port = startAfterTheHandshakeOf(framework);
+    ASSERT_FALSE(HasFailure());
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
     // "probe" is never answered: the other program prints only what the queue might send it.
     unsigned long otherProgram = testsupport::kChildNotStarted;
     std::thread other([&] {
@@ -221,11 +227,10 @@ TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEa
 // Another program on this machine sends "ready" after the framework's handshake, is answered
 // "Ready", and waits for what comes next: the next queued text still goes to the framework.
 TEST_F(Automation, AReadyOfAnotherProgramAfterTheHandshakeLeavesTheQueueWithTheFramework) {
-    const unsigned short port = startListener();
-    AutomationUtils* test = AutomationUtils::GetTestInstance();
-    test->SetReadyState(0);
     Peer framework;
-    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    const unsigned short port = startAfterTheHandshakeOf(framework);
+    ASSERT_FALSE(HasFailure());
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
     testsupport::ChildRun otherProgram;
     std::thread other([&] {
         otherProgram = testsupport::runChildCapturingOutput(
