@@ -251,7 +251,11 @@ void AutomationUtils::Enqueue(std::string const& text) {
     state_->commandQueue.push_back(text);
 }
 
-void AutomationUtils::Enqueue(std::wstring const& text) { Enqueue(toString(text)); }
+void AutomationUtils::Enqueue(std::wstring const& text) {
+    std::string narrow = toString(text);
+    Enqueue(narrow);
+    secureEraseString(narrow);
+}
 
 void AutomationUtils::StopAutomation() {
     State& state = *state_;
@@ -270,11 +274,12 @@ void AutomationUtils::SendCommand() {
         {
             dmq::ScopedLock guard(state.queueMutex);
             if (!state.commandQueue.empty()) {
-                const std::string text = state.commandQueue.front();
+                std::string& text = state.commandQueue.front();
                 // The queue carries whatever the client hands it, a sign-in's password among
-                // it: the record names the size only, never the text.
+                // it: the record names the size only, never the text, which is wiped once sent.
                 AUTOMATION_LOG(state, 5, L"Send command of " << text.size() << L" bytes to test framework");
                 sendText(state.udpSocket.get(), text, state.framework);
+                secureEraseString(text);
                 state.commandQueue.pop_front();
                 continue;
             }
@@ -427,7 +432,7 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
         AUTOMATION_LOG(state, 5, L"Probe received");
     } else if (!command.empty()) {
         const automation::Command parsed = automation::parseCommand(command, state.started);
-        const std::string shown = automation::loggableCommand(command);
+        std::string shown = automation::loggableCommand(command);
         switch (parsed.kind) {
             case automation::Command::kIgnoredBeforeStart:
                 break;
@@ -451,6 +456,7 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
                 AUTOMATION_LOG(state, 2, L"Invalid format [" << widened(shown) << L"] received");
                 break;
         }
+        secureEraseString(shown);
     }
 }
 
@@ -482,7 +488,7 @@ void AutomationUtils::StartAutomationHost(int port) {
     ULONGLONG lastLook = 0;
     while (!state.stopping) {
         int error = 0;
-        const std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, state.peer, error);
+        std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, state.peer, error);
         if (state.stopping) break;
         if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in host with error " << error);
         const bool wasStarted = state.started;
@@ -506,6 +512,9 @@ void AutomationUtils::StartAutomationHost(int port) {
             continue;
         }
         answerHostDatagram(text, wasStarted, clients);
+        // A forwarded sign-in's password stays no longer than its line is handled.
+        secureEraseString(text);
+        SecureZeroMemory(state.receiveBuffer, sizeof state.receiveBuffer);
     }
     state.udpSocket.reset();
 }
@@ -541,7 +550,7 @@ void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarte
         static constexpr logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> function(
             __PRETTY_FUNCTION__);
         state.runtime->writeRemoteLog(4, "automationutils", state.modulePath, __LINE__, function.text,
-                                      L"[Orvani]-[REMOTE]-" + widened(text));
+                                      L"[Orvani]-[REMOTE]-" + widened(automation::loggableCommand(text)));
     }
 }
 
@@ -599,9 +608,11 @@ void AutomationUtils::StartAutomationClient(int port) {
             {
                 dmq::ScopedLock guard(state.queueMutex);
                 if (!state.commandQueue.empty()) {
-                    const std::string message = "[" + state.clientIndex + "]-" + state.commandQueue.front();
+                    std::string message = "[" + state.clientIndex + "]-" + state.commandQueue.front();
                     AUTOMATION_LOG(state, 5, L"Send command of " << message.size() << L" bytes to host");
                     sendText(state.udpSocket.get(), message, host);
+                    secureEraseString(message);
+                    secureEraseString(state.commandQueue.front());
                     state.commandQueue.pop_front();
                     continue;
                 }

@@ -509,6 +509,12 @@ TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
     AutomationUtils::GetClientInstance()->Enqueue(std::string("a line from the client"));
     EXPECT_TRUE(logged("REMOTE 4 automationutils"));
     EXPECT_TRUE(logged("[Orvani]-[REMOTE]-[1]-a line from the client"));
+    // A forwarded sign-in line is recorded in its loggable form, with or without an "=" field.
+    AutomationUtils::GetClientInstance()->Enqueue(std::string("[SIGNIN]=x:Main Window;y=Remote-Secret-1"));
+    AutomationUtils::GetClientInstance()->Enqueue(std::string("[SIGNIN] alice Remote-Secret-2"));
+    EXPECT_TRUE(logged("[Orvani]-[REMOTE]-[1]-[SIGNIN]=x:Main Window;y=<15 bytes>"));
+    EXPECT_TRUE(logged("[Orvani]-[REMOTE]-[1]-[SIGNIN]<22 bytes>"));
+    EXPECT_EQ(records().find("Remote-Secret"), std::string::npos);
     // Any sender of "hello_s" gets its number, 0 for an address outside the list.
     Peer late;
     EXPECT_EQ(late.ask(hostPort, "hello_s"), "1");
