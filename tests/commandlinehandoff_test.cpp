@@ -411,12 +411,14 @@ TEST_F(HandOffBetweenProcesses, UserDataForgedByAnotherProgramIsNeverFollowed) {
 }
 
 // Another program tells the first instance's window to close, by WM_CLOSE and by the system
-// menu's close, posted and sent: the window stays and the next command line arrives.
+// menu's close, posted and sent, and sends it the messages of a window's end: the window stays
+// and the next command line arrives.
 TEST_F(HandOffBetweenProcesses, CloseMessagesOfAnotherProgramLeaveTheWindow) {
     Instance first(L"first " + folder() + L" 2 -- ");
     ASSERT_TRUE(waitUntilReady());
     HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName);
-    EXPECT_EQ(0u, runIntruder(L"post:0x10:0:0 post:0x112:0xF060:0 send:0x10:0:0 send:0x112:0xF060:0"));
+    EXPECT_EQ(0u, runIntruder(L"post:0x10:0:0 post:0x112:0xF060:0 send:0x10:0:0 send:0x112:0xF060:0 "
+                              L"send:0x2:0:0 send:0x82:0:0"));
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(0u, runSecond(L"1", "-uri tel:after-close")) << "sent, not cached for want of a window";
     ASSERT_EQ(0u, first.exitCode()) << "the first instance heard the command line";

@@ -726,6 +726,22 @@ TEST_P(DispatcherInEitherMode, CloseMessagesOfAnotherProgramLeaveTheWindowAndIts
     EXPECT_EQ(counting(0, 0, kWaiting) + counting(1, 0, kLater), ran);
 }
 
+// The messages of a window's end, sent by another program, are only messages: the window is
+// not ending, and it goes on as before.
+TEST_P(DispatcherInEitherMode, DestroyMessagesSentByAnotherProgramLeaveTheWindowWorking) {
+    UiThread ui(GetParam());
+    EXPECT_EQ(0u, testsupport::runChild(L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow "
+                                        L"send:0x2:0:0 send:0x82:0:0",
+                                        kPatienceMs));
+    RunLog log;
+    onWorker([&] {
+        Dispatcher::dispatchForExecution(log.item(0, 0));
+        Dispatcher::dispatchForExecutionUrgent(log.item(1, 0));
+        Dispatcher::dispatchForExecution_blockUntilExecuted(log.item(2, 0));
+    });
+    EXPECT_TRUE(log.waitForSize(3, 3000)) << log.size() << " of 3 requests ran";
+}
+
 // -- Queued mode -----------------------------------------------------------------------------
 
 using QueuedDispatcher = DispatcherTest;

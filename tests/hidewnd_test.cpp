@@ -139,10 +139,12 @@ TEST_F(HiddenWindow, UserDataForgedByAnotherProgramIsNeverFollowed) {
 }
 
 // Another program tells the window to close, posted and sent, by WM_CLOSE and by the system
-// menu's close: the window stays and the next invitation arrives.
+// menu's close, and sends it the messages of a window's end: the window stays and the next
+// invitation arrives.
 TEST_F(HiddenWindow, CloseMessagesOfAnotherProgramLeaveTheWindow) {
     const std::wstring intruder = L"desktop_intruder.exe " + std::wstring(kClassName) + L" * ";
-    ASSERT_EQ(runPumping(intruder + L"post:0x10:0:0 post:0x112:0xF060:0 send:0x10:0:0 send:0x112:0xF060:0"),
+    ASSERT_EQ(runPumping(intruder + L"post:0x10:0:0 post:0x112:0xF060:0 send:0x10:0:0 send:0x112:0xF060:0 "
+                                    L"send:0x2:0:0 send:0x82:0:0"),
               0u);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
