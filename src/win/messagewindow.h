@@ -107,6 +107,10 @@ public:
 
     HWND hwnd() const noexcept { return state_ ? state_->window : nullptr; }
 
+    // True while this thread destroys a window of this module's: a WM_DESTROY that comes
+    // meanwhile is the window's real end, and not one that another program posted.
+    static bool destroyingAWindow() noexcept { return destructionsUnderWay() > 0; }
+
     // Destroys the window if it still exists; must run on the window's thread (elsewhere the
     // system refuses, and the window is told to close itself on its own thread instead).
     void destroy() noexcept {
