@@ -76,11 +76,24 @@ bool windowTitleOf(std::string const& token, std::string& title) {
     return true;
 }
 
+// The tokens of a command, wiped when they go: those of a sign-in hold its password.
+class WipedTokens {
+public:
+    WipedTokens() = default;
+    ~WipedTokens() {
+        for (std::string& token : tokens) secureEraseString(token);
+    }
+    WipedTokens(WipedTokens const&) = delete;
+    WipedTokens& operator=(WipedTokens const&) = delete;
+    std::vector<std::string> tokens;
+};
+
 }  // namespace
 
 Command parseCommand(std::string const& command, bool started) {
     const bool signIn = command.find(kSignInTag) != std::string::npos;
-    std::vector<std::string> tokens;
+    WipedTokens split;
+    std::vector<std::string>& tokens = split.tokens;
     NLXCoreUtils::split(command, tokens, signIn ? "=" : "-");
     Command parsed{Command::kInvalidFormat, 0, std::string()};
     if (tokens.empty()) return parsed;
@@ -104,15 +117,22 @@ Command parseCommand(std::string const& command, bool started) {
 }
 
 std::string loggableCommand(std::string const& command) {
-    if (command.find(kSignInTag) == std::string::npos) return command;
-    // The tag stays; so does the window field of a window command (a third field follows it).
+    const size_t tag = command.find(kSignInTag);
+    if (tag == std::string::npos) return command;
+    const size_t tagEnd = tag + std::strlen(kSignInTag);
+    // What comes before the tag stays (a client's number in a forwarded line), and so does the
+    // window field of a window command (a third field follows it); without an "=" field right
+    // at the tag, nothing after the tag does.
     size_t kept = command.find('=');
-    if (kept == std::string::npos) return command;
-    const size_t afterField = command.find('=', kept + 1);
-    if (afterField != std::string::npos) kept = afterField;
-    const size_t hidden = command.size() - kept - 1;
+    if (kept == std::string::npos || kept > tagEnd) {
+        kept = tagEnd;
+    } else {
+        const size_t afterField = command.find('=', kept + 1);
+        kept = (afterField != std::string::npos ? afterField : kept) + 1;
+    }
+    const size_t hidden = command.size() - kept;
     if (hidden == 0) return command;
-    return command.substr(0, kept + 1) + "<" + std::to_string(hidden) + " bytes>";
+    return command.substr(0, kept) + "<" + std::to_string(hidden) + " bytes>";
 }
 
 }  // namespace automation

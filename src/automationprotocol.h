@@ -46,7 +46,10 @@ struct Command {
 
 Command parseCommand(std::string const& command, bool started);
 
-// The command as records and replies may show it.
+// The command as records and replies may show it: of a text that holds "[SIGNIN]", what
+// precedes the tag, the tag and, where an "=" field follows the tag at once, the window field;
+// the rest only as its length ("<12 bytes>"). A forwarded line ("[1]-" and the command) is
+// shown the same way.
 std::string loggableCommand(std::string const& command);
 
 }  // namespace automation

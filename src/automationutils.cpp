@@ -102,9 +102,11 @@ struct AutomationUtils::State {
     dmq::Mutex queueMutex;
     // The sender of the datagram being answered; only the role loop's thread uses it.
     Peer peer;
-    // Where the listener's queued texts go: the sender of the last "ready" answered "Ready".
-    // Guarded by queueMutex: the receive loop writes it, the sender reads it.
+    // Where the listener's queued texts go: the sender of the first "ready" answered "Ready",
+    // the framework's handshake; any program of the machine may send "ready" later. Guarded by
+    // queueMutex with frameworkKnown: the receive loop writes it, the sender reads it.
     Peer framework;
+    bool frameworkKnown = false;
     win::UniqueSocket udpSocket;
     std::atomic<bool> started{false};
     std::atomic<int> globalMenuId{0};
@@ -249,7 +251,11 @@ void AutomationUtils::Enqueue(std::string const& text) {
     state_->commandQueue.push_back(text);
 }
 
-void AutomationUtils::Enqueue(std::wstring const& text) { Enqueue(toString(text)); }
+void AutomationUtils::Enqueue(std::wstring const& text) {
+    std::string narrow = toString(text);
+    Enqueue(narrow);
+    secureEraseString(narrow);
+}
 
 void AutomationUtils::StopAutomation() {
     State& state = *state_;
@@ -268,11 +274,12 @@ void AutomationUtils::SendCommand() {
         {
             dmq::ScopedLock guard(state.queueMutex);
             if (!state.commandQueue.empty()) {
-                const std::string text = state.commandQueue.front();
+                std::string& text = state.commandQueue.front();
                 // The queue carries whatever the client hands it, a sign-in's password among
-                // it: the record names the size only, never the text.
+                // it: the record names the size only, never the text, which is wiped once sent.
                 AUTOMATION_LOG(state, 5, L"Send command of " << text.size() << L" bytes to test framework");
                 sendText(state.udpSocket.get(), text, state.framework);
+                secureEraseString(text);
                 state.commandQueue.pop_front();
                 continue;
             }
@@ -345,6 +352,11 @@ void AutomationUtils::AutoAcceptCertDialog() {
 void AutomationUtils::StartAutomationListener(int port) {
     State& state = *state_;
     state.stopping = false;
+    {
+        // Each listener learns its framework from the framework's own handshake.
+        dmq::ScopedLock guard(state.queueMutex);
+        state.frameworkKnown = false;
+    }
     AUTOMATION_LOG(state, 5, L"Start automation listener at port [" << port << L"]");
     state.peer.length = sizeof(sockaddr_in);
     SocketLibrary sockets;
@@ -410,7 +422,8 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
         // the client queue texts, which must not be dropped.
         {
             dmq::ScopedLock guard(state.queueMutex);
-            state.framework = state.peer;
+            if (!state.frameworkKnown) state.framework = state.peer;
+            state.frameworkKnown = true;
         }
         state.started = true;
         sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
@@ -419,7 +432,7 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
         AUTOMATION_LOG(state, 5, L"Probe received");
     } else if (!command.empty()) {
         const automation::Command parsed = automation::parseCommand(command, state.started);
-        const std::string shown = automation::loggableCommand(command);
+        std::string shown = automation::loggableCommand(command);
         switch (parsed.kind) {
             case automation::Command::kIgnoredBeforeStart:
                 break;
@@ -443,6 +456,7 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
                 AUTOMATION_LOG(state, 2, L"Invalid format [" << widened(shown) << L"] received");
                 break;
         }
+        secureEraseString(shown);
     }
 }
 
@@ -474,7 +488,7 @@ void AutomationUtils::StartAutomationHost(int port) {
     ULONGLONG lastLook = 0;
     while (!state.stopping) {
         int error = 0;
-        const std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, state.peer, error);
+        std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, state.peer, error);
         if (state.stopping) break;
         if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in host with error " << error);
         const bool wasStarted = state.started;
@@ -498,6 +512,9 @@ void AutomationUtils::StartAutomationHost(int port) {
             continue;
         }
         answerHostDatagram(text, wasStarted, clients);
+        // A forwarded sign-in's password stays no longer than its line is handled.
+        secureEraseString(text);
+        SecureZeroMemory(state.receiveBuffer, sizeof state.receiveBuffer);
     }
     state.udpSocket.reset();
 }
@@ -533,7 +550,7 @@ void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarte
         static constexpr logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> function(
             __PRETTY_FUNCTION__);
         state.runtime->writeRemoteLog(4, "automationutils", state.modulePath, __LINE__, function.text,
-                                      L"[Orvani]-[REMOTE]-" + widened(text));
+                                      L"[Orvani]-[REMOTE]-" + widened(automation::loggableCommand(text)));
     }
 }
 
@@ -591,9 +608,11 @@ void AutomationUtils::StartAutomationClient(int port) {
             {
                 dmq::ScopedLock guard(state.queueMutex);
                 if (!state.commandQueue.empty()) {
-                    const std::string message = "[" + state.clientIndex + "]-" + state.commandQueue.front();
+                    std::string message = "[" + state.clientIndex + "]-" + state.commandQueue.front();
                     AUTOMATION_LOG(state, 5, L"Send command of " << message.size() << L" bytes to host");
                     sendText(state.udpSocket.get(), message, host);
+                    secureEraseString(message);
+                    secureEraseString(state.commandQueue.front());
                     state.commandQueue.pop_front();
                     continue;
                 }

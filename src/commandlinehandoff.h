@@ -38,12 +38,22 @@ std::vector<ArgumentSpan> splitArguments(std::wstring_view commandLine);
 // What the argument says by the same rules. The caller wipes it.
 std::wstring argumentText(std::wstring_view commandLine, ArgumentSpan span);
 
+// The arguments of a whole command line as CommandLineToArgvW reads them: first the program
+// name, always there and starting at the beginning (empty when the text begins with a blank),
+// which ends at its second quote when it begins with one and at the first blank otherwise,
+// backslashes and other quotes inside it being plain characters; then splitArguments' rules.
+std::vector<ArgumentSpan> splitCommandLine(std::wstring_view commandLine);
+
 // Cuts every "--userpass" option with its value out of the text and wipes the old contents: an
 // argument that begins with "--userpass" (ignoring case, as getValueFromCmdline compares
 // names), whose value is the rest of it after an optional "=", or, for the bare marker, the
-// next argument. A bare marker before another option goes alone; one that ends the text stays.
-// The text around what is cut stays as it is. The first value cut goes to firstValue when one
-// is given. False when there was nothing to cut.
+// next argument; the arguments are read both by splitArguments and by splitCommandLine. A bare
+// marker before another option goes alone; one that ends the text stays. Any other occurrence
+// of the marker, inside another argument, goes with the word after it (up to the next blank),
+// unless only blanks follow. The text around what is cut stays as it is, and what is left is
+// cut again until nothing more goes, since a cut quote changes how the rest is read. The first
+// value of an option that begins an argument (by splitArguments first) goes to firstValue when
+// one is given. False when there was nothing to cut.
 bool cutUserPassOptions(std::wstring& commandLine, dmq::SecureString* firstValue);
 
 // The user-password text last cut out of a command line in this process.

@@ -36,7 +36,8 @@ constexpr wchar_t kWholeCommandLineKey[] = L"commandLine";
 constexpr std::wstring_view kUserPassMarker = L"--userpass";
 
 // A session's window manager holds at most 65,536 windows, so no desktop has more candidates:
-// the search ends even while another program reorders its windows under it.
+// the search ends even while another program reorders its windows under it, or destroys them
+// and makes the search start again.
 constexpr std::size_t kMostWindowsOfASession = 65536;
 
 using ObserverList = std::vector<std::weak_ptr<CommandLineObserver>>;
@@ -107,7 +108,12 @@ HWND findReceivingWindow() {
         HWND candidate = FindWindowExW(parent, nullptr, kWindowName, kWindowName);
         for (std::size_t seen = 0; candidate && seen < kMostWindowsOfASession; ++seen) {
             if (check.runsThisExecutable(candidate)) return candidate;
-            candidate = FindWindowExW(parent, candidate, kWindowName, kWindowName);
+            HWND next = FindWindowExW(parent, candidate, kWindowName, kWindowName);
+            // A window destroyed meanwhile has no successor: the search goes on from the top,
+            // where every process already asked about is passed over at once.
+            if (!next && !IsWindow(candidate))
+                next = FindWindowExW(parent, nullptr, kWindowName, kWindowName);
+            candidate = next;
         }
     }
     return nullptr;
@@ -285,13 +291,68 @@ std::size_t readArgument(std::wstring_view line, std::size_t at, std::wstring* t
     return at;
 }
 
-// "--userpass", compared ignoring case as getValueFromCmdline compares names.
-bool beginsWithUserPassMarker(std::wstring const& argument) {
-    if (argument.size() < kUserPassMarker.size()) return false;
-    std::wstring head = argument.substr(0, kUserPassMarker.size());
-    bool marker = caseInsensitiveStringEquals(head, std::wstring(kUserPassMarker));
-    secureEraseString(head);
-    return marker;
+// "--userpass" at the position, compared ignoring case as getValueFromCmdline compares names
+// (ASCII letters only, as the C runtime does; no other character folds to one of the marker's).
+bool userPassMarkerAt(std::wstring_view text, std::size_t at) {
+    if (text.size() - at < kUserPassMarker.size()) return false;
+    for (std::size_t i = 0; i < kUserPassMarker.size(); ++i) {
+        wchar_t c = text[at + i];
+        if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+        if (c != kUserPassMarker[i]) return false;
+    }
+    return true;
+}
+
+bool beginsWithUserPassMarker(std::wstring const& argument) { return userPassMarkerAt(argument, 0); }
+
+// Where the program name ends: a quoted name at its second quote, an unquoted one at the first
+// blank; a quote inside an unquoted name and a backslash anywhere in it are plain characters.
+std::size_t programNameEnd(std::wstring_view line) {
+    if (line.empty()) return 0;
+    if (line[0] == L'"') {
+        std::size_t closing = line.find(L'"', 1);
+        return closing == std::wstring_view::npos ? line.size() : closing + 1;
+    }
+    std::size_t at = 0;
+    while (at < line.size() && !separatesArguments(line[at])) ++at;
+    return at;
+}
+
+std::wstring programNameText(std::wstring_view line, ArgumentSpan name) {
+    bool const quoted = name.end > name.begin && line[name.begin] == L'"';
+    std::size_t begin = name.begin + (quoted ? 1 : 0);
+    std::size_t end = quoted && name.end > begin && line[name.end - 1] == L'"' ? name.end - 1 : name.end;
+    return std::wstring(line.substr(begin, end - begin));
+}
+
+// The text of an argument by the rules that apply at its place.
+std::wstring commandLineArgumentText(std::wstring_view line, std::vector<ArgumentSpan> const& arguments,
+                                     std::size_t index) {
+    return index == 0 ? programNameText(line, arguments[0]) : argumentText(line, arguments[index]);
+}
+
+// The occurrence of the marker inside other text, with the word after it: from the marker over
+// the blanks that follow to the next blank. Empty when only blanks follow, as nothing is there
+// to cut.
+ArgumentSpan occurrenceWithWord(std::wstring_view text, std::size_t marker) {
+    std::size_t at = marker + kUserPassMarker.size();
+    while (at < text.size() && separatesArguments(text[at])) ++at;
+    if (at == text.size()) return {marker, marker};
+    while (at < text.size() && !separatesArguments(text[at])) ++at;
+    return {marker, at};
+}
+
+// The cuts, sorted, with those that meet or overlap made one.
+std::vector<ArgumentSpan> merged(std::vector<ArgumentSpan> cuts) {
+    std::sort(cuts.begin(), cuts.end(), [](ArgumentSpan a, ArgumentSpan b) { return a.begin < b.begin; });
+    std::vector<ArgumentSpan> result;
+    for (ArgumentSpan cut : cuts) {
+        if (!result.empty() && cut.begin <= result.back().end)
+            result.back().end = std::max(result.back().end, cut.end);
+        else
+            result.push_back(cut);
+    }
+    return result;
 }
 
 // The whole text except the cut spans, which are in order and apart.
@@ -321,6 +382,14 @@ std::vector<ArgumentSpan> splitArguments(std::wstring_view commandLine) {
     }
 }
 
+std::vector<ArgumentSpan> splitCommandLine(std::wstring_view commandLine) {
+    std::vector<ArgumentSpan> spans = {{0, programNameEnd(commandLine)}};
+    std::size_t const rest = spans[0].end;
+    for (ArgumentSpan span : splitArguments(commandLine.substr(rest)))
+        spans.push_back({rest + span.begin, rest + span.end});
+    return spans;
+}
+
 std::wstring argumentText(std::wstring_view commandLine, ArgumentSpan span) {
     std::wstring text;
     // An argument says no more than it spells, so the text never grows into a new buffer and
@@ -330,12 +399,16 @@ std::wstring argumentText(std::wstring_view commandLine, ArgumentSpan span) {
     return text;
 }
 
-bool cutUserPassOptions(std::wstring& commandLine, dmq::SecureString* firstValue) {
-    std::vector<ArgumentSpan> arguments = splitArguments(commandLine);
-    std::vector<ArgumentSpan> cuts;
-    bool valueTaken = false;
+namespace {
+
+// The option cuts of one reading of the text: each argument that begins with the marker, with
+// its value. The first value goes to firstValue unless one was taken before.
+void addOptionCuts(std::wstring const& commandLine, std::vector<ArgumentSpan> const& arguments,
+                   bool firstIsProgramName, std::vector<ArgumentSpan>& cuts, dmq::SecureString* firstValue,
+                   bool& valueTaken) {
     for (std::size_t i = 0; i < arguments.size(); ++i) {
-        std::wstring option = argumentText(commandLine, arguments[i]);
+        std::wstring option = firstIsProgramName ? commandLineArgumentText(commandLine, arguments, i)
+                                                 : argumentText(commandLine, arguments[i]);
         if (!beginsWithUserPassMarker(option)) {
             secureEraseString(option);
             continue;
@@ -353,7 +426,7 @@ bool cutUserPassOptions(std::wstring& commandLine, dmq::SecureString* firstValue
             if (hasValue) cut.end = arguments[++i].end;
         } else {
             secureEraseString(option);
-            break;  // nothing follows: there is nothing to cut
+            return;  // nothing follows: there is nothing to cut
         }
         if (hasValue && firstValue && !valueTaken) {
             std::string narrow = win::utf16ToUtf8(value);
@@ -365,10 +438,48 @@ bool cutUserPassOptions(std::wstring& commandLine, dmq::SecureString* firstValue
         secureEraseString(option);
         secureEraseString(value);
     }
+}
+
+// Inside another argument the marker is no option to Windows, but other readers find it
+// anywhere: it goes with the word after it. The option cuts are sorted and apart.
+void addOccurrenceCuts(std::wstring const& commandLine, std::vector<ArgumentSpan>& cuts) {
+    std::size_t const optionCuts = cuts.size();
+    std::size_t nextOption = 0;  // the first option cut that does not end before the position
+    for (std::size_t at = 0; at < commandLine.size(); ++at) {
+        while (nextOption < optionCuts && cuts[nextOption].end <= at) ++nextOption;
+        if (nextOption < optionCuts && cuts[nextOption].begin <= at) continue;
+        if (!userPassMarkerAt(commandLine, at)) continue;
+        ArgumentSpan cut = occurrenceWithWord(commandLine, at);
+        if (cut.end > cut.begin) cuts.push_back(cut);
+    }
+}
+
+// One round of cuts. The text is read both without a program name, as a text of arguments
+// alone is meant, and with one first, as the client's own command line is (and as
+// CommandLineToArgvW reads any text), so that the option goes whichever way a reader takes the
+// first argument. Where the two differ in the value, the first reading's is kept.
+bool cutOnce(std::wstring& commandLine, dmq::SecureString* firstValue, bool& valueTaken) {
+    std::vector<ArgumentSpan> cuts;
+    addOptionCuts(commandLine, splitArguments(commandLine), false, cuts, firstValue, valueTaken);
+    addOptionCuts(commandLine, splitCommandLine(commandLine), true, cuts, firstValue, valueTaken);
+    cuts = merged(std::move(cuts));
+    addOccurrenceCuts(commandLine, cuts);
     if (cuts.empty()) return false;
-    std::wstring kept = withoutSpans(commandLine, cuts);
+    std::wstring kept = withoutSpans(commandLine, merged(std::move(cuts)));
     secureEraseString(commandLine);
     commandLine.swap(kept);
+    return true;
+}
+
+}  // namespace
+
+bool cutUserPassOptions(std::wstring& commandLine, dmq::SecureString* firstValue) {
+    bool valueTaken = false;
+    if (!cutOnce(commandLine, firstValue, valueTaken)) return false;
+    // A cut that held a quote changes how the rest is read, and may bring another option to
+    // the start of an argument; every round shortens the text, so the rounds end.
+    while (cutOnce(commandLine, nullptr, valueTaken)) {
+    }
     return true;
 }
 

@@ -1,9 +1,12 @@
 #include "orvaniutils/hookmgr.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "hookmgrhooks.h"
 #include "logging.h"
@@ -11,19 +14,22 @@
 
 ORVANI_LOG_CATEGORY("hook-manager");
 
-// Windows calls a hook procedure with three arguments and no context. Each hook object has a
-// small piece of code, its entry stub, that loads the object's address into ECX and jumps to
-// one common dispatcher; the stub is what Windows is given as the hook procedure. The
-// dispatcher is a fastcall function: ECX (the object) and EDX (left as it is) are its first
-// two parameters, and the three arguments Windows pushed are the rest, which it pops itself,
-// as a hook procedure must.
+// Windows calls a hook procedure with three arguments and no context. Each hook has a small
+// piece of code, its entry stub, that loads the hook's number into ECX and jumps to one common
+// dispatcher; the stub is what Windows is given as the hook procedure. The dispatcher is a
+// fastcall function: ECX (the number) and EDX (left as it is) are its first two parameters,
+// and the three arguments Windows pushed are the rest, which it pops itself, as a hook
+// procedure must.
 //
-// A stub lives in memory of its own, written while it is only readable and writable and then
-// made executable and read-only, so that no page of the process is ever writable and
-// executable; it is released with its hook. The dispatcher never follows the object's
-// address: it looks the hook up in a registry of the hooks that exist and copies what the call
-// needs, so that an observer may destroy its own hook from its callback, and another thread
-// may destroy a hook while its procedure runs.
+// Windows may still call a hook's procedure after UnhookWindowsHookEx has returned: an event
+// that another thread had already taken on its way into the hook. So stubs are never
+// released: they are made a page at a time, written while the page is only readable and
+// writable and then made executable and read-only (no page of the process is ever writable and
+// executable), and a number whose hook is gone is given to a later hook of the same type. The
+// dispatcher looks the number up in a registry of the hooks that exist and copies what the
+// call needs, so that an observer may destroy its own hook from its callback, another thread
+// may destroy a hook while its procedure runs, and a late event finds either nothing (and only
+// goes on) or a hook of the same type on the same thread.
 
 namespace orvaniutils {
 namespace hookmgrhooks {
@@ -51,33 +57,40 @@ struct HookCall {
     IHookProcedure* observer = nullptr;
     HHOOK handle = nullptr;
     void (*notify)(IHookProcedure*, WPARAM, LPARAM) = nullptr;
+    DWORD thread = 0;  // the hooked thread
 
     // The event always goes on; Windows takes the next hook from the chain, not from the handle.
+    // A late event of a hook whose number has gone to a hook of another thread only goes on.
     LRESULT run(int code, WPARAM wParam, LPARAM lParam) const {
-        if (code == HC_ACTION && observer && lParam != 0) notify(observer, wParam, lParam);
+        if (code == HC_ACTION && observer && lParam != 0 && thread == GetCurrentThreadId())
+            notify(observer, wParam, lParam);
         return CallNextHookEx(handle, code, wParam, lParam);
     }
 };
 
-// The hooks that exist. A hook enters before its Windows hook is set and leaves before it is
-// removed, so a call that Windows makes after the object is gone finds nothing to follow.
+// The number that a hook's entry stub hands to the dispatcher.
+using HookNumber = std::uint32_t;
+
+// The hooks that exist, by number. A hook enters before its Windows hook is set and leaves
+// before it is removed, so a call that Windows makes after the hook is gone finds nothing to
+// follow.
 class HookRegistry {
 public:
-    void enter(IHook const* hook, HookCall const& call) {
+    void enter(HookNumber hook, HookCall const& call) {
         std::lock_guard<std::mutex> guard(lock_);
         calls_[hook] = call;
     }
-    void setHandle(IHook const* hook, HHOOK handle) {
+    void setHandle(HookNumber hook, HHOOK handle) {
         std::lock_guard<std::mutex> guard(lock_);
         auto found = calls_.find(hook);
         if (found != calls_.end()) found->second.handle = handle;
     }
-    void leave(IHook const* hook) {
+    void leave(HookNumber hook) {
         std::lock_guard<std::mutex> guard(lock_);
         calls_.erase(hook);
     }
     // The call of a hook that exists; an empty one (the event only goes on) for any other.
-    HookCall find(IHook const* hook) const {
+    HookCall find(HookNumber hook) const {
         std::lock_guard<std::mutex> guard(lock_);
         auto found = calls_.find(hook);
         return found == calls_.end() ? HookCall() : found->second;
@@ -85,7 +98,7 @@ public:
 
 private:
     mutable std::mutex lock_;
-    std::map<IHook const*, HookCall> calls_;
+    std::map<HookNumber, HookCall> calls_;
 };
 
 HookRegistry& registry() {
@@ -94,7 +107,7 @@ HookRegistry& registry() {
 }
 
 LRESULT __attribute__((fastcall))
-dispatchToHook(IHook const* hook, std::uintptr_t /*edx*/, int code, WPARAM wParam, LPARAM lParam) {
+dispatchToHook(HookNumber hook, std::uintptr_t /*edx*/, int code, WPARAM wParam, LPARAM lParam) {
     return registry().find(hook).run(code, wParam, lParam);
 }
 
@@ -116,54 +129,109 @@ bool isThreadOfThisProcess(unsigned long threadId) {
 #pragma pack(push, 1)
 struct EntryStub {
     unsigned char loadEcx;  // 0xB9: mov ecx, imm32
-    std::uint32_t object;
+    std::uint32_t number;
     unsigned char jump;  // 0xE9: jmp rel32
     std::uint32_t displacement;
 };
 #pragma pack(pop)
 static_assert(sizeof(EntryStub) == 10, "the stub is ten bytes of code");
 
-// One hook's entry stub in memory of its own.
-class EntryStubMemory {
+// The entry stubs of the process, made a page at a time and kept until the process ends. A
+// number that no hook has had yet goes to a hook of any type; once its hook is destroyed, it
+// serves only later hooks of that type, so that a late event always meets the procedure of its
+// own type. Numbers never used come first, then the one given back longest ago, so that a late
+// event meets a new hook as seldom as can be.
+class StubPool {
 public:
-    // Writes the stub for the object and makes it executable; false, with a record, when the
-    // memory cannot be had or made executable.
-    bool build(IHook const* object) {
-        memory_.reset(VirtualAlloc(nullptr, sizeof(EntryStub), MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-        if (!memory_) {
-            ORVANI_LOG(DMQ_LOG_ERROR, "No memory for a hook's entry stub, error " << GetLastError());
-            return false;
-        }
-        auto* stub = static_cast<EntryStub*>(memory_.get());
-        stub->loadEcx = 0xB9;
-        stub->object = static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(object));
-        stub->jump = 0xE9;
-        const auto next = reinterpret_cast<std::uintptr_t>(stub) + sizeof(EntryStub);
-        stub->displacement =
-            static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dispatchToHook) - next);
-        DWORD previous = 0;
-        if (!hookmgrhooks::protectMemory.load()(memory_.get(), sizeof(EntryStub), PAGE_EXECUTE_READ,
-                                                &previous)) {
-            ORVANI_LOG(DMQ_LOG_ERROR,
-                       "A hook's entry stub could not be made executable, error " << GetLastError());
-            memory_.reset();
-            return false;
-        }
-        FlushInstructionCache(GetCurrentProcess(), memory_.get(), sizeof(EntryStub));
+    // A number and its stub for a new hook of the type; false, with a record, when no stub can
+    // be had or made executable.
+    bool take(int type, HookNumber& number, HOOKPROC& procedure) {
+        std::lock_guard<std::mutex> guard(lock_);
+        std::deque<HookNumber>& givenBack = givenBack_[type];
+        std::deque<HookNumber>& from = !neverUsed_.empty() || givenBack.empty() ? neverUsed_ : givenBack;
+        if (from.empty() && !addPage()) return false;
+        number = from.front();
+        from.pop_front();
+        procedure = reinterpret_cast<HOOKPROC>(&pages_[number / kStubsPerPage][number % kStubsPerPage]);
         return true;
     }
 
-    bool isReady() const { return memory_.isValid(); }
-    HOOKPROC procedure() const { return reinterpret_cast<HOOKPROC>(memory_.get()); }
+    void giveBack(int type, HookNumber number) {
+        std::lock_guard<std::mutex> guard(lock_);
+        givenBack_[type].push_back(number);
+    }
 
 private:
-    win::UniqueVirtualMemory memory_;
+    static constexpr std::size_t kPageSize = 4096;
+    static constexpr HookNumber kStubsPerPage = kPageSize / sizeof(EntryStub);
+
+    // Released by no one: Windows may still call any stub that was ever handed out.
+    bool addPage() {
+        void* memory = VirtualAlloc(nullptr, kPageSize, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        if (!memory) {
+            ORVANI_LOG(DMQ_LOG_ERROR, "No memory for a hook's entry stub, error " << GetLastError());
+            return false;
+        }
+        auto* stubs = static_cast<EntryStub*>(memory);
+        const auto first = static_cast<HookNumber>(pages_.size() * kStubsPerPage);
+        for (HookNumber i = 0; i < kStubsPerPage; ++i) {
+            stubs[i].loadEcx = 0xB9;
+            stubs[i].number = first + i;
+            stubs[i].jump = 0xE9;
+            const auto next = reinterpret_cast<std::uintptr_t>(&stubs[i + 1]);
+            stubs[i].displacement =
+                static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dispatchToHook) - next);
+        }
+        DWORD previous = 0;
+        if (!hookmgrhooks::protectMemory.load()(memory, kPageSize, PAGE_EXECUTE_READ, &previous)) {
+            ORVANI_LOG(DMQ_LOG_ERROR,
+                       "A hook's entry stub could not be made executable, error " << GetLastError());
+            VirtualFree(memory, 0, MEM_RELEASE);  // never handed out
+            return false;
+        }
+        FlushInstructionCache(GetCurrentProcess(), memory, kPageSize);
+        pages_.push_back(stubs);
+        for (HookNumber i = 0; i < kStubsPerPage; ++i) neverUsed_.push_back(first + i);
+        return true;
+    }
+
+    std::mutex lock_;
+    std::vector<EntryStub*> pages_;
+    std::deque<HookNumber> neverUsed_;
+    std::map<int, std::deque<HookNumber>> givenBack_;  // by hook type
+};
+
+// Never destroyed: a late event may call a stub while the process's statics go.
+StubPool& stubs() {
+    static StubPool* const pool = new StubPool;
+    return *pool;
+}
+
+// One hook's number and entry stub, taken from the pool and given back with the hook.
+class EntryStubSlot {
+public:
+    explicit EntryStubSlot(int type) : type_(type) { ready_ = stubs().take(type, number_, procedure_); }
+    ~EntryStubSlot() {
+        if (ready_) stubs().giveBack(type_, number_);
+    }
+    EntryStubSlot(EntryStubSlot const&) = delete;
+    EntryStubSlot& operator=(EntryStubSlot const&) = delete;
+
+    bool isReady() const { return ready_; }
+    HookNumber number() const { return number_; }
+    HOOKPROC procedure() const { return procedure_; }
+
+private:
+    int type_;
+    bool ready_ = false;
+    HookNumber number_ = 0;
+    HOOKPROC procedure_ = nullptr;
 };
 
 template <class T, int Id>
 class CHookT : public IHook {
 public:
-    explicit CHookT(IHookProcedure* observer) : observer_(observer) { stub_.build(this); }
+    explicit CHookT(IHookProcedure* observer) : stub_(Id), observer_(observer) {}
     // This class's own unhook: the derived part is already gone.
     ~CHookT() override { CHookT::unhook(); }
     CHookT(CHookT const&) = delete;
@@ -171,29 +239,30 @@ public:
 
     bool hook(unsigned long threadId) override {
         if (handle_ || !stub_.isReady()) return is_hooked();
-        registry().enter(this, HookCall{observer_, nullptr, &T::notify});
+        registry().enter(stub_.number(), HookCall{observer_, nullptr, &T::notify, threadId});
         handle_.reset(SetWindowsHookExW(Id, stub_.procedure(), thisModule(), threadId));
         if (handle_) {
-            registry().setHandle(this, handle_.get());
+            registry().setHandle(stub_.number(), handle_.get());
         } else {
             ORVANI_LOG(DMQ_LOG_ERROR,
                        "Hook " << Id << " refused for thread " << threadId << ", error " << GetLastError());
-            registry().leave(this);
+            registry().leave(stub_.number());
         }
         return is_hooked();
     }
     void unhook() override {
-        registry().leave(this);
+        if (stub_.isReady()) registry().leave(stub_.number());
         handle_.reset();
     }
     bool is_hooked() const override { return handle_.isValid(); }
 
     LRESULT hook_proc(int code, WPARAM wParam, LPARAM lParam) override {
-        return registry().find(this).run(code, wParam, lParam);
+        if (!stub_.isReady()) return CallNextHookEx(nullptr, code, wParam, lParam);
+        return registry().find(stub_.number()).run(code, wParam, lParam);
     }
 
 private:
-    EntryStubMemory stub_;
+    EntryStubSlot stub_;
     win::UniqueHook handle_;
     IHookProcedure* observer_;
 };

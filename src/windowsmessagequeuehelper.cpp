@@ -2,6 +2,8 @@
 
 #include <process.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <ntsecapi.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,6 +70,8 @@ Item wrap(std::function<void()> function) {
 // The items handed to the window one message each, under the number that the message carries.
 // Any program of the desktop can post or send the work message with any value, so the window
 // runs only what it finds here, and each item once: a number is forgotten when it is taken.
+// Numbers are drawn at random: numbers that counted up could be guessed, and a program that
+// posted them ahead of the real messages would run the items in an order of its choosing.
 class OutstandingItems {
 public:
     OutstandingItems() : items_(new std::unordered_map<std::uint32_t, IFunctionWrapper*>) {}
@@ -75,14 +79,19 @@ public:
     OutstandingItems(OutstandingItems const&) = delete;
     OutstandingItems& operator=(OutstandingItems const&) = delete;
 
-    // The item's number, never 0 and never one that is outstanding.
+    // The item's number, never 0 and never one that is outstanding; 0, with the item dropped
+    // and an error record, when the system gives no random numbers.
     LPARAM add(Item item) {
         dmq::ScopedLock guard(lock_);
+        std::uint32_t number;
         do {
-            ++lastNumber_;
-        } while (lastNumber_ == 0 || items_->count(lastNumber_) != 0);
-        items_->emplace(lastNumber_, item.release());
-        return static_cast<LPARAM>(lastNumber_);
+            if (!nextRandom(number)) {
+                ORVANI_LOG(DMQ_LOG_ERROR, "No random number for a work item; the request is dropped");
+                return 0;
+            }
+        } while (number == 0 || items_->count(number) != 0);
+        items_->emplace(number, item.release());
+        return static_cast<LPARAM>(number);
     }
 
     // The item under the number, which is then no longer outstanding; null for any other value.
@@ -96,8 +105,20 @@ public:
     }
 
 private:
+    // Taken from the system a batch at a time, which keeps a flood of requests cheap.
+    bool nextRandom(std::uint32_t& number) {
+        if (unusedRandoms_ == 0) {
+            if (!RtlGenRandom(randoms_, sizeof randoms_)) return false;
+            unusedRandoms_ = kRandomBatch;
+        }
+        number = randoms_[--unusedRandoms_];
+        return true;
+    }
+
+    static constexpr std::size_t kRandomBatch = 64;
     dmq::Mutex lock_;
-    std::uint32_t lastNumber_ = 0;
+    std::uint32_t randoms_[kRandomBatch] = {};
+    std::size_t unusedRandoms_ = 0;
     std::unique_ptr<std::unordered_map<std::uint32_t, IFunctionWrapper*>> items_;
 };
 
@@ -308,6 +329,7 @@ bool WindowsMessageQueueHelper::MessageQueue::runNext() {
 // Recorded before the post: the UI thread may take the message before the post returns.
 void WindowsMessageQueueHelper::MessageQueue::postForExecution(HWND window, Item item) {
     LPARAM number = outstandingItems.add(std::move(item));
+    if (number == 0) return;
     if (!PostMessageGuaranteed(window, kExecuteMessage, 0, number)) outstandingItems.take(number);
 }
 
@@ -396,6 +418,7 @@ void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecuted(std::fun
     // its window with it, at any point before: then the send fails, nothing took the item,
     // and it goes here.
     LPARAM number = outstandingItems.add(std::move(item));
+    if (number == 0) return;
     dispatcherhooks::sendMessage.load()(dispatcherWindow.load(), kExecuteMessage, 0, number);
     outstandingItems.take(number);
 }

@@ -117,7 +117,15 @@ TEST(AutomationCommands, SignInCommandsAreShownWithoutWhatFollowsTheWindowField)
         {"pre[SIGNIN]=x:W;y=secret", "pre[SIGNIN]=x:W;y=<6 bytes>"},  // "[SIGNIN]" anywhere chooses "="
         {"=[SIGNIN]=secret", "=[SIGNIN]=<6 bytes>"},                  // an empty tag
         {"[SIGNIN]==secret", "[SIGNIN]==<6 bytes>"},                  // an empty window field
-        {"[CLICK]-a:Title;b-c", "[CLICK]-a:Title;b-c"},               // other commands stay whole
+        // Without an "=" field right at the tag, only the tag stays.
+        {"[SIGNIN] alice Secret", "[SIGNIN]<13 bytes>"},
+        {"[SIGNIN]-x:Main Window;y-Secret", "[SIGNIN]<23 bytes>"},
+        {"[SIGNIN] alice Secret=x", "[SIGNIN]<15 bytes>"},
+        {"x=secret [SIGNIN]", "x=<15 bytes>"},  // an "=" before the tag hides what follows it
+        // A line a client forwards to its host: its number and the command shown alike.
+        {"[1]-[SIGNIN]=x:Main Window;y=Secret", "[1]-[SIGNIN]=x:Main Window;y=<6 bytes>"},
+        {"[2]-[SIGNIN] alice Secret", "[2]-[SIGNIN]<13 bytes>"},
+        {"[CLICK]-a:Title;b-c", "[CLICK]-a:Title;b-c"},  // other commands stay whole
         {"[CLICK]-a:Title;b-secret=x", "[CLICK]-a:Title;b-secret=x"},
         {"", ""},
         {"[SIGNIN]=x:W;y=" + std::string(1000, 'p'), "[SIGNIN]=x:W;y=<1000 bytes>"},

@@ -131,6 +131,13 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return framework.ask(port, "hello") == "hello"; }, 10000));
         return port;
     }
+    // A listener whose client is ready, started by the framework's "ready".
+    unsigned short startAfterTheHandshakeOf(Peer& framework) {
+        const unsigned short port = startListener();
+        AutomationUtils::GetTestInstance()->SetReadyState(0);
+        EXPECT_EQ(framework.ask(port, "ready"), "Ready");
+        return port;
+    }
     template <class Role>
     void start(AutomationUtils* object, Role role) {
         auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -188,11 +195,10 @@ TEST_F(Automation, QueuedTextsAreDroppedBeforeTheStartAndLeaveInOrderAfter) {
 // Another program on this machine sends the listener a datagram and takes whatever comes back:
 // the queue still goes to the framework that was answered "Ready", each query to its sender.
 TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEachSender) {
-    const unsigned short port = startListener();
-    AutomationUtils* test = AutomationUtils::GetTestInstance();
-    test->SetReadyState(0);
     Peer framework;
-    ASSERT_EQ(framework.ask(port, "ready"), "Ready");
+    const unsigned short port = startAfterTheHandshakeOf(framework);
+    ASSERT_FALSE(HasFailure());
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
     // "probe" is never answered: the other program prints only what the queue might send it.
     unsigned long otherProgram = testsupport::kChildNotStarted;
     std::thread other([&] {
@@ -211,10 +217,41 @@ TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEa
     EXPECT_EQ(second.ask(port, "hello_c"), "hello_s");
     test->Enqueue(std::string("after hello"));
     EXPECT_EQ(framework.receive(), "after hello");
-    // A "ready" answered "Ready" moves the queue to its sender.
+    // A later "ready" is answered, but the queue stays with the framework.
     EXPECT_EQ(second.ask(port, "ready"), "Ready");
-    test->Enqueue(std::string("to the second"));
-    EXPECT_EQ(second.receive(), "to the second");
+    test->Enqueue(std::string("still to the framework"));
+    EXPECT_EQ(framework.receive(), "still to the framework");
+    EXPECT_EQ(second.receive(), "<nothing>");
+}
+
+// Another program on this machine sends "ready" after the framework's handshake, is answered
+// "Ready", and waits for what comes next: the next queued text still goes to the framework.
+TEST_F(Automation, AReadyOfAnotherProgramAfterTheHandshakeLeavesTheQueueWithTheFramework) {
+    Peer framework;
+    const unsigned short port = startAfterTheHandshakeOf(framework);
+    ASSERT_FALSE(HasFailure());
+    AutomationUtils* test = AutomationUtils::GetTestInstance();
+    testsupport::ChildRun otherProgram;
+    std::thread other([&] {
+        otherProgram = testsupport::runChildCapturingOutput(
+            L"orvani-tool.exe automation-send " + std::to_wstring(port) + L" ready 3000", 30000);
+    });
+    auto readyAnswers = [this] {
+        size_t count = 0;
+        const std::string log = records();
+        for (size_t at = log.find("Everything is ready for testing"); at != std::string::npos;
+             at = log.find("Everything is ready for testing", at + 1))
+            ++count;
+        return count;
+    };
+    const bool answered = waitUntil([&] { return readyAnswers() == 2; }, 10000);
+    if (answered) test->Enqueue(std::string("[SIGNIN]=x:Main Window;y=alice;Secret-For-Framework"));
+    other.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(otherProgram.exitCode, 0u) << otherProgram.output;
+    EXPECT_NE(otherProgram.output.find("Ready"), std::string::npos) << otherProgram.output;
+    EXPECT_EQ(otherProgram.output.find("Secret-For-Framework"), std::string::npos) << otherProgram.output;
+    EXPECT_EQ(framework.receive(), "[SIGNIN]=x:Main Window;y=alice;Secret-For-Framework");
 }
 
 std::atomic<int> yesClicks{0};
@@ -472,6 +509,12 @@ TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
     AutomationUtils::GetClientInstance()->Enqueue(std::string("a line from the client"));
     EXPECT_TRUE(logged("REMOTE 4 automationutils"));
     EXPECT_TRUE(logged("[Orvani]-[REMOTE]-[1]-a line from the client"));
+    // A forwarded sign-in line is recorded in its loggable form, with or without an "=" field.
+    AutomationUtils::GetClientInstance()->Enqueue(std::string("[SIGNIN]=x:Main Window;y=Remote-Secret-1"));
+    AutomationUtils::GetClientInstance()->Enqueue(std::string("[SIGNIN] alice Remote-Secret-2"));
+    EXPECT_TRUE(logged("[Orvani]-[REMOTE]-[1]-[SIGNIN]=x:Main Window;y=<15 bytes>"));
+    EXPECT_TRUE(logged("[Orvani]-[REMOTE]-[1]-[SIGNIN]<22 bytes>"));
+    EXPECT_EQ(records().find("Remote-Secret"), std::string::npos);
     // Any sender of "hello_s" gets its number, 0 for an address outside the list.
     Peer late;
     EXPECT_EQ(late.ask(hostPort, "hello_s"), "1");

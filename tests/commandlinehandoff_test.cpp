@@ -219,6 +219,16 @@ const CredentialCase kCredentialCases[] = {
     {"Repeated", "-a --userpass SentinelOne -b --Userpass SentinelTwo -c", "-a  -b  -c"},
     {"AmongOptions", "-msg \"a b\" --userpass \"Sentinel among Options\" -uri2 tel:1",
      "-msg \"a b\"  -uri2 tel:1"},
+    // The program name read by its own rules, as CommandLineToArgvW reads it.
+    {"QuotedProgramNameRightBeforeTheOption",
+     "\"C:\\Program Files\\Orvani\\app.exe\"--userpass SentinelQuotedName -x",
+     "\"C:\\Program Files\\Orvani\\app.exe\" -x"},
+    {"QuoteInAnUnquotedProgramName", "app\"x --userpass SentinelUnquotedName\"", "app\"x "},
+    {"BackslashBeforeTheProgramNamesQuote", "\"C:\\Orvani\\\" --userpass SentinelBackslash -x",
+     "\"C:\\Orvani\\\"  -x"},
+    // Inside another argument the marker goes with the word after it.
+    {"InsideAWord", "pre--userpass SentinelPre rest", "pre rest"},
+    {"InsideAQuotedArgument", "app.exe \"note --userpass SentinelNote\"", "app.exe \"note "},
 };
 
 void PrintTo(CredentialCase const& c, std::ostream* out) { *out << c.name; }
@@ -360,6 +370,26 @@ TEST_F(HandOffBetweenProcesses, WindowsOfAnotherProgramCannotHideTheFirstInstanc
     EXPECT_GE(1u, passedOver) << "one warning for the other program, not one per window";
 }
 
+// Another program keeps destroying windows of the hand-off's class and title and making new
+// ones, so that the window a search stands on may vanish under it: every command line still
+// reaches the first instance.
+TEST_F(HandOffBetweenProcesses, WindowsThatVanishUnderTheSearchCannotHideTheFirstInstance) {
+    constexpr int kLines = 30;
+    Instance first(L"first " + folder() + L" " + std::to_wstring(kLines) + L" -- ");
+    ASSERT_TRUE(waitUntilReady());
+    TempDir churnDir;
+    Process churn(std::wstring(L"desktop_intruder.exe ") + kWindowName + L" " + kWindowName +
+                  L" churn 200 \"" + churnDir.path() + L"\"");
+    ASSERT_TRUE(waitFor([&] { return testsupport::fileExists(churnDir.file(L"intruder-ready.txt")); }));
+    int arrived = 0;
+    for (int i = 0; i < kLines; ++i)
+        if (runSecond(L"1", "-line " + std::to_string(i)) == 0) ++arrived;
+    testsupport::writeFile(churnDir.file(L"intruder-stop.txt"), "");
+    EXPECT_EQ(kLines, arrived) << "the others were cached for want of a first instance";
+    EXPECT_EQ(0u, first.exitCode()) << "the first instance heard every command line";
+    EXPECT_EQ(0u, churn.exitCode()) << "copy-data messages the other program's windows received";
+}
+
 TEST_F(HandOffBetweenProcesses, SecondInstanceGivesUpOnAFirstInstanceThatDoesNotAnswer) {
     Instance hung(L"hung " + folder());
     ASSERT_TRUE(waitUntilReady());
@@ -377,6 +407,22 @@ TEST_F(HandOffBetweenProcesses, UserDataForgedByAnotherProgramIsNeverFollowed) {
     EXPECT_EQ(0u, runIntruder(L"userdata:0x41414141 \"handoff:-uri tel:forged\""));
     ASSERT_EQ(0u, first.exitCode()) << "the first instance survived and heard the command line";
     std::vector<std::string> expected = {"-uri|tel:forged|", "commandLine|-uri tel:forged|"};
+    EXPECT_EQ(expected, heard());
+}
+
+// Another program tells the first instance's window to close, by WM_CLOSE and by the system
+// menu's close, posted and sent, and sends it the messages of a window's end: the window stays
+// and the next command line arrives.
+TEST_F(HandOffBetweenProcesses, CloseMessagesOfAnotherProgramLeaveTheWindow) {
+    Instance first(L"first " + folder() + L" 2 -- ");
+    ASSERT_TRUE(waitUntilReady());
+    HWND window = FindWindowExW(HWND_MESSAGE, nullptr, kWindowName, kWindowName);
+    EXPECT_EQ(0u, runIntruder(L"post:0x10:0:0 post:0x112:0xF060:0 send:0x10:0:0 send:0x112:0xF060:0 "
+                              L"send:0x2:0:0 send:0x82:0:0"));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(0u, runSecond(L"1", "-uri tel:after-close")) << "sent, not cached for want of a window";
+    ASSERT_EQ(0u, first.exitCode()) << "the first instance heard the command line";
+    std::vector<std::string> expected = {"-uri|tel:after-close|", "commandLine|-uri tel:after-close|"};
     EXPECT_EQ(expected, heard());
 }
 

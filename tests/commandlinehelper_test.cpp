@@ -12,8 +12,11 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include <cwctype>
 #include <functional>
+#include <initializer_list>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -166,8 +169,116 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{L"--USERPASS=\"two words\" -y", L" -y", "two words"}, CutCase{L"--userpass= -y", L" -y", ""},
         // The option is a whole argument, quoted or not; inside another one it is only text.
         CutCase{L"\"--userpass\" pw -y", L" -y", "pw"},
-        CutCase{L"-msg \"say --userpass x\" -y", L"-msg \"say --userpass x\" -y", ""},
-        CutCase{L"--user--userpass xpass y", L"--user--userpass xpass y", ""}));
+        // The program name by its own rules: a quoted one ends at its second quote, whatever
+        // follows, and a backslash there is a plain character; a quote in an unquoted one too.
+        CutCase{L"\"C:\\Program Files\\Orvani\\app.exe\"--userpass X -y",
+                L"\"C:\\Program Files\\Orvani\\app.exe\" -y", "X"},
+        CutCase{L"app\"x --userpass X\"", L"app\"x ", "X"},
+        CutCase{L"\"C:\\Orvani\\\" --userpass X -y", L"\"C:\\Orvani\\\"  -y", "X"},
+        CutCase{L" --userpass X", L" ", "X"},  // a blank first: the program name is empty
+        // Inside another argument the marker goes with the word after it, and its value is
+        // not taken.
+        CutCase{L"pre--userpass X rest", L"pre rest", ""},
+        CutCase{L"app.exe \"note --userpass X\"", L"app.exe \"note ", ""},
+        CutCase{L"-msg \"say --userpass x\" -y", L"-msg \"say  -y", ""},
+        CutCase{L"--user--userpass xpass y", L"--user y", ""}, CutCase{L"a b--USERPASS\tX\ty", L"a b\ty", ""},
+        CutCase{L"a b--userpass  ", L"a b--userpass  ", ""},  // nothing follows: nothing to cut
+        CutCase{L"a --userpass X b--userpass Y c", L"a  b c", "X"}));
+
+// What CommandLineToArgvW makes of a whole command line, program name included.
+std::vector<std::wstring> systemCommandLine(std::wstring const& line) {
+    int count = 0;
+    LPWSTR* split = CommandLineToArgvW(line.c_str(), &count);
+    std::vector<std::wstring> result;
+    for (int i = 0; split && i < count; ++i) result.emplace_back(split[i]);
+    LocalFree(split);
+    return result;
+}
+
+// A command line made of pieces that matter to the rules: program names quoted, unquoted,
+// with quotes and backslashes; the marker in every case and place; quotes, backslashes, tabs.
+// Every word is unique in its line ("w17x"), so a word of a value found in the cut text can
+// only have come from that value.
+class RandomCommandLines {
+public:
+    std::wstring next() {
+        words_ = 0;
+        std::wstring line = pick({L"app.exe", L"\"C:\\Program Files\\" + word() + L"\\app.exe\"",
+                                  L"\"C:\\" + word() + L"\\\"", L"app\"" + word(), L"\"\"", L"",
+                                  L"\"unterminated " + word(), L"--userpass", L"\"--USERPASS\"",
+                                  word() + L"--userpass", L"C:\\" + word() + L"\\\"" + word()});
+        const int pieces = static_cast<int>(random_() % 9);
+        for (int i = 0; i < pieces; ++i) line += pick({L" ", L"\t", L"  ", L"", L" \t"}) + piece();
+        return line;
+    }
+
+private:
+    std::wstring piece() {
+        return pick({L"--userpass", L"--USERPASS", L"--UserPass", L"--userpass=" + word(),
+                     L"--userpass" + word(), word(), word(), L"-x", L"\"" + word() + L" " + word() + L"\"",
+                     word() + L"\\\"" + word(), word() + L"\\\\\"", L"\"", L"\\", L"\"\"\"", L"pre--userpass",
+                     L"\"note --userpass " + word() + L"\"", L"\"--userpass\"", L"--user\"pass\"",
+                     word() + L"\"" + word() + L" " + word() + L"\""});
+    }
+    std::wstring word() { return L"w" + std::to_wstring(++words_) + L"x"; }
+    std::wstring pick(std::initializer_list<std::wstring> choices) {
+        return *(choices.begin() + random_() % choices.size());
+    }
+
+    std::mt19937 random_{20270104};
+    int words_ = 0;
+};
+
+// The unique words of a text ("w17x"), in order.
+std::vector<std::wstring> uniqueWords(std::wstring const& text) {
+    std::vector<std::wstring> words;
+    for (size_t at = text.find(L'w'); at != std::wstring::npos; at = text.find(L'w', at + 1)) {
+        size_t end = at + 1;
+        while (end < text.size() && iswdigit(text[end])) ++end;
+        if (end > at + 1 && end < text.size() && text[end] == L'x')
+            words.push_back(text.substr(at, end + 1 - at));
+    }
+    return words;
+}
+
+// Random lines against the system's own reading: the library reads each argument, program name
+// included, as CommandLineToArgvW does, and whatever getValueFromCmdline reads as the value of
+// "--userpass" is gone from the text that would travel, which no reader finds the option in.
+TEST(CredentialCut, RandomCommandLinesAgainstTheSystemsReading) {
+    RandomCommandLines lines;
+    size_t valuesRead = 0, disagreements = 0, leaks = 0;
+    for (int i = 0; i < 20000; ++i) {
+        const std::wstring line = lines.next();
+        const std::wstring context = L"line: [" + line + L"]";
+        if (!line.empty()) {
+            std::vector<std::wstring> library;
+            std::vector<handoff::ArgumentSpan> spans = handoff::splitCommandLine(line);
+            std::wstring name = line.substr(spans[0].begin, spans[0].end - spans[0].begin);
+            if (name.size() >= 2 && name.front() == L'"' && name.back() == L'"')
+                name = name.substr(1, name.size() - 2);
+            else if (!name.empty() && name.front() == L'"')
+                name = name.substr(1);
+            library.push_back(name);
+            for (size_t a = 1; a < spans.size(); ++a)
+                library.push_back(handoff::argumentText(line, spans[a]));
+            if (library != systemCommandLine(line) && ++disagreements <= 5)
+                ADD_FAILURE() << "the arguments disagree, " << testsupport::utf8(context);
+        }
+        const std::wstring value = CommandLineHelper::getValueFromCmdline(line, L"--userpass");
+        std::wstring travels = line;
+        handoff::cutUserPassOptions(travels, nullptr);
+        if (!value.empty()) ++valuesRead;
+        bool leaked = !CommandLineHelper::getValueFromCmdline(travels, L"--userpass").empty();
+        for (std::wstring const& word : uniqueWords(value))
+            leaked = leaked || travels.find(word) != std::wstring::npos;
+        if (leaked && ++leaks <= 5)
+            ADD_FAILURE() << "the value [" << testsupport::utf8(value) << "] travels as ["
+                          << testsupport::utf8(travels) << "], " << testsupport::utf8(context);
+    }
+    EXPECT_EQ(0u, disagreements);
+    EXPECT_EQ(0u, leaks);
+    EXPECT_LT(1000u, valuesRead) << "too few lines give the option a value to prove anything";
+}
 
 TEST(CredentialCut, CommandLineOfTheWindowsMaximumFullOfMarkers) {
     std::wstring text = repeated(std::wstring(L"--userpass v "), 32767 / 13);

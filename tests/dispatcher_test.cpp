@@ -235,6 +235,21 @@ private:
 // Runs a function on a new thread and waits for it.
 void onWorker(std::function<void()> const& work) { std::thread(work).join(); }
 
+// Another program's actions on the dispatcher window (see the desktop_intruder helper).
+unsigned long runIntruder(std::wstring const& actions) {
+    return testsupport::runChild(
+        L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow " + actions, kPatienceMs);
+}
+
+// One request of each kind from a worker: ordinary, urgent and blocking, as sources 0, 1, 2.
+void dispatchEachKindFromAWorker(RunLog& log) {
+    onWorker([&] {
+        Dispatcher::dispatchForExecution(log.item(0, 0));
+        Dispatcher::dispatchForExecutionUrgent(log.item(1, 0));
+        Dispatcher::dispatchForExecution_blockUntilExecuted(log.item(2, 0));
+    });
+}
+
 // Every test starts the main log in a folder of its own, which also tells a process that
 // has run another test already.
 class DispatcherTest : public testing::Test {
@@ -632,19 +647,13 @@ TEST_P(DispatcherInEitherMode, WorkMessagesOfAnotherProgramRunNothing) {
         actions += std::wstring(L" post:0x466:0:") + value + L" send:0x466:0:" + value;
         forgeries += 2;
     }
-    EXPECT_EQ(0u, testsupport::runChild(
-                      L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow" + actions,
-                      kPatienceMs));
+    EXPECT_EQ(0u, runIntruder(actions));
     EXPECT_TRUE(waitUntil([&] { return recordsStartingWith("Ignoring a work message") == forgeries; }))
         << recordsStartingWith("Ignoring a work message") << " of " << forgeries
         << " forged messages recorded";
 
     RunLog log;
-    onWorker([&] {
-        Dispatcher::dispatchForExecution(log.item(0, 0));
-        Dispatcher::dispatchForExecutionUrgent(log.item(1, 0));
-        Dispatcher::dispatchForExecution_blockUntilExecuted(log.item(2, 0));
-    });
+    dispatchEachKindFromAWorker(log);
     ASSERT_TRUE(log.waitForSize(3));
     Sleep(20);  // nothing runs twice
     std::vector<std::pair<int, int>> ran = sequenceOf(log.runs());
@@ -658,9 +667,7 @@ TEST_P(DispatcherInEitherMode, WorkMessagesOfAnotherProgramRunNothing) {
 // and sends it a message: the window never follows what stands there.
 TEST_P(DispatcherInEitherMode, UserDataForgedByAnotherProgramIsNeverFollowed) {
     UiThread ui(GetParam());
-    EXPECT_EQ(0u, testsupport::runChild(L"desktop_intruder.exe DispatcherHelperWindow DispatcherHelperWindow "
-                                        L"userdata:0x41414141 send:0:0:0 post:0x465:0xFFFFFFFF:0",
-                                        kPatienceMs));
+    EXPECT_EQ(0u, runIntruder(L"userdata:0x41414141 send:0:0:0 post:0x465:0xFFFFFFFF:0"));
     RunLog log;
     onWorker([&] {
         Dispatcher::dispatchForExecution(log.item(0, 0));
@@ -668,6 +675,66 @@ TEST_P(DispatcherInEitherMode, UserDataForgedByAnotherProgramIsNeverFollowed) {
     });
     ASSERT_TRUE(log.waitForSize(2));
     for (Execution const& run : log.runs()) EXPECT_EQ(ui.id(), run.thread);
+}
+
+// Another program posts the work message with the numbers that the next items would have if
+// numbers were counted, from the highest down, while the UI thread is busy: the worker's
+// requests, posted after them, still run in the order the worker made them.
+TEST_P(DispatcherInEitherMode, GuessedWorkMessagesOfAnotherProgramCannotReorderTheWork) {
+    constexpr int kRequests = 10;
+    UiThread ui(GetParam(), UiThread::Held);
+    std::wstring actions;
+    for (int number = 4 * kRequests; number >= 1; --number)
+        actions += L" post:0x466:0:" + std::to_wstring(number);
+    EXPECT_EQ(0u, runIntruder(actions));
+    RunLog log;
+    onWorker([&] {
+        for (int i = 0; i < kRequests; ++i) Dispatcher::dispatchForExecutionUrgent(log.item(0, i));
+    });
+    ui.release();
+    ASSERT_TRUE(log.waitForSize(kRequests));
+    Sleep(20);  // nothing runs twice
+    EXPECT_EQ(counting(0, 0, kRequests), sequenceOf(log.runs()));
+}
+
+// Any program of the desktop can post or send WM_CLOSE, or the system menu's close, to the
+// window: it stays, the work that waited behind the close runs, and so does all that follows.
+TEST_P(DispatcherInEitherMode, CloseMessagesOfAnotherProgramLeaveTheWindowAndItsWork) {
+    constexpr int kWaiting = 50, kLater = 200;
+    UiThread ui(GetParam(), UiThread::Held);
+    HWND window = findDispatcherWindow();
+    // Posted while the UI thread is held, so the closes stand in its queue before the work.
+    EXPECT_EQ(0u, runIntruder(L"post:0x10:0:0 post:0x112:0xF060:0"));
+    RunLog log;
+    onWorker([&] {
+        for (int i = 0; i < kWaiting; ++i) Dispatcher::dispatchForExecution(log.item(0, i));
+    });
+    ui.release();
+    EXPECT_TRUE(log.waitForSize(kWaiting)) << log.size() << " of " << kWaiting << " waiting requests ran";
+    EXPECT_EQ(0u, runIntruder(L"send:0x10:0:0 send:0x112:0xF060:0"));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_TRUE(Dispatcher::isInitialized());
+    onWorker([&] {
+        for (int i = 0; i < kLater; ++i) Dispatcher::dispatchForExecution(log.item(1, i));
+        Dispatcher::dispatchForExecution_blockUntilExecuted(log.item(2, 0));
+    });
+    ASSERT_TRUE(log.waitForSize(kWaiting + kLater + 1)) << log.size() - kWaiting << " later requests ran";
+    // A sent request overtakes posted ones, so only the posted ones keep their order.
+    std::vector<std::pair<int, int>> ran = sequenceOf(log.runs());
+    auto sent = std::find(ran.begin(), ran.end(), std::make_pair(2, 0));
+    ASSERT_NE(ran.end(), sent);
+    ran.erase(sent);
+    EXPECT_EQ(counting(0, 0, kWaiting) + counting(1, 0, kLater), ran);
+}
+
+// The messages of a window's end, sent by another program, are only messages: the window is
+// not ending, and it goes on as before.
+TEST_P(DispatcherInEitherMode, DestroyMessagesSentByAnotherProgramLeaveTheWindowWorking) {
+    UiThread ui(GetParam());
+    EXPECT_EQ(0u, runIntruder(L"send:0x2:0:0 send:0x82:0:0"));
+    RunLog log;
+    dispatchEachKindFromAWorker(log);
+    EXPECT_TRUE(log.waitForSize(3, 3000)) << log.size() << " of 3 requests ran";
 }
 
 // -- Queued mode -----------------------------------------------------------------------------

@@ -97,6 +97,7 @@ TEST(RefusedUser32, WindowFunctionsAnswerAsForAWindowThatDoesNotExist) {
     EXPECT_FAILS_WITH(0, kMissing, GetWindowLongW(kNoWindow, GWL_STYLE));
     EXPECT_FAILS_WITH(0, kMissing, GetWindowTextW(kNoWindow, title, 8));
     EXPECT_FAILS_WITH(DWORD(0), kMissing, GetWindowThreadProcessId(kNoWindow, &owner));
+    EXPECT_FAILS_WITH(FALSE, kMissing, InSendMessage());
     EXPECT_FAILS_WITH(0, kMissing, InternalGetWindowText(kNoWindow, title, 8));
     EXPECT_FAILS_WITH(FALSE, kMissing, IsIconic(kNoWindow));
     EXPECT_FAILS_WITH(FALSE, kMissing, IsWindow(kNoWindow));

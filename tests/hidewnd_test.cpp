@@ -93,6 +93,9 @@ private:
     std::thread thread_;
 };
 
+// The quit messages that runPumping took from this thread's queue.
+int quitMessagesTaken = 0;
+
 // Runs a helper program and handles this thread's messages until it ends: the helper waits
 // in SendMessage for this thread, which owns the window.
 unsigned long runPumping(std::wstring commandLine) {
@@ -110,7 +113,10 @@ unsigned long runPumping(std::wstring commandLine) {
             return testsupport::kChildTimedOut;
         }
         MSG message;
-        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) ++quitMessagesTaken;
+            DispatchMessageW(&message);
+        }
     }
     DWORD code = testsupport::kChildNotStarted;
     GetExitCodeProcess(process.get(), &code);
@@ -191,6 +197,34 @@ TEST_F(HiddenWindow, UserDataForgedByAnotherProgramIsNeverFollowed) {
     ASSERT_EQ(observer_.calls.size(), 1u);
     EXPECT_EQ(observer_.calls[0].text, L"forged yet delivered");
     EXPECT_TRUE(observer_.calls[0].wide);
+}
+
+// Another program tells the window to close, posted and sent, by WM_CLOSE and by the system
+// menu's close, and sends it the messages of a window's end: the window stays and the next
+// invitation arrives.
+TEST_F(HiddenWindow, CloseMessagesOfAnotherProgramLeaveTheWindow) {
+    const std::wstring intruder = L"desktop_intruder.exe " + std::wstring(kClassName) + L" * ";
+    ASSERT_EQ(runPumping(intruder + L"post:0x10:0:0 post:0x112:0xF060:0 send:0x10:0:0 send:0x112:0xF060:0 "
+                                    L"send:0x2:0:0 send:0x82:0:0"),
+              0u);
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+    EXPECT_TRUE(findHiddenWindow());
+    ASSERT_EQ(runPumping(intruder + L"\"copydata:11:after the close\""), 0u);
+    ASSERT_EQ(observer_.calls.size(), 1u);
+    EXPECT_EQ(observer_.calls[0].text, L"after the close");
+}
+
+// The messages of a window's end, posted or sent by another program, do not end the client's
+// message loop as the window's real end does: the window is not ending.
+TEST_F(HiddenWindow, DestroyMessagesOfAnotherProgramLeaveTheMessageLoopRunning) {
+    const std::wstring intruder = L"desktop_intruder.exe " + std::wstring(kClassName) + L" * ";
+    quitMessagesTaken = 0;
+    ASSERT_EQ(runPumping(intruder + L"post:0x2:0:0 send:0x2:0:0"), 0u);
+    ASSERT_EQ(runPumping(intruder + L"\"copydata:11:after the forged end\""), 0u);
+    EXPECT_EQ(quitMessagesTaken, 0) << "the client's message loop was told to end";
+    ASSERT_EQ(observer_.calls.size(), 1u);
+    EXPECT_EQ(observer_.calls[0].text, L"after the forged end");
 }
 
 TEST_F(HiddenWindow, WithoutASourceWindowNoTitleIsReadOrLogged) {

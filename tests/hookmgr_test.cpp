@@ -88,6 +88,7 @@ public:
 
     HWND window() const { return window_.get(); }
     DWORD id() const { return ui_.id(); }
+    bool run(std::function<void()> work, DWORD timeoutMs) { return ui_.run(std::move(work), timeoutMs); }
 
     void bringToFront() {
         SetForegroundWindow(window());
@@ -121,6 +122,13 @@ struct ChainCounter {
 std::atomic<int> ChainCounter::keyboard{0};
 std::atomic<int> ChainCounter::callWndProc{0};
 std::atomic<int> ChainCounter::mouse{0};
+
+// A plain hook of the thread, counting from zero the probes that the manager's hook passes on.
+orvaniutils::win::UniqueHook countProbesGoingOn(DWORD thread) {
+    ChainCounter::callWndProc = 0;
+    return orvaniutils::win::UniqueHook(
+        SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, thread));
+}
 
 void pressKey(WORD virtualKey) {
     INPUT input[2] = {};
@@ -314,25 +322,31 @@ std::map<const void*, DWORD> changedSince(std::map<const void*, DWORD> const& ea
     return changed;
 }
 
-TEST(HookManager, EntryStubsLiveInExecuteReadMemoryOfTheirOwnReleasedWithTheHook) {
+// The stubs live in execute-read memory, kept after their hooks, since Windows may still call a
+// removed hook's procedure; later hooks reuse them, so hooks that come and go take no more.
+TEST(HookManager, EntryStubsLiveInExecuteReadMemoryKeptAndReusedByLaterHooks) {
     WindowThread ui;
     RecordingObserver observer;
     const auto before = executablePrivateMemory();
+    std::map<const void*, DWORD> stubs;
     {
         CHookMgr hooks;
         hooks.install_hook(hook_call_wnd_proc, &observer, ui.id());
         hooks.install_hook(hook_keyboard, &observer, ui.id());
         SendMessageW(ui.window(), kProbe, 0, 0);
         ASSERT_TRUE(observer.sawCall(kProbe));
-        auto stubs = changedSince(before);
-        EXPECT_EQ(stubs.size(), 2u);
+        stubs = changedSince(before);
+        EXPECT_EQ(stubs.size(), 1u) << "one page serves many hooks";
         for (auto const& region : stubs)
             EXPECT_EQ(region.second, static_cast<DWORD>(PAGE_EXECUTE_READ))
                 << "writable code at " << region.first;
-        hooks.uninstall_hook(hook_keyboard);
-        EXPECT_EQ(changedSince(before).size(), 1u);
     }
-    EXPECT_TRUE(changedSince(before).empty()) << "a stub outlived its hook";
+    for (int i = 0; i < 1000; ++i) {
+        CHookMgr hooks;
+        for (hook_type type : {hook_call_wnd_proc, hook_keyboard, hook_mouse})
+            hooks.install_hook(type, &observer, ui.id());
+    }
+    EXPECT_EQ(changedSince(before), stubs) << "the stubs were kept, and reused rather than made anew";
 }
 
 // Thread 0 would hook every thread of the desktop, and another program's thread would run the
@@ -406,9 +420,7 @@ TEST(HookManager, AHookRemovedWhileItsProcedureRunsPassesTheEventOnAndIsGone) {
     for (bool fromCallback : {true, false}) {
         SCOPED_TRACE(fromCallback ? "removed by its observer" : "removed on another thread");
         WindowThread ui;
-        ChainCounter::callWndProc = 0;
-        orvaniutils::win::UniqueHook counter(
-            SetWindowsHookExW(WH_CALLWNDPROC, ChainCounter::onCallWndProc, nullptr, ui.id()));
+        orvaniutils::win::UniqueHook counter = countProbesGoingOn(ui.id());
         ASSERT_TRUE(counter);
         HeapReuse heap;
         CHookMgr hooks;
@@ -429,6 +441,96 @@ TEST(HookManager, AHookRemovedWhileItsProcedureRunsPassesTheEventOnAndIsGone) {
         EXPECT_EQ(observer.probes.load(), 1) << "the hook is still installed";
         EXPECT_EQ(ChainCounter::callWndProc.load(), 2);
     }
+}
+
+// Counts what reaches it, and nothing more, however long the test goes on.
+class CountingObserver : public IHookProcedure {
+public:
+    LRESULT on_call_wnd_proc(MSG const*) override { return ++calls, 0; }
+    LRESULT on_keyboard(WPARAM, LPARAM) override { return ++keys, 0; }
+    LRESULT on_mouse(MSG const*) override { return ++mice, 0; }
+    std::atomic<long> calls{0}, keys{0}, mice{0};
+};
+
+// Access violations anywhere in the process, seen before any handler can swallow them (a
+// fault inside a hook procedure called back from the system may be caught and ignored there,
+// as Wine does, and the event is silently lost).
+class AccessViolationCounter {
+public:
+    AccessViolationCounter() : handler_(AddVectoredExceptionHandler(1, &count)) { faults() = 0; }
+    ~AccessViolationCounter() { RemoveVectoredExceptionHandler(handler_); }
+    AccessViolationCounter(AccessViolationCounter const&) = delete;
+    AccessViolationCounter& operator=(AccessViolationCounter const&) = delete;
+    long seen() const { return faults(); }
+
+private:
+    static std::atomic<long>& faults() {
+        static std::atomic<long> count{0};
+        return count;
+    }
+    static LONG CALLBACK count(EXCEPTION_POINTERS* exception) {
+        if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++faults();
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    void* handler_;
+};
+
+// Another thread removes hooks and installs them again for some seconds while the hooked
+// thread takes a stream of sent messages and keystrokes: an event already on its way into a
+// hook that is being removed must still find a procedure to run, and the event goes on.
+TEST(HookManager, HooksRemovedAndInstalledOnAnotherThreadNeverCrashTheHookedThread) {
+    constexpr ULONGLONG kChurnMs = 3000;
+    WindowThread ui;
+    orvaniutils::win::UniqueHook counter = countProbesGoingOn(ui.id());
+    ASSERT_TRUE(counter);
+    CountingObserver observer;
+    CHookMgr hooks;
+    AccessViolationCounter faults;
+    std::atomic<bool> stop{false};
+    std::atomic<long> sent{0};
+    // The hooked thread sees a hook set by another thread once it retrieves messages, which it
+    // does to take each of these.
+    // The hooked thread sees a hook set by another thread once it retrieves messages, which it
+    // does between its own sends and to take the other threads' sends.
+    auto sendProbes = [&] {
+        while (!stop) {
+            SendMessageW(ui.window(), kProbe, 0, 0);
+            ++sent;
+        }
+    };
+    std::vector<std::thread> senders;
+    for (int i = 0; i < 2; ++i) senders.emplace_back(sendProbes);
+    senders.emplace_back([&] {
+        ui.run(
+            [&] {
+                for (long i = 0; !stop; ++i) {
+                    SendMessageW(ui.window(), kProbe, 0, 0);
+                    ++sent;
+                    MSG message;
+                    if (i % 8 == 0) PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+                }
+            },
+            kChurnMs + 30000);
+    });
+    ui.bringToFront();
+    long rounds = 0;
+    for (const ULONGLONG end = GetTickCount64() + kChurnMs; GetTickCount64() < end; ++rounds) {
+        for (hook_type type : {hook_call_wnd_proc, hook_keyboard, hook_mouse})
+            hooks.install_hook(type, &observer, ui.id());
+        if (rounds % 16 == 0) pressKey('Z');
+        for (hook_type type : {hook_call_wnd_proc, hook_keyboard, hook_mouse}) hooks.uninstall_hook(type);
+    }
+    stop = true;
+    for (std::thread& sender : senders) sender.join();
+    EXPECT_GT(rounds, 100);
+    EXPECT_EQ(faults.seen(), 0) << "access violations while the hooks came and went";
+    EXPECT_GT(observer.calls.load(), 0) << "no event reached a hook while it was installed";
+    // Every message went on past the manager's hook, installed or not.
+    EXPECT_EQ(ChainCounter::callWndProc.load(), sent.load());
+    hooks.install_hook(hook_call_wnd_proc, &observer, ui.id());
+    const long before = observer.calls;
+    SendMessageW(ui.window(), kProbe, 0, 0);
+    EXPECT_EQ(observer.calls.load(), before + 1) << "the hooked thread and the manager work as before";
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 #include <windows.h>
 #include <winsock2.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,13 +261,17 @@ TEST_F(SecretSweep, AutomationSignInCommandsLeaveThePasswordInNoRecordOrReply) {
     Framework framework;
     std::string captured;
     if (Framework::listenerAnswers(port)) {
-        for (std::string const& command : {"[SIGNIN]=x:Sweep Main Window;y=alice " + kSentinel,
-                                           "[SIGNIN]=x:Nobody Here;y=alice " + kSentinel,
-                                           "[SIGNIN]=" + kSentinel, "[SIGNIN]==" + kSentinel})
-            captured += framework.exchange(port, command);
+        // With an "=" field and without one ("[SIGNIN]" then a blank, or "-" fields).
+        const std::vector<std::string> commands = {"[SIGNIN]=x:Sweep Main Window;y=alice " + kSentinel,
+                                                   "[SIGNIN]=x:Nobody Here;y=alice " + kSentinel,
+                                                   "[SIGNIN]=" + kSentinel,
+                                                   "[SIGNIN]==" + kSentinel,
+                                                   "[SIGNIN] alice " + kSentinel,
+                                                   "[SIGNIN]-x:Sweep Main Window;y-" + kSentinel};
+        for (std::string const& command : commands) captured += framework.exchange(port, command);
         test->SetReadyState(0);
         EXPECT_EQ(framework.ask(port, "ready"), "Ready");
-        captured += framework.exchange(port, "[SIGNIN]=x:Nobody Here;y=alice " + kSentinel);
+        for (std::string const& command : commands) captured += framework.exchange(port, command);
         // The error reply leaves from the queue, maybe after the answer to "hello".
         if (captured.find("[ERROR]") == std::string::npos) captured += framework.receive();
         EXPECT_NE(captured.find("[ERROR][[SIGNIN]=x:Nobody Here;y="), std::string::npos) << captured;
@@ -276,6 +283,66 @@ TEST_F(SecretSweep, AutomationSignInCommandsLeaveThePasswordInNoRecordOrReply) {
     EXPECT_NE(testsupport::readFile(logs_->file(L"runtime.log")).find("Found top window [Sweep Main Window]"),
               std::string::npos);
     expectNoSentinelOutsideTheStores({}, captured);
+}
+
+// A client machine forwards sign-in lines, with and without an "=" field, to its host, which
+// writes forwarded lines as remote records: the password is in none of them.
+TEST_F(SecretSweep, SignInLinesForwardedToTheHostLeaveThePasswordInNoRecord) {
+    WSADATA data;
+    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
+    const unsigned short listenerPort = Framework().port();  // free a moment ago
+    const unsigned short hostPort = Framework().port();
+    TempDir settings;
+    testsupport::writeFile(settings.file(L"bootstrap.properties"),
+                           "AUTO_CLIENTS=127.0.0.1\nAUTO_CLIENT_PORT=" + std::to_string(listenerPort) +
+                               "\nAUTO_SERVER=127.0.0.1\n");
+    testsupport::ScopedEnv bootstrap(L"ORVANI_BOOTSTRAP_FILE",
+                                     settings.file(L"bootstrap.properties").c_str());
+    // The listener of this process plays the client machine that the host looks for.
+    AutomationUtils* listener = AutomationUtils::GetTestInstance();
+    AutomationUtils* host = AutomationUtils::GetHostInstance();
+    AutomationUtils* client = AutomationUtils::GetClientInstance();
+    // A stop reaches only a role that runs: asked again until each role has returned.
+    struct Role {
+        AutomationUtils* object;
+        std::shared_ptr<std::atomic<bool>> finished;
+        std::thread thread;
+    };
+    std::vector<Role> roles;
+    auto start = [&roles](AutomationUtils* object, std::function<void()> run) {
+        auto finished = std::make_shared<std::atomic<bool>>(false);
+        roles.push_back({object, finished, std::thread([run, finished] {
+                             run();
+                             *finished = true;
+                         })});
+    };
+    start(listener, [listener, listenerPort] { listener->StartAutomationListener(listenerPort); });
+    start(host, [host, hostPort] { host->StartAutomationHost(hostPort); });
+    const std::wstring runtimeLog = logs_->file(L"runtime.log");
+    auto recorded = [&](std::string const& text) {
+        return testsupport::waitUntil(
+            [&] { return testsupport::readFile(runtimeLog).find(text) != std::string::npos; }, 15000);
+    };
+    if (testsupport::waitUntil([] { return AutomationUtils::server_ready; }, 15000)) {
+        start(client, [client, hostPort] { client->StartAutomationClient(hostPort); });
+        if (recorded("Accepte as client #1")) {
+            client->Enqueue("[SIGNIN]=x:Main Window;y=alice " + kSentinel);
+            client->Enqueue("[SIGNIN] alice " + kSentinel);
+            client->Enqueue("[SIGNIN]-x:Main Window;y-" + kSentinel);
+            // Forwarded in order: the last one recorded, all are.
+            EXPECT_TRUE(recorded("[Orvani]-[REMOTE]-[1]-[SIGNIN]<41 bytes>"));
+        }
+    }
+    EXPECT_TRUE(AutomationUtils::server_ready);
+    for (Role& role : roles) {
+        EXPECT_TRUE(testsupport::waitUntil([&role] {
+            role.object->StopAutomation();
+            return role.finished->load();
+        }));
+        role.thread.join();
+    }
+    WSACleanup();
+    expectNoSentinelOutsideTheStores({}, "");
 }
 
 TEST_F(SecretSweep, TheDownloadersFormFieldsReachThePeerAndNoLog) {

@@ -5,12 +5,14 @@
 //
 // The listener answers only the loopback range and the addresses named in the bootstrap
 // properties "AUTO_SERVER" and "AUTO_CLIENTS"; a datagram from any other sender is dropped
-// before anything of it is kept. Each query is answered to its own sender; queued texts go to
-// the sender of the last "ready" that was answered "Ready", never to whoever sent last. Of a
-// "[SIGNIN]" command, records and the "[ERROR]" reply show the tag and the window field only,
-// the rest as its length ("<12 bytes>"). Window commands and certificate dialogs are handled
-// for windows of this process only. The host finds its client machines at the UDP port in the
-// bootstrap property "AUTO_CLIENT_PORT" (45678 when not set).
+// before anything of it is kept. Each query is answered to its own sender. Queued texts go to
+// the test framework: the sender of the first "ready" that the running listener answered
+// "Ready", never to whoever sent last; a later "ready", from any sender, is answered as before
+// but does not move the queue. Of a "[SIGNIN]" command, records and the "[ERROR]" reply show
+// the tag and the window field only, the rest as its length ("<12 bytes>"). Window commands
+// and certificate dialogs are handled for windows of this process only. The host finds its
+// client machines at the UDP port in the bootstrap property "AUTO_CLIENT_PORT" (45678 when not
+// set).
 #pragma once
 
 #include <windows.h>

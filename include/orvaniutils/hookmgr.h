@@ -13,9 +13,12 @@
 // nothing of the hook once it has called the observer, and the event still goes on (an event
 // already on its way may reach the observer once more while the hook is being removed).
 //
-// Each hook's procedure is a small piece of code in memory of its own, made executable and
-// read-only once written (no page of the process becomes writable and executable) and
-// released with the hook. Failures are recorded in the log category "hook-manager".
+// Each hook's procedure is a small piece of code, made executable and read-only once written
+// (no page of the process becomes writable and executable). Windows may still call a removed
+// hook's procedure for an event it had already taken, so that code is kept for the life of the
+// process and serves later hooks of the same type; such a late event only goes on, or reaches
+// a later hook of the same type and thread. Failures are recorded in the log category
+// "hook-manager".
 #pragma once
 
 #include <windows.h>

@@ -50,8 +50,10 @@ private:
 // warning: nothing is queued and nothing runs. An exception that leaves a function is not
 // caught; it ends the process as on any other UI-thread callback.
 // Any program of the desktop can post to the dispatcher window. Its work message carries the
-// number of an item that the dispatcher itself recorded as outstanding, never an address: a
-// message with any other value runs nothing (a debug record notes it), and no item runs twice.
+// number of an item that the dispatcher itself recorded as outstanding, never an address, and
+// numbers are drawn at random, so that another program can neither guess them nor reorder the
+// work: a message with any other value runs nothing (a debug record notes it), and no item
+// runs twice. Nor does another program's WM_CLOSE end the window.
 // Only the public operations are exported; the class's private parts stay inside the library.
 class WindowsMessageQueueHelper {
 public:

@@ -1,6 +1,7 @@
 // The little of a frame window's standard behaviour that the library's hidden top-level
 // windows keep: a window of their own class that answers what its owner takes and, once
-// destroyed as a top-level window, ends its thread's message loop with exit code 1.
+// destroyed as a top-level window (by the library: through destroy(), or a close it asked
+// for), ends its thread's message loop with exit code 1.
 #pragma once
 
 #include <windows.h>
@@ -47,7 +48,10 @@ public:
     void destroy() noexcept { window_.destroy(); }
 
 private:
+    // Another program may post WM_DESTROY to the window: only its real end, which the library
+    // brings about, ends the message loop.
     void endMessageLoopIfTopLevel() {
+        if (!MessageWindow::destroyingAWindow()) return;
         if ((static_cast<DWORD>(GetWindowLongW(window_.hwnd(), GWL_STYLE)) & (WS_CHILD | WS_POPUP)) == 0)
             PostQuitMessage(1);
     }

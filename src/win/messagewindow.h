@@ -14,11 +14,18 @@
 //
 // Any process of the desktop can overwrite a window's user data and send it messages, so what
 // the procedure reaches through a window (its callback) is kept in a map of this module, bound
-// only while this module creates the window; the window's user data is never read.
+// only while this module creates the window; the window's user data is never read. For the
+// same reason the window ignores WM_CLOSE (and so the system menu's close, which becomes one)
+// unless this object asked for it: the default procedure would destroy the window, and with it
+// the work and the messages that are on their way to it. WM_DESTROY and WM_NCDESTROY sent from
+// another thread are ignored too: the system sends them on the window's own thread, and a
+// forged one would unbind a window that goes on. (Posted ones cannot be told from the real
+// ones by the procedure, and are taken.)
 #pragma once
 
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <unordered_map>
@@ -100,11 +107,15 @@ public:
 
     HWND hwnd() const noexcept { return state_ ? state_->window : nullptr; }
 
+    // True while this thread destroys a window of this module's: a WM_DESTROY that comes
+    // meanwhile is the window's real end, and not one that another program posted.
+    static bool destroyingAWindow() noexcept { return destructionsUnderWay() > 0; }
+
     // Destroys the window if it still exists; must run on the window's thread (elsewhere the
     // system refuses, and the window is told to close itself on its own thread instead).
     void destroy() noexcept {
         if (!state_) return;
-        if (state_->window && !DestroyWindow(state_->window)) {
+        if (state_->window && !destroyWindow(state_->window)) {
             handOver();
             return;
         }
@@ -127,6 +138,8 @@ private:
         MessageWindow* owner = nullptr;
         HWND window = nullptr;
         Callback callback;
+        // Set by the owner before it posts its own WM_CLOSE from another thread.
+        std::atomic<bool> closeRequested{false};
     };
 
     // The states of this module's windows, by window. Never destroyed: windows may still get
@@ -193,6 +206,28 @@ private:
         creating = nullptr;
     }
 
+    // How many windows this thread is destroying right now, through destroyWindow.
+    static int& destructionsUnderWay() {
+        static thread_local int count = 0;
+        return count;
+    }
+
+    // Destroys a window of this module's, so that its last messages are known for real ones
+    // even while the thread handles a message that another thread sent.
+    static BOOL destroyWindow(HWND window) {
+        ++destructionsUnderWay();
+        const BOOL destroyed = DestroyWindow(window);
+        --destructionsUnderWay();
+        return destroyed;
+    }
+
+    // A window's last messages come from its own destruction on its own thread; sent from
+    // another thread, they are another program's, and would unbind a window that goes on.
+    static bool isForgedEnd(UINT message) {
+        return (message == WM_DESTROY || message == WM_NCDESTROY) && destructionsUnderWay() == 0 &&
+               InSendMessage();
+    }
+
     // Gives the state to the window; a window already gone takes nothing.
     void handOver(bool close = true) noexcept {
         State* state = state_;
@@ -202,12 +237,17 @@ private:
             return;
         }
         state->owner = nullptr;
-        if (close) PostMessageW(state->window, WM_CLOSE, 0, 0);
+        if (!close) return;
+        state->closeRequested = true;
+        PostMessageW(state->window, WM_CLOSE, 0, 0);
     }
 
     static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (message == WM_NCCREATE) bindIfBeingCreated(window, lParam);
         State* state = registry().find(window);
+        // Whoever sent or posted it, a close that the owner did not ask for changes nothing.
+        if (message == WM_CLOSE && state && !state->closeRequested) return 0;
+        if (state && isForgedEnd(message)) return 0;
         bool const last = message == WM_NCDESTROY && state;
         if (last) {
             registry().unbind(window);
@@ -216,6 +256,10 @@ private:
         LRESULT result = 0;
         bool const handled = state && state->callback && state->callback(message, wParam, lParam, result);
         if (last && !state->owner) delete state;  // the window owned it
+        if (!handled && message == WM_CLOSE) {
+            destroyWindow(window);  // what the default procedure does, known for the library's own
+            return 0;
+        }
         return handled ? result : DefWindowProcW(window, message, wParam, lParam);
     }
 

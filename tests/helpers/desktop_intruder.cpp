@@ -15,11 +15,15 @@
 //       makes <count> message-only windows of the class and title, writes
 //       <folder>\intruder-ready.txt, handles their messages until <folder>\intruder-stop.txt
 //       exists (60 s at most) and exits with the number of WM_COPYDATA messages they got.
+//   desktop_intruder <class> <title> churn <count> <folder>
+//       the same, but all the while destroys its oldest window and makes a new one in its
+//       place, as fast as it can, so that windows of the class keep vanishing under a search.
 // Exit code (actions): 0 done, 2 usage, 3 no window found, 4 a call failed (named on stderr).
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -119,17 +123,20 @@ LRESULT CALLBACK countCopyData(HWND window, UINT message, WPARAM wParam, LPARAM 
 }
 
 int fillDesktop(std::wstring const& className, std::wstring const& title, int count,
-                std::wstring const& folder) {
+                std::wstring const& folder, bool churn) {
     WNDCLASSEXW windowClass{};
     windowClass.cbSize = sizeof windowClass;
     windowClass.lpfnWndProc = countCopyData;
     windowClass.hInstance = GetModuleHandleW(nullptr);
     windowClass.lpszClassName = className.c_str();
     if (!RegisterClassExW(&windowClass)) return 4;
-    std::vector<HWND> windows;
+    auto create = [&] {
+        return CreateWindowExW(0, className.c_str(), title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               windowClass.hInstance, nullptr);
+    };
+    std::deque<HWND> windows;
     for (int i = 0; i < count; ++i) {
-        HWND window = CreateWindowExW(0, className.c_str(), title.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE,
-                                      nullptr, windowClass.hInstance, nullptr);
+        HWND window = create();
         if (!window) return 4;
         windows.push_back(window);
     }
@@ -139,7 +146,13 @@ int fillDesktop(std::wstring const& className, std::wstring const& title, int co
     CloseHandle(ready);
     const ULONGLONG deadline = GetTickCount64() + kWindowsLifeMs;
     while (!fileExists(folder + L"\\intruder-stop.txt") && GetTickCount64() < deadline) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+        for (int i = 0; churn && i < count * 4; ++i) {
+            DestroyWindow(windows.front());
+            windows.pop_front();
+            if (HWND window = create()) windows.push_back(window);
+            if (windows.empty()) return 4;
+        }
+        if (!churn) MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
     }
@@ -153,9 +166,9 @@ int wmain(int argc, wchar_t** argv) {
     if (argc < 4) return 2;
     const std::wstring className = argv[1];
     const std::wstring title = argv[2];
-    if (std::wstring(argv[3]) == L"windows") {
-        if (argc != 6) return 2;
-        return fillDesktop(className, title, _wtoi(argv[4]), argv[5]);
+    if (std::wstring(argv[3]) == L"windows" || std::wstring(argv[3]) == L"churn") {
+        if (argc != 6 || _wtoi(argv[4]) < 1) return 2;
+        return fillDesktop(className, title, _wtoi(argv[4]), argv[5], std::wstring(argv[3]) == L"churn");
     }
     HWND target = findTarget(className, title);
     if (!target) return 3;
