@@ -93,7 +93,13 @@ inline void SecureZeroMemory(void* memory, std::size_t size) {
 inline DWORD FormatMessageW(DWORD, const void*, DWORD, DWORD, LPWSTR, DWORD, void*) { return 0; }
 inline HLOCAL LocalFree(HLOCAL) { return nullptr; }
 inline BOOL CloseHandle(HANDLE) { return TRUE; }
-inline DWORD GetLastError() { return 0; }
+// The owners keep the caller's last-error code while they release.
+inline DWORD& orvaniHostLastError() {
+    thread_local DWORD lastError = 0;
+    return lastError;
+}
+inline DWORD GetLastError() { return orvaniHostLastError(); }
+inline void SetLastError(DWORD error) { orvaniHostLastError() = error; }
 
 // The fuzz targets run no program with a command line of its own to read.
 inline LPWSTR GetCommandLineW() {
@@ -201,7 +207,6 @@ struct COPYDATASTRUCT {
 #define WM_NCDESTROY 0x0082
 #define WM_COPYDATA 0x004A
 
-ORVANI_HOST_UNREACHABLE(void, SetLastError, (DWORD))
 ORVANI_HOST_UNREACHABLE(UINT, GetSystemDirectoryW, (LPWSTR, UINT))
 ORVANI_HOST_UNREACHABLE(HMODULE, LoadLibraryExW, (LPCWSTR, HANDLE, DWORD))
 ORVANI_HOST_UNREACHABLE(FARPROC, GetProcAddress, (HMODULE, LPCSTR))
