@@ -120,7 +120,9 @@ void checkRewrite(std::string const& document, std::string const& source) {
             std::string const name = lower(reinterpret_cast<const char*>(attribute->name));
             std::string const local =
                 name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1);
-            FUZZ_CHECK(local.rfind("on", 0) != 0 && local != "src" && local != "id");
+            // An event handler under any prefix; the source and the id themselves (a prefixed
+            // "x:src" is another attribute).
+            FUZZ_CHECK(local.rfind("on", 0) != 0 && name != "src" && name != "id");
             FUZZ_CHECK(!startsScript(textOf(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute)))));
         }
     }
