@@ -6,9 +6,8 @@
 //
 // The counts follow the system functions: a length of -1 reads up to and including the NUL;
 // a capacity of 0 asks for the length of the result; a result that does not fit gives 0.
-// Ill-formed UTF-8 gives one U+FFFD for each maximal part of a sequence that cannot be
-// completed (a stray byte, a lead byte whose sequence breaks off, an overlong form or an
-// encoded surrogate); a lone surrogate in UTF-16 gives U+FFFD.
+// Ill-formed UTF-8 gives U+FFFD for each part of a sequence that cannot be completed, the
+// parts cut as the system cuts them (decodeUtf8); a lone surrogate in UTF-16 gives U+FFFD.
 #pragma once
 
 #include <cstddef>
@@ -21,36 +20,32 @@ namespace portable {
 inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 // The code point at text[at], and how many bytes it takes; an ill-formed part gives U+FFFD
-// and the length of that part (at least one byte).
+// and the length of that part (at least one byte), split as the system splits it: a lead byte
+// takes its continuation bytes one by one, and a part ends before a byte that cannot continue
+// it, before the byte that would carry it past U+10FFFF, and after the byte that shows it
+// overlong or a surrogate; a sequence that the end of the text cuts off takes the rest.
 inline char32_t decodeUtf8(const unsigned char* text, std::size_t size, std::size_t at, std::size_t& used) {
     unsigned char const lead = text[at];
     used = 1;
     if (lead < 0x80) return lead;
-    std::size_t length;
-    char32_t value;
-    unsigned char low = 0x80, high = 0xBF;  // the range of the second byte
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        value = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        value = lead & 0x0F;
-        if (lead == 0xE0) low = 0xA0;   // overlong
-        if (lead == 0xED) high = 0x9F;  // surrogates
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        value = lead & 0x07;
-        if (lead == 0xF0) low = 0x90;   // overlong
-        if (lead == 0xF4) high = 0x8F;  // above U+10FFFF
-    } else {
+    std::size_t const trailing = lead < 0xC2 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF5 ? 3 : 0;
+    if (trailing == 0) return kReplacementCharacter;
+    if (at + trailing >= size) {
+        used = size - at;
         return kReplacementCharacter;
     }
-    for (std::size_t i = 1; i < length; ++i) {
-        if (at + i >= size) return kReplacementCharacter;
-        unsigned char const next = text[at + i];
-        if (next < (i == 1 ? low : 0x80) || next > (i == 1 ? high : 0xBF)) return kReplacementCharacter;
-        value = (value << 6) | (next & 0x3F);
+    // The smallest value a well-formed sequence has once it is missing `remaining` more bytes.
+    static constexpr char32_t kSmallest[] = {0x80, 0x20, 0x10};
+    char32_t value = lead & (0x7F >> (trailing + 1));
+    for (std::size_t i = 1; i <= trailing; ++i) {
+        unsigned const next = text[at + i] ^ 0x80u;
+        if (next >= 0x40) return kReplacementCharacter;
+        value = (value << 6) | next;
+        std::size_t const remaining = trailing - i;
+        if (remaining == 1 && value >= (0x110000 >> 6)) return kReplacementCharacter;
         used = i + 1;
+        if (value < kSmallest[remaining]) return kReplacementCharacter;
+        if (remaining == 1 && value >= (0xD800 >> 6) && value <= (0xDFFF >> 6)) return kReplacementCharacter;
     }
     return value;
 }
