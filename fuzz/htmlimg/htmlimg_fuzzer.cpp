@@ -79,11 +79,15 @@ bool isPlainXmlText(std::string const& text) {
     return true;
 }
 
-// What an XML reader makes of a literal attribute text: tabs and line ends become spaces.
-std::string asAttributeValue(std::string text) {
-    for (char& c : text)
-        if (c == '\t' || c == '\n' || c == '\r') c = ' ';
-    return text;
+// What an XML reader makes of a literal attribute text: a line end of any kind is one line
+// feed, then tabs and line feeds become spaces.
+std::string asAttributeValue(std::string const& text) {
+    std::string value;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        value += (text[i] == '\t' || text[i] == '\n' || text[i] == '\r') ? ' ' : text[i];
+    }
+    return value;
 }
 
 bool startsScript(std::string const& value) {
