@@ -1,5 +1,6 @@
-// What the fuzz targets share: reading the input as wide text, and failing the run when a
-// result disagrees with its oracle (the failure is a crash to libFuzzer, so the input is kept).
+// What the fuzz targets share: reading the input as wide text, the plain rules several oracles
+// are made of, and failing the run when a result disagrees with its oracle (the failure is a
+// crash to libFuzzer, so the input is kept).
 #pragma once
 
 #include <cstddef>
@@ -20,8 +21,37 @@ inline std::wstring unitsOf(const std::uint8_t* data, std::size_t size) {
     return units;
 }
 
+inline std::wstring unitsOf(std::string const& bytes) {
+    return unitsOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
+}
+
 inline std::string bytesOf(const std::uint8_t* data, std::size_t size) {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// A to Z in lower case, every other unit as it is.
+template <class String>
+String asciiLowered(String text) {
+    for (auto& unit : text)
+        if (unit >= 'A' && unit <= 'Z') unit = static_cast<typename String::value_type>(unit - 'A' + 'a');
+    return text;
+}
+
+// Every occurrence replaced, left to right and without overlap; the result built afresh, the
+// inserted text never searched again; an empty search text replaces nothing.
+template <class String>
+String replacedLeftToRight(String const& text, String const& search, String const& replacement) {
+    if (search.empty()) return text;
+    String replaced;
+    for (size_t i = 0; i < text.size();) {
+        if (text.compare(i, search.size(), search) == 0) {
+            replaced += replacement;
+            i += search.size();
+        } else {
+            replaced += text[i++];
+        }
+    }
+    return replaced;
 }
 
 [[noreturn]] inline void fail(const char* file, int line, const char* condition) {

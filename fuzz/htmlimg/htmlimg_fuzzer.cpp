@@ -25,20 +25,15 @@ std::string textOf(xmlChar* value) {
     return text;
 }
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 void collectImages(xmlNode* node, int depth, int& deepest, std::multimap<std::string, std::string>& images) {
     for (; node; node = node->next) {
         if (node->type != XML_ELEMENT_NODE) continue;
         if (depth > deepest) deepest = depth;
-        if (lower(reinterpret_cast<const char*>(node->name)) == "img") {
+        if (fuzz::asciiLowered<std::string>(reinterpret_cast<const char*>(node->name)) == "img") {
             std::string alt, src;
             for (xmlAttr* attribute = node->properties; attribute; attribute = attribute->next) {
-                std::string const name = lower(reinterpret_cast<const char*>(attribute->name));
+                std::string const name =
+                    fuzz::asciiLowered<std::string>(reinterpret_cast<const char*>(attribute->name));
                 if (name == "src") src = textOf(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute)));
                 if (name == "alt") alt = textOf(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute)));
             }
@@ -94,7 +89,7 @@ bool startsScript(std::string const& value) {
     std::string plain;
     for (unsigned char c : value)
         if (c > ' ') plain += static_cast<char>(c);
-    plain = lower(plain);
+    plain = fuzz::asciiLowered(plain);
     return plain.rfind("javascript:", 0) == 0 || plain.rfind("vbscript:", 0) == 0;
 }
 
@@ -121,7 +116,8 @@ void checkRewrite(std::string const& document, std::string const& source) {
         FUZZ_CHECK(textOf(xmlNodeGetContent(reinterpret_cast<xmlNode*>(attribute))) ==
                    asAttributeValue(source));
         for (attribute = attribute->next; attribute; attribute = attribute->next) {
-            std::string const name = lower(reinterpret_cast<const char*>(attribute->name));
+            std::string const name =
+                fuzz::asciiLowered<std::string>(reinterpret_cast<const char*>(attribute->name));
             std::string const local =
                 name.substr(name.rfind(':') == std::string::npos ? 0 : name.rfind(':') + 1);
             // An event handler under any prefix; the source and the id themselves (a prefixed

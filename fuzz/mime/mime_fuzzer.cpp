@@ -13,18 +13,12 @@ namespace {
 
 using namespace orvaniutils;
 
-std::string lower(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 std::string referenceType(std::string const& name) {
     size_t const dot = name.rfind('.');
     if (dot == std::string::npos || dot + 1 == name.size()) return "text/plain";
-    std::string const extension = lower(name.substr(dot));
+    std::string const extension = fuzz::asciiLowered(name.substr(dot));
     for (auto const& entry : mimetable::kEntries)
-        if (lower(entry.key) == extension) return entry.type;
+        if (fuzz::asciiLowered<std::string>(entry.key) == extension) return entry.type;
     return "text/plain";
 }
 
@@ -39,7 +33,7 @@ bool endsWithOneOf(std::string const& name, const char* const (&suffixes)[Count]
 
 bool referenceShouldOpen(std::string const& name) {
     if (name.find('\0') != std::string::npos) return false;
-    std::string stripped = lower(name);
+    std::string stripped = fuzz::asciiLowered(name);
     while (!stripped.empty() && (stripped.back() == '.' || stripped.back() == ' ')) stripped.pop_back();
     size_t const separator = stripped.find_last_of("\\/");
     std::string const last = separator == std::string::npos ? stripped : stripped.substr(separator + 1);

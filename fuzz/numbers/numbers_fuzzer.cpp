@@ -132,13 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     parseInt(wide, 0);
 
-    auto lower = [](std::string text) {
-        for (char& c : text)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        return text;
-    };
     // The run-time library's comparison, which ends at the first NUL.
-    std::string const folded = lower(narrow.substr(0, narrow.find('\0')));
+    std::string const folded = fuzz::asciiLowered(narrow.substr(0, narrow.find('\0')));
     FUZZ_CHECK(toBool(narrow, true) == (folded != "false"));
     FUZZ_CHECK(toBool(narrow, false) == (folded == "true"));
     std::wstring const bytesAsUnits(narrow.begin(), narrow.end());

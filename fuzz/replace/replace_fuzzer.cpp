@@ -15,26 +15,6 @@ namespace {
 
 using namespace orvaniutils;
 
-template <class String>
-String referenceReplaced(String const& text, String const& search, String const& replacement) {
-    if (search.empty()) return text;
-    String out;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, search.size(), search) == 0) {
-            out += replacement;
-            i += search.size();
-        } else {
-            out += text[i++];
-        }
-    }
-    return out;
-}
-
-std::wstring unitsFrom(std::string const& bytes) {
-    return fuzz::unitsOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
-}
-
 template <auto const& Table>
 void checkTable(std::string const& narrow, std::wstring const& wide) {
     FUZZ_CHECK(internal::replacedInOnePass<Table>(wide) == internal::replacedInOrder(wide, Table));
@@ -50,29 +30,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string const replacement = input.ConsumeRandomLengthString(24);
     std::string const text = input.ConsumeRemainingBytesAsString();
 
-    std::wstring const wideSearch = unitsFrom(search);
-    std::wstring const wideReplacement = unitsFrom(replacement);
-    std::wstring const wideText = unitsFrom(text);
+    std::wstring const wideSearch = fuzz::unitsOf(search);
+    std::wstring const wideReplacement = fuzz::unitsOf(replacement);
+    std::wstring const wideText = fuzz::unitsOf(text);
     std::wstring replacedWide = wideText;
     replaceAll(replacedWide, wideSearch, wideReplacement);
-    FUZZ_CHECK(replacedWide == referenceReplaced(wideText, wideSearch, wideReplacement));
+    FUZZ_CHECK(replacedWide == fuzz::replacedLeftToRight(wideText, wideSearch, wideReplacement));
 
     std::string replaced = text;
     replaceAll(replaced, search, replacement);
-    FUZZ_CHECK(replaced == toString(referenceReplaced(toWideString(text), toWideString(search),
-                                                      toWideString(replacement))));
+    FUZZ_CHECK(replaced == toString(fuzz::replacedLeftToRight(toWideString(text), toWideString(search),
+                                                              toWideString(replacement))));
 
     if (!wideSearch.empty() && !wideReplacement.empty()) {
         std::wstring unitReplaced = wideText;
         replaceAll(unitReplaced, wideSearch[0], wideReplacement[0]);
-        FUZZ_CHECK(unitReplaced ==
-                   referenceReplaced(wideText, wideSearch.substr(0, 1), wideReplacement.substr(0, 1)));
+        FUZZ_CHECK(unitReplaced == fuzz::replacedLeftToRight(wideText, wideSearch.substr(0, 1),
+                                                             wideReplacement.substr(0, 1)));
     }
     FUZZ_CHECK(escapeCharacter(wideText, wideSearch, wideReplacement) ==
-               referenceReplaced(wideText, wideSearch, wideReplacement + wideSearch));
+               fuzz::replacedLeftToRight(wideText, wideSearch, wideReplacement + wideSearch));
     FUZZ_CHECK(escapeCharacter(text, search, replacement) ==
-               toString(referenceReplaced(toWideString(text), toWideString(search),
-                                          toWideString(replacement + search))));
+               toString(fuzz::replacedLeftToRight(toWideString(text), toWideString(search),
+                                                  toWideString(replacement + search))));
 
     checkTable<internal::kNodeEscapes>(text, wideText);
     checkTable<internal::kNodeUnescapes>(text, wideText);

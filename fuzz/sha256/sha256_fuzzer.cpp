@@ -3,6 +3,7 @@
 // text digest of the UTF-8 form and its hexadecimal writing; contexts that Sha256_Init did not
 // prepare are refused and left unchanged.
 #include <fuzzer/FuzzedDataProvider.h>
+#include <openssl/evp.h>
 #include <openssl/sha.h>
 
 #include <cstring>
@@ -37,8 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     _Sha256Hash context;
     FUZZ_CHECK(Sha256_Init(&context) == 0);
-    SHA256_CTX reference;
-    SHA256_Init(&reference);
+    EVP_MD_CTX* reference = EVP_MD_CTX_new();
+    EVP_MD_CTX* finished = EVP_MD_CTX_new();
+    EVP_DigestInit_ex(reference, EVP_sha256(), nullptr);
     while (input.remaining_bytes() > 0) {
         std::vector<unsigned char> piece =
             input.ConsumeBytes<unsigned char>(input.ConsumeIntegralInRange<size_t>(0, 200));
@@ -47,12 +49,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                                                 : Compression::Portable);
         alternate = !alternate;
         FUZZ_CHECK(Sha256_Calc(&context, piece.data(), static_cast<long>(piece.size())) == 0);
-        SHA256_Update(&reference, piece.data(), piece.size());
-        SHA256_CTX finished = reference;
+        EVP_DigestUpdate(reference, piece.data(), piece.size());
+        EVP_MD_CTX_copy_ex(finished, reference);
         unsigned char digest[32];
-        SHA256_Final(digest, &finished);
+        EVP_DigestFinal_ex(finished, digest, nullptr);
         FUZZ_CHECK(std::memcmp(context.digest, digest, 32) == 0);
     }
+    EVP_MD_CTX_free(finished);
+    EVP_MD_CTX_free(reference);
     FUZZ_CHECK(Sha256_Calc(&context, nullptr, 0) == 0);
     _Sha256Hash const before = context;
     unsigned char byte = 0;

@@ -42,17 +42,10 @@ String referenceTrim(String const& text, bool left, bool right) {
     return text.substr(begin, end - begin);
 }
 
-template <class String>
-String asciiMapped(String text, bool upper) {
-    for (auto& unit : text) {
-        if (!upper && unit >= 'A' && unit <= 'Z') unit = static_cast<typename String::value_type>(unit + 32);
-        if (upper && unit >= 'a' && unit <= 'z') unit = static_cast<typename String::value_type>(unit - 32);
-    }
+std::string asciiUppered(std::string text) {
+    for (char& unit : text)
+        if (unit >= 'a' && unit <= 'z') unit = static_cast<char>(unit - 'a' + 'A');
     return text;
-}
-
-std::wstring unitsFrom(std::string const& bytes) {
-    return fuzz::unitsOf(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
 }
 
 }  // namespace
@@ -62,8 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string const delimiters = input.ConsumeRandomLengthString(6);
     std::string const other = input.ConsumeRandomLengthString(32);
     std::string const text = input.ConsumeRemainingBytesAsString();
-    std::wstring const wideText = unitsFrom(text);
-    std::wstring const wideDelimiters = unitsFrom(delimiters);
+    std::wstring const wideText = fuzz::unitsOf(text);
+    std::wstring const wideDelimiters = fuzz::unitsOf(delimiters);
 
     std::vector<std::string> tokens{"kept"};
     split(text, tokens, delimiters);
@@ -87,21 +80,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!isBlank(unit)) withoutBlanks += unit;
     FUZZ_CHECK(cleared == withoutBlanks);
 
-    FUZZ_CHECK(toLowercase(text) == asciiMapped(text, false));
-    FUZZ_CHECK(toUppercase(text) == asciiMapped(text, true));
-    FUZZ_CHECK(toLowercase(wideText) == asciiMapped(wideText, false));
+    FUZZ_CHECK(toLowercase(text) == fuzz::asciiLowered(text));
+    FUZZ_CHECK(toUppercase(text) == asciiUppered(text));
+    FUZZ_CHECK(toLowercase(wideText) == fuzz::asciiLowered(wideText));
 
     // The run-time library's comparison: A to Z folded, up to the first NUL.
-    std::string const a = asciiMapped(text.substr(0, text.find('\0')), false);
-    std::string const b = asciiMapped(other.substr(0, other.find('\0')), false);
+    std::string const a = fuzz::asciiLowered(text.substr(0, text.find('\0')));
+    std::string const b = fuzz::asciiLowered(other.substr(0, other.find('\0')));
     int const compared = caseInsensitiveStringCompare(text, other);
     FUZZ_CHECK((compared == 0) == (a == b));
     FUZZ_CHECK((compared < 0) == (a.compare(b) < 0 && a != b) || a == b);
     FUZZ_CHECK(caseInsensitiveStringEquals(text, other) == (a == b));
-    std::wstring const wideOther = unitsFrom(other);
+    std::wstring const wideOther = fuzz::unitsOf(other);
     FUZZ_CHECK(caseInsensitiveStringEquals(wideText, wideOther) ==
-               (asciiMapped(wideText.substr(0, wideText.find(L'\0')), false) ==
-                asciiMapped(wideOther.substr(0, wideOther.find(L'\0')), false)));
+               (fuzz::asciiLowered(wideText.substr(0, wideText.find(L'\0'))) ==
+                fuzz::asciiLowered(wideOther.substr(0, wideOther.find(L'\0')))));
     FUZZ_CHECK(startsWith(text, other) == (text.compare(0, other.size(), other) == 0));
     FUZZ_CHECK(endsWith(text, other) == (other.size() <= text.size() &&
                                          text.compare(text.size() - other.size(), other.size(), other) == 0));

@@ -47,27 +47,12 @@ std::string referenceDecode(std::string const& url) {
     return decoded;
 }
 
-// Left to right, without overlap, the inserted text not searched again.
-void referenceReplaceAll(std::wstring& text, std::wstring const& search, std::wstring const& replacement) {
-    std::wstring out;
-    size_t i = 0;
-    while (i < text.size()) {
-        if (text.compare(i, search.size(), search) == 0) {
-            out += replacement;
-            i += search.size();
-        } else {
-            out += text[i++];
-        }
-    }
-    text = out;
-}
-
 std::string referenceFilePath(std::string const& uri) {
     std::wstring path = toWideString(uri);
     static const wchar_t* const kRows[][2] = {{L"file:///", L""}, {L"file:", L""}, {L"%20", L" "},
                                               {L"%5E", L"^"},     {L"%25", L"%"},  {L"%7B", L"{"},
                                               {L"%7D", L"}"},     {L"/", L"\\"}};
-    for (auto const& row : kRows) referenceReplaceAll(path, row[0], row[1]);
+    for (auto const& row : kRows) path = fuzz::replacedLeftToRight<std::wstring>(path, row[0], row[1]);
     return toString(path);
 }
 
