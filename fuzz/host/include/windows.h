@@ -91,8 +91,6 @@ inline void SecureZeroMemory(void* memory, std::size_t size) {
 
 // No system messages here: the library's fallback text stands in.
 inline DWORD FormatMessageW(DWORD, const void*, DWORD, DWORD, LPWSTR, DWORD, void*) { return 0; }
-inline HLOCAL LocalFree(HLOCAL) { return nullptr; }
-inline BOOL CloseHandle(HANDLE) { return TRUE; }
 // The owners keep the caller's last-error code while they release.
 inline DWORD& orvaniHostLastError() {
     thread_local DWORD lastError = 0;
@@ -207,6 +205,8 @@ struct COPYDATASTRUCT {
 #define WM_NCDESTROY 0x0082
 #define WM_COPYDATA 0x004A
 
+ORVANI_HOST_UNREACHABLE(HLOCAL, LocalFree, (HLOCAL))
+ORVANI_HOST_UNREACHABLE(BOOL, CloseHandle, (HANDLE))
 ORVANI_HOST_UNREACHABLE(UINT, GetSystemDirectoryW, (LPWSTR, UINT))
 ORVANI_HOST_UNREACHABLE(HMODULE, LoadLibraryExW, (LPCWSTR, HANDLE, DWORD))
 ORVANI_HOST_UNREACHABLE(FARPROC, GetProcAddress, (HMODULE, LPCSTR))
