@@ -80,6 +80,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     bool const started = input.ConsumeBool();
     std::uint32_t const number = input.ConsumeIntegral<std::uint32_t>();
+    // What a receive reports: up to two bytes short of the datagram, or a failure.
+    int const shortBy = input.ConsumeIntegralInRange<int>(0, 2);
+    bool const failed = input.ConsumeBool();
     std::string const address = input.ConsumeRandomLengthString(20);
     std::string const command = input.ConsumeRemainingBytesAsString();
 
@@ -115,12 +118,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (loopback) FUZZ_CHECK(allowed);
     if (allowed) FUZZ_CHECK(named);
 
-    int const received =
-        static_cast<int>(input.ConsumeIntegralInRange<int>(-2, 0)) + static_cast<int>(command.size());
-    std::string const text = automation::datagramText(command.data(), received);
-    FUZZ_CHECK(text == (received <= 0
-                            ? std::string()
-                            : command.substr(0, received).substr(0, command.substr(0, received).find('\0'))));
+    int const received = failed ? -1 : static_cast<int>(command.size()) - shortBy;
+    std::string const within =
+        received <= 0 ? std::string() : command.substr(0, static_cast<size_t>(received));
+    FUZZ_CHECK(automation::datagramText(command.data(), received) == within.substr(0, within.find('\0')));
 
     Command const got = automation::parseCommand(command, started);
     Command const want = referenceCommand(command, started);
