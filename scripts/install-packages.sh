@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that cross-build OrvaniUtils and run it under Wine.
+# Installs the Debian packages that cross-build OrvaniUtils and run it under Wine, and those of
+# the host-native fuzz targets (clang with its 32-bit sanitizer and libFuzzer runtimes, the
+# 32-bit C++ library, libxml2 and OpenSSL; see scripts/fuzz.sh).
 # Safe to run again: apt does nothing when everything is present.
 set -euo pipefail
 
@@ -7,7 +9,8 @@ set -euo pipefail
 # MSVC-format import library and build its MSVC-ABI test client.
 packages=(mingw-w64 g++-mingw-w64-i686-posix wine wine32:i386 wine64 xvfb xauth
           cmake ninja-build dpkg-dev googletest libcli11-dev nlohmann-json3-dev clang-format ca-certificates
-          clang-tidy gcovr clang-tools-14 lld-14 llvm-14)
+          clang-tidy gcovr clang-tools-14 lld-14 llvm-14
+          clang llvm libclang-rt-14-dev g++-multilib libxml2-dev:i386 libssl-dev:i386)
 
 missing=()
 for p in "${packages[@]}"; do

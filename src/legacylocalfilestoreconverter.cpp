@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NLXCoreUtils.h"
+#include "legacylocalfilestoreconverter_internal.h"
 #include "logging.h"
 #include "orvaniutils/configutils.h"
 #include "orvaniutils/textutils.h"
@@ -179,6 +180,10 @@ bool decodeLegacyText(std::string& content) {
     return decoded;
 }
 
+}  // namespace
+
+namespace legacystoredetail {
+
 // The carriage return of a line end is a blank that trimming removes; it counts toward no limit.
 void parseLines(std::string const& content, size_t skippedFields, const char* fileName, ConfigMap& settings) {
     size_t number = 0;
@@ -198,6 +203,12 @@ void parseLines(std::string const& content, size_t skippedFields, const char* fi
         start = end + 1;
     }
 }
+
+}  // namespace legacystoredetail
+
+namespace {
+
+using legacystoredetail::parseLines;
 
 LegacyFile readLegacyFile(std::string const& path, size_t skippedFields, const char* fileName,
                           ConfigMap& settings) {

@@ -76,6 +76,14 @@ TEST(ExtractImageSrcPaths, NestingPastTheParsersLimitGivesNoPartialList) {
             << c.levels << " levels";
 }
 
+// The parser reads on after errors that libxml2 calls fatal (bytes that are not UTF-8, which it
+// then reads as ISO-8859-1; a name that is no qualified name): such a message is read whole.
+TEST(ExtractImageSrcPaths, ErrorsThatTheParserReadsOnAfterDoNotHideTheImages) {
+    EXPECT_EQ((Entries{{"caf\xC3\xA9", "a.png"}, {"two", "b.gif"}}),
+              entriesOf("<p>Hi<i\xFF\xFF><img alt=\"caf\xE9\" src=\"a.png\"><IMG SRC=b.gif ALT=two></p>"));
+    EXPECT_EQ((Entries{{"", "a.png"}}), entriesOf("<p><x:0y>text</x:0y><img src=a.png></p>"));
+}
+
 TEST(ExtractImageSrcPaths, HostileDocuments) {
     std::string big(testsupport::kMiB, 'q');
     EXPECT_EQ((Entries{{"big", big}}), entriesOf("<img alt=big src=\"" + big + "\">"));

@@ -86,9 +86,13 @@ TEST_F(XmlErrors, OnlyWhatStopsTheWorkIsFatal) {
     } const cases[] = {
         {"lenient HTML the parser recovers from", true, "<p><b><img src=x></p></i><foo:bar>", false},
         {"HTML nested past the parser's depth limit", true, testsupport::repeated("<div>", 300), true},
+        // libxml2 reports these two as fatal errors and reads on (the bytes as ISO-8859-1).
+        {"HTML with bytes that are not UTF-8 in a name", true, "<p><i\xFF\xFF>x</i><img src=x></p>", false},
+        {"HTML with a name that is not a qualified name", true, "<p><a:0b>x</a:0b><img src=x></p>", false},
         {"well-formed XML", false, "<r><a b='c'/></r>", false},
         {"XML that is not well-formed", false, "<r><a></r>", true},
         {"XML nested past the parser's depth limit", false, testsupport::repeated("<d>", 300), true},
+        {"XML with bytes that are not UTF-8", false, "<r>caf\xE9</r>", true},
     };
     for (Case const& c : cases) {
         XmlErrorScope errors(category_);

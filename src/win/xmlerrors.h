@@ -14,6 +14,7 @@
 #pragma once
 
 #include <libxml/globals.h>
+#include <libxml/parser.h>
 #include <libxml/xmlerror.h>
 
 #include <cstdarg>
@@ -47,7 +48,8 @@ public:
 
     // True once libxml2 reported an error that stops a parse or a write before its end: out of
     // memory, or a limit of the parser such as the depth of nested elements. The errors from
-    // which the lenient HTML parser recovers do not count.
+    // which the lenient HTML parser recovers do not count, even those libxml2 calls fatal (bytes
+    // that are not UTF-8, after which it reads on as ISO-8859-1; a name that is no qualified name).
     bool sawFatalError() const noexcept { return sawFatal_; }
 
 private:
@@ -58,7 +60,7 @@ private:
     static void XMLCALL onError(void* scope, xmlErrorPtr error) {
         if (!scope || !error) return;
         auto& self = *static_cast<XmlErrorScope*>(scope);
-        if (error->level == XML_ERR_FATAL) self.sawFatal_ = true;
+        if (error->level == XML_ERR_FATAL && !recoveredByHtmlParser(*error)) self.sawFatal_ = true;
         if (!self.mayRecord()) return;
         const char* level = error->level == XML_ERR_FATAL   ? "fatal error"
                             : error->level == XML_ERR_ERROR ? "error"
@@ -80,6 +82,17 @@ private:
         va_end(arguments);
         if (length < 0) return;
         ORVANI_LOG_TO(self.category_, DMQ_LOG_DEBUG, "libxml2: " << withoutLineEnd(text));
+    }
+
+    // The HTML parser reads on after every error except running out of memory and its own
+    // limits (the depth of nested elements, the size of a text), which are internal errors.
+    // The parser's errors carry its context, which tells an HTML parser from an XML one.
+    static bool recoveredByHtmlParser(xmlError const& error) {
+        bool const fromParser = error.domain == XML_FROM_PARSER || error.domain == XML_FROM_HTML ||
+                                error.domain == XML_FROM_NAMESPACE;
+        auto const* parser = fromParser ? static_cast<xmlParserCtxt const*>(error.ctxt) : nullptr;
+        return parser && parser->html && error.code != XML_ERR_NO_MEMORY &&
+               error.code != XML_ERR_INTERNAL_ERROR;
     }
 
     bool mayRecord() {

@@ -1,0 +1,4 @@
+// Winsock's address functions on the host: inet_pton and ntohl from the C library.
+#pragma once
+
+#include <arpa/inet.h>
