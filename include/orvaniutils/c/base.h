@@ -38,7 +38,12 @@
 
 #include <stddef.h>
 
-#if defined(ORVANIUTILS_BUILD)
+#if defined(ORVANIUTILS_BUILD) && defined(__GNUC__) && defined(__i386__)
+/* A caller built by another compiler (MSVC's ABI keeps the stack aligned to 4 bytes only) may
+   enter with a stack that the library's GCC code, which assumes 16, would misalign its 8-byte
+   locals on: every entry point realigns it. */
+#define OU_API __declspec(dllexport) __attribute__((force_align_arg_pointer))
+#elif defined(ORVANIUTILS_BUILD)
 #define OU_API __declspec(dllexport)
 #elif defined(ORVANIUTILS_STATIC)
 #define OU_API
@@ -47,6 +52,14 @@
 #endif
 
 #define OU_CALL __cdecl
+
+/* The library's C++ code may read only the values an enumeration without a fixed type names,
+   while a C caller may pass any int: in C++ every enumeration of this interface is an int. */
+#ifdef __cplusplus
+#define OU_ENUM_INT : int
+#else
+#define OU_ENUM_INT
+#endif
 
 #ifdef __cplusplus
 #define OU_EXTERN_C_BEGIN extern "C" {
@@ -65,7 +78,7 @@
 
 OU_EXTERN_C_BEGIN
 
-typedef enum OuStatusCode {
+typedef enum OuStatusCode OU_ENUM_INT {
     OU_OK = 0,
     /* A null pointer where one is not allowed, a value outside the function's domain. */
     OU_INVALID_ARGUMENT = 1,

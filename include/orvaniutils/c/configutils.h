@@ -8,7 +8,7 @@
 OU_EXTERN_C_BEGIN
 
 /* One value per text getter of ConfigUtils, named after it. */
-typedef enum OuConfigText {
+typedef enum OuConfigText OU_ENUM_INT {
     OU_CONFIG_TRUE = 0,                        /* TRUEStr */
     OU_CONFIG_FALSE,                           /* FALSEStr */
     OU_CONFIG_PRESENCE_SERVER_RIVANO,          /* PresenceServer::RIVANO */
@@ -45,7 +45,7 @@ OU_API OuStatus* OU_CALL ou_ConfigUtils_getText_w(OuConfigText text, wchar_t* bu
 
 /* One value per converter of ConfigUtils; each gives the value of its C++ enumeration (true 1
  * and false 0 for the first), whose values the constants below repeat. */
-typedef enum OuConfigConverter {
+typedef enum OuConfigConverter OU_ENUM_INT {
     OU_CONVERT_TRUE_FALSE = 0,       /* Converter */
     OU_CONVERT_ON_PREM_SSO_TYPE,     /* OnPremSsoType::Converter */
     OU_CONVERT_PRODUCT_MODE,         /* ProductMode::Converter */

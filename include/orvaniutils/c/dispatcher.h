@@ -13,7 +13,7 @@ OU_EXTERN_C_BEGIN
 
 typedef void(OU_CALL* OuCallback)(void* context);
 
-typedef enum OuDispatchMode { OU_DIRECT_POST = 0, OU_QUEUED_DISPATCH = 1 } OuDispatchMode;
+typedef enum OuDispatchMode OU_ENUM_INT { OU_DIRECT_POST = 0, OU_QUEUED_DISPATCH = 1 } OuDispatchMode;
 
 /* WindowsMessageQueueHelper::initialize, on the UI thread; the mode must be one of the two. */
 OU_API OuStatus* OU_CALL ou_Dispatcher_Initialize(OuDispatchMode mode);

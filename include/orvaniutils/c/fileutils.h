@@ -16,7 +16,7 @@ OU_API OuStatus* OU_CALL ou_isImage_u8(char const* fileName, size_t length, int*
 OU_API OuStatus* OU_CALL ou_shouldOpen_u8(char const* fileName, size_t length, int* result);
 
 /* The values of FileUtils::FileType. */
-typedef enum OuFileType {
+typedef enum OuFileType OU_ENUM_INT {
     OU_FILE_TYPE_UNKNOWN = 0,
     OU_FILE_TYPE_IMAGE = 1,
     OU_FILE_TYPE_AUDIO = 2,
@@ -115,7 +115,7 @@ OU_API OuStatus* OU_CALL ou_escapeFileName_u8(char const* name, size_t length, c
 /* ---- The client's folders ---- */
 
 /* One value per folder getter of FileUtils, named after it. */
-typedef enum OuClientFolder {
+typedef enum OuClientFolder OU_ENUM_INT {
     OU_FOLDER_USER_ROAMING = 0,       /* getUserRoamingDir (may fail: OU_FAILED) */
     OU_FOLDER_USER_LOCAL_APP,         /* getUserLocalAppDir (may fail: OU_FAILED) */
     OU_FOLDER_USER_DOCUMENTS,         /* getUserDocumentsDir */
