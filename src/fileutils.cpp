@@ -14,12 +14,14 @@
 
 #include "NLXCoreUtils.h"
 #include "dmq/mutex.h"
+#include "environmentpath.h"
 #include "messageexception.h"
-#include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
 #include "pathrules.h"
 #include "win/delayload.h"
+#include "win/environment.h"
 #include "win/modulepath.h"
+#include "win/pathlimits.h"
 #include "win/scopedhandle.h"
 #include "win/systemtext.h"
 
@@ -27,7 +29,6 @@ namespace orvaniutils {
 
 namespace {
 
-const size_t kMaxPath = 260;
 const char kSeparator[] = "\\";
 const char kVendorFolder[] = "Vuvezoz Eviveviruvirod";
 const char kBaseLeaf[] = "DMQ";
@@ -103,7 +104,7 @@ win::SystemFunction<decltype(::PathIsRelativeW)> pathIsRelative{L"shlwapi.dll", 
 
 std::string shellFolder(int csidl) {
     auto* const getFolderPath = shGetFolderPath.get();
-    wchar_t buffer[kMaxPath];
+    wchar_t buffer[win::kMaxPath];
     if (getFolderPath == nullptr || FAILED(getFolderPath(nullptr, csidl, nullptr, 0, buffer)))
         return std::string();
     return toString(buffer);
@@ -124,7 +125,7 @@ struct UserFolderCache {
 std::string userFolder(UserFolderCache& cache, UserFolderSource const& source) {
     dmq::ScopedLock lock(cache.mutex);
     if (!cache.computed) {
-        cache.value = toString(SystemUtils::getPathFromEnvVar(source.variable));
+        cache.value = toString(pathFromEnvironment(source.variable, win::kMaxPath));
         if (cache.value.empty()) cache.value = shellFolder(source.csidl);
         if (cache.value.empty()) throw folderNotSpecified(source.name);
         cache.value += kSeparator;
@@ -291,16 +292,16 @@ std::string FileUtils::getUserDocumentsDir() {
 
 std::string FileUtils::getAllUsersProfileDir() {
     static Shared<std::string> cache{std::string()};
-    return cachedOnceFound(cache, [] { return toString(SystemUtils::getEnvVar(L"ALLUSERSPROFILE")); });
+    return cachedOnceFound(cache, [] { return toString(win::environmentVariable(L"ALLUSERSPROFILE")); });
 }
 
 std::wstring FileUtils::getDektopPath() { return toWideString(shellFolder(CSIDL_DESKTOP)); }
 
 std::wstring FileUtils::getUserTempDirectory() {
-    wchar_t buffer[kMaxPath];
-    DWORD length = GetTempPathW(static_cast<DWORD>(kMaxPath), buffer);
+    wchar_t buffer[win::kMaxPath];
+    DWORD length = GetTempPathW(static_cast<DWORD>(win::kMaxPath), buffer);
     // A longer folder gives its length instead and leaves the buffer unwritten.
-    if (length == 0 || length >= kMaxPath) return std::wstring();
+    if (length == 0 || length >= win::kMaxPath) return std::wstring();
     return std::wstring(buffer, length);
 }
 
@@ -554,7 +555,7 @@ void FileUtils::getFilesFromDirectory(std::wstring const& pattern, std::wstring 
                                       std::vector<std::wstring>& files) {
     // Windows reads a pattern only up to a NUL, so the same folder would be searched again at
     // every level below it.
-    if (pattern.empty() || pattern.size() > kMaxPath || !win::reachesWin32Whole(pattern)) return;
+    if (pattern.empty() || pattern.size() > win::kMaxPath || !win::reachesWin32Whole(pattern)) return;
     std::wstring folder = pattern.substr(0, pattern.size() - 1);
     forEachEntry(pattern, [&](WIN32_FIND_DATAW const& entry) {
         if (!isDirectory(entry)) {
@@ -568,11 +569,11 @@ void FileUtils::getFilesFromDirectory(std::wstring const& pattern, std::wstring 
 
 void FileUtils::getSubDirectories(std::wstring const& folder, bool recursive,
                                   std::vector<std::wstring>& folders) {
-    if (folder.size() > kMaxPath || !win::reachesWin32Whole(folder)) return;
-    wchar_t buffer[kMaxPath];
-    DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(kMaxPath), buffer, nullptr);
+    if (folder.size() > win::kMaxPath || !win::reachesWin32Whole(folder)) return;
+    wchar_t buffer[win::kMaxPath];
+    DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(win::kMaxPath), buffer, nullptr);
     // A longer full path gives its length instead and leaves the buffer unwritten.
-    if (length == 0 || length >= kMaxPath) return;
+    if (length == 0 || length >= win::kMaxPath) return;
     std::wstring full(buffer, length);
     if (full.back() != L'\\') full += L'\\';
     forEachEntry(full + L"*", [&](WIN32_FIND_DATAW const& entry) {

@@ -19,6 +19,7 @@
 #include "NLXCoreUtils.h"
 #include "YRDDll.h"
 #include "bootstrapproperties.h"
+#include "environmentpath.h"
 #include "logging.h"
 #include "messageexception.h"
 #include "orvaniutils/fileutils.h"
@@ -27,8 +28,11 @@
 #include "orvaniutils/textutils.h"
 #include "systemutils_internal.h"
 #include "win/delayload.h"
+#include "win/environment.h"
 #include "win/modulepath.h"
+#include "win/pathlimits.h"
 #include "win/scopedhandle.h"
+#include "win/systemfolder.h"
 #include "win/systemtext.h"
 
 ORVANI_LOG_CATEGORY("SystemUtils");
@@ -36,9 +40,6 @@ ORVANI_LOG_CATEGORY("SystemUtils");
 namespace orvaniutils {
 
 namespace {
-
-const DWORD kEnvBufferLength = 256;
-const size_t kMaxPathLength = 260;
 
 bool dpiAwarenessSwitchedOff() {
     return NLXCoreUtils::caseInsensitiveStringEquals(readBootstrapProperty("EnableDPIAware"), "false");
@@ -157,10 +158,8 @@ win::UniqueHandle killOnCloseJob() {
 // The system's management query tool, by its full path; empty (which starts nothing) when the
 // system folder is unknown.
 std::wstring systemQueryTool() {
-    wchar_t folder[MAX_PATH];
-    UINT const length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return std::wstring();
-    return std::wstring(folder, length) + L"\\wbem\\wmic.exe";
+    wchar_t path[win::kMaxPath];
+    return win::systemFolderFile(L"wbem\\wmic.exe", path) ? std::wstring(path) : std::wstring();
 }
 
 // The first bytes of a command's output; the rest is read and dropped.
@@ -606,24 +605,10 @@ bool SystemUtils::isTestMachine() {
 
 // --- Environment ---
 
-std::wstring SystemUtils::getEnvVar(std::wstring const& name) {
-    wchar_t buffer[kEnvBufferLength];
-    DWORD length = GetEnvironmentVariableW(name.c_str(), buffer, kEnvBufferLength);
-    if (length == 0) return std::wstring();
-    if (length <= kEnvBufferLength) return std::wstring(buffer);
-    // The variable may change between the two reads. A shorter value is taken as it is; one that
-    // grew past the new buffer fails the read again and reads as unset rather than cut short.
-    std::wstring value(length + 1, L'\0');
-    length = GetEnvironmentVariableW(name.c_str(), &value[0], static_cast<DWORD>(value.size()));
-    if (length == 0 || length >= value.size()) return std::wstring();
-    return std::wstring(value.c_str());
-}
+std::wstring SystemUtils::getEnvVar(std::wstring const& name) { return win::environmentVariable(name); }
 
 std::wstring SystemUtils::getPathFromEnvVar(std::wstring const& name) {
-    std::wstring value = getEnvVar(name);
-    if (value.size() <= kMaxPathLength) return value;
-    throw MessageException("The " + toString(value) + " path stored under " + toString(name) +
-                           " exceeds the limit of " + std::to_string(kMaxPathLength) + " characters.");
+    return pathFromEnvironment(name, win::kMaxPath);
 }
 
 // --- Network reachability ---
