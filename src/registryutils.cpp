@@ -63,6 +63,17 @@ std::wstring numberText(std::vector<BYTE> const& data) {
     return toWideString(static_cast<unsigned long>(number));
 }
 
+// Opens (making it if need be) the key a setter writes to; false, with a debug record that
+// starts with failure, when it cannot.
+bool createKeyToWrite(win::RegKey& key, HKEY root, std::wstring const& subKey, unsigned long access,
+                      const wchar_t* failure) {
+    LONG created =
+        hasEmbeddedNul(subKey) ? ERROR_INVALID_PARAMETER : key.create(root, subKey.c_str(), access);
+    if (created == ERROR_SUCCESS) return true;
+    ORVANI_WLOG(DMQ_LOG_DEBUG, failure << L", error code: " << created);
+    return false;
+}
+
 // A string value without a stored terminator: twice the text's length in bytes.
 LONG writeCountedString(HKEY key, std::wstring const& name, std::wstring const& text) {
     return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
@@ -159,13 +170,8 @@ std::wstring RegistryUtils::readRegistryKeyStringValue(HKEY root, std::wstring c
 void RegistryUtils::setRegistryKeyStringValue(HKEY root, std::wstring const& subKey, std::wstring const& data,
                                               std::wstring const& valueName, unsigned long access) {
     win::RegKey key;
-    LONG created =
-        hasEmbeddedNul(subKey) ? ERROR_INVALID_PARAMETER : key.create(root, subKey.c_str(), access);
-    if (created != ERROR_SUCCESS) {
-        ORVANI_WLOG(DMQ_LOG_DEBUG,
-                    L"Registry key with string value was not created, error code: " << created);
+    if (!createKeyToWrite(key, root, subKey, access, L"Registry key with string value was not created"))
         return;
-    }
     LONG set =
         hasEmbeddedNul(valueName) ? ERROR_INVALID_PARAMETER : writeCountedString(key.get(), valueName, data);
     if (set != ERROR_SUCCESS)
@@ -175,13 +181,8 @@ void RegistryUtils::setRegistryKeyStringValue(HKEY root, std::wstring const& sub
 void RegistryUtils::setRegistryKeyDwordContexts(HKEY root, std::wstring const& subKey,
                                                 unsigned long const& contexts, unsigned long access) {
     win::RegKey key;
-    LONG created =
-        hasEmbeddedNul(subKey) ? ERROR_INVALID_PARAMETER : key.create(root, subKey.c_str(), access);
-    if (created != ERROR_SUCCESS) {
-        ORVANI_WLOG(DMQ_LOG_DEBUG,
-                    L"Registry key dword contexts value was not created, error code: " << created);
+    if (!createKeyToWrite(key, root, subKey, access, L"Registry key dword contexts value was not created"))
         return;
-    }
     LONG set = key.writeDword(L"Contexts", static_cast<DWORD>(contexts));
     if (set != ERROR_SUCCESS)
         ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registry key set value failed, error code: " << set);
