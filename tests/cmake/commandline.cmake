@@ -8,7 +8,7 @@ orvani_add_test(commandlinehelper_test SOURCES commandlinehelper_test.cpp INTERN
 
 # First and second instance are two processes of one helper program.
 add_executable(commandline_instance helpers/commandline_instance.cpp)
-target_link_libraries(commandline_instance PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_warnings)
+target_link_libraries(commandline_instance PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_platform orvani_warnings)
 target_link_options(commandline_instance PRIVATE -municode)
 # The first instance also makes a dispatcher window, which the dispatcher's tests look for.
 orvani_add_test(commandlinehandoff_test SOURCES commandlinehandoff_test.cpp LIBS orvani_win LOCK dispatcher_window)

@@ -1,7 +1,7 @@
 # The file family: folders, file helpers, file types, MIME types, HTML image sources, UI log.
 orvani_add_test(fileutils_test SOURCES fileutils_test.cpp)
 add_executable(fileutils_child helpers/fileutils_child.cpp)
-target_link_libraries(fileutils_child PRIVATE OrvaniUtils::OrvaniUtils orvani_warnings)
+target_link_libraries(fileutils_child PRIVATE OrvaniUtils::OrvaniUtils orvani_platform orvani_warnings)
 target_link_options(fileutils_child PRIVATE -municode)
 add_dependencies(fileutils_test fileutils_child)
 orvani_add_test(mimeutils_test SOURCES mimeutils_test.cpp INTERNAL)
@@ -12,7 +12,7 @@ orvani_add_test(htmlimgutils_test SOURCES htmlimgutils_test.cpp)
 orvani_add_test(attributescan_test SOURCES attributescan_test.cpp INTERNAL LIBS LibXml2::LibXml2)
 orvani_add_test(uilog_test SOURCES uilog_test.cpp)
 add_executable(uilog_child helpers/uilog_child.cpp)
-target_link_libraries(uilog_child PRIVATE OrvaniUtils::OrvaniUtils orvani_warnings)
+target_link_libraries(uilog_child PRIVATE OrvaniUtils::OrvaniUtils orvani_platform orvani_warnings)
 target_link_options(uilog_child PRIVATE -municode)
 add_dependencies(uilog_test uilog_child)
 

@@ -11,7 +11,7 @@ orvani_add_test(delayload_test SOURCES delayload_test.cpp LIBS orvani_win)
 # from there at run time.
 add_executable(installation_folder_child helpers/installation_folder_child.cpp)
 target_include_directories(installation_folder_child PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_link_libraries(installation_folder_child PRIVATE orvani_win orvani_warnings)
+target_link_libraries(installation_folder_child PRIVATE orvani_win orvani_platform orvani_warnings)
 target_link_options(installation_folder_child PRIVATE -municode)
 add_dependencies(delayload_test installation_folder_child OrvaniUtils ZenloFips rozovidivid HttpDownloader)
 
@@ -19,7 +19,7 @@ add_dependencies(delayload_test installation_folder_child OrvaniUtils ZenloFips 
 # to refuse only from the environment of the wine command, not from a parent's.
 add_executable(firstuse_refused_test firstuse_refused_test.cpp)
 target_link_libraries(firstuse_refused_test PRIVATE orvaniutils_internal orvani_test_support GTest::gtest
-                      orvani_warnings)
+                      orvani_platform orvani_warnings)
 foreach(refusal IN ITEMS "user32;RefusedUser32" "shell32;RefusedShell32" "ws2_32;RefusedSockets"
                          "libcrypto-3;RefusedCrypto" "libssl-3;RefusedTls" "libcurl-4;RefusedCurl"
                          "ZenloFips;RefusedFips" "libxml2-2;RefusedXml")

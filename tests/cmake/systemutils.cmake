@@ -2,7 +2,7 @@
 
 # A command whose output the tests choose, for the command runner.
 add_executable(device_cmd_child helpers/device_cmd_child.cpp)
-target_link_libraries(device_cmd_child PRIVATE orvani_win orvani_warnings)
+target_link_libraries(device_cmd_child PRIVATE orvani_win orvani_platform orvani_warnings)
 # A stand-in for the system's query tool, planted where the search would find it first.
 add_executable(planted_program helpers/planted_program.c)
 target_link_options(planted_program PRIVATE -municode -static)
@@ -13,7 +13,7 @@ foreach(kind_and_name IN ITEMS "1;special" "2;plain" "3;nodigits")
   list(GET kind_and_name 1 variant)
   add_executable(version_child_${variant} helpers/version_child.cpp helpers/version_child.rc)
   target_compile_definitions(version_child_${variant} PRIVATE VERSION_CHILD_KIND=${kind})
-  target_link_libraries(version_child_${variant} PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_warnings)
+  target_link_libraries(version_child_${variant} PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_platform orvani_warnings)
   target_link_options(version_child_${variant} PRIVATE -municode)
   list(APPEND version_children version_child_${variant})
 endforeach()
@@ -30,7 +30,7 @@ orvani_add_test(exceptionhandling_test SOURCES exceptionhandling_test.cpp INTERN
 # the restart runs a copy of restart_child from folders of the test's own.
 foreach(child dpi_child restart_child)
   add_executable(${child} helpers/${child}.cpp $<$<STREQUAL:${child},dpi_child>:helpers/dpi_child.rc>)
-  target_link_libraries(${child} PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_warnings)
+  target_link_libraries(${child} PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_platform orvani_warnings)
   target_link_options(${child} PRIVATE -municode)
   target_include_directories(${child} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
 endforeach()
