@@ -62,9 +62,7 @@ set_tests_properties(adoption.development_key_refused PROPERTIES TIMEOUT 300
 add_library(orvani_text_cases STATIC sweep/textcases.cpp)
 target_include_directories(orvani_text_cases PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(orvani_text_cases PUBLIC OrvaniUtils::OrvaniUtils orvani_test_support orvani_win PRIVATE orvani_platform orvani_warnings)
-add_executable(hostile_text_child helpers/hostile_text_child.cpp)
-target_link_libraries(hostile_text_child PRIVATE orvani_text_cases orvani_platform orvani_warnings)
-target_link_options(hostile_text_child PRIVATE -municode)
+orvani_add_test_helper(hostile_text_child SOURCES helpers/hostile_text_child.cpp LIBS orvani_text_cases WIDE_MAIN)
 orvani_add_test(hostile_sweep_test SOURCES hostile_sweep_test.cpp LIBS orvani_text_cases)
 add_dependencies(hostile_sweep_test hostile_text_child)
 

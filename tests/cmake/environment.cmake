@@ -1,9 +1,7 @@
 # The executable environment: path helpers in process, the detection in child processes, each
 # with one of the test detection libraries (answering 1, 2, 3, or lacking the export).
 orvani_add_test(environmentutils_test SOURCES environmentutils_test.cpp)
-add_executable(environment_child helpers/environment_child.cpp)
-target_link_libraries(environment_child PRIVATE OrvaniUtils::OrvaniUtils orvani_platform orvani_warnings)
-target_link_options(environment_child PRIVATE -municode)
+orvani_add_test_helper(environment_child SOURCES helpers/environment_child.cpp LIBS OrvaniUtils::OrvaniUtils WIDE_MAIN FOR environmentutils_test)
 foreach(answer 1 2 3 no_export)
   add_library(environment_detection_${answer} SHARED helpers/environment_detection_library.cpp)
   set_target_properties(environment_detection_${answer} PROPERTIES PREFIX "")
@@ -15,4 +13,3 @@ foreach(answer 1 2 3 no_export)
   target_link_libraries(environment_detection_${answer} PRIVATE orvani_platform orvani_warnings)
   add_dependencies(environmentutils_test environment_detection_${answer})
 endforeach()
-add_dependencies(environmentutils_test environment_child)

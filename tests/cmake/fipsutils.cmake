@@ -1,8 +1,6 @@
 # The security start-up: FIPS and Common Criteria modes over the FIPS provider, the machine
 # policy in the registry, the error box (a real box on the test display), libcurl's start.
-add_executable(fips_startup_child helpers/fips_startup_child.cpp)
-target_link_libraries(fips_startup_child PRIVATE OrvaniUtils::OrvaniUtils OrvaniUtils::rozovidivid orvani_win orvani_platform orvani_warnings)
-target_link_options(fips_startup_child PRIVATE -municode)
+orvani_add_test_helper(fips_startup_child SOURCES helpers/fips_startup_child.cpp LIBS OrvaniUtils::OrvaniUtils OrvaniUtils::rozovidivid orvani_win WIDE_MAIN)
 
 orvani_add_test(fipsutils_test SOURCES fipsutils_test.cpp LIBS OrvaniUtils::rozovidivid OrvaniUtils::ZenloFips OpenSSL::Crypto
                 LOCK fips_machine_policy)

@@ -9,10 +9,7 @@ add_test(NAME library_imports.OptionalLibrariesLoadOnFirstUse
 orvani_add_test(delayload_test SOURCES delayload_test.cpp LIBS orvani_win)
 # A client installed in a long folder, played by a program elsewhere that loads the library
 # from there at run time.
-add_executable(installation_folder_child helpers/installation_folder_child.cpp)
-target_include_directories(installation_folder_child PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_link_libraries(installation_folder_child PRIVATE orvani_win orvani_platform orvani_warnings)
-target_link_options(installation_folder_child PRIVATE -municode)
+orvani_add_test_helper(installation_folder_child SOURCES helpers/installation_folder_child.cpp LIBS orvani_win INCLUDES ${PROJECT_SOURCE_DIR}/include WIDE_MAIN)
 add_dependencies(delayload_test installation_folder_child OrvaniUtils ZenloFips rozovidivid HttpDownloader)
 
 # The first-use imports with their DLL refused, one ctest entry per DLL: Wine reads which DLLs

@@ -1,0 +1,7 @@
+# The text family and the framework's Base64.
+orvani_add_test(textutils_test SOURCES textutils_test.cpp)
+orvani_add_test(base64_test SOURCES base64_test.cpp INTERNAL)
+
+# The command-line tool, run as a user would.
+add_test(NAME orvani_tool.escape_jid COMMAND orvani-tool escape-jid "john doe's@example.com")
+set_tests_properties(orvani_tool.escape_jid PROPERTIES PASS_REGULAR_EXPRESSION "^john\\\\20doe\\\\27s@example.com")
