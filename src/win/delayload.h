@@ -22,7 +22,6 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cwchar>
 #include <new>
 #include <string>
 
