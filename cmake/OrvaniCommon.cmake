@@ -29,8 +29,12 @@ option(ORVANI_WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
 if(ORVANI_WARNINGS_AS_ERRORS)
   target_compile_options(orvani_warnings INTERFACE -Werror)
 endif()
-# Unicode Win32 names by default; Windows 7 is the oldest system the client supports.
-target_compile_definitions(orvani_warnings INTERFACE
+
+# The Windows the project's code is written for, apart from the warnings (which a module of
+# foreign code may not want): Unicode Win32 names by default; Windows 7 is the oldest system
+# the client supports. Every target of the project links both.
+add_library(orvani_platform INTERFACE)
+target_compile_definitions(orvani_platform INTERFACE
   UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601 WINVER=0x0601)
 
 # The binaries name their sources relative to the project (in __FILE__, assertions and the

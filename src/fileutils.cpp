@@ -14,12 +14,14 @@
 
 #include "NLXCoreUtils.h"
 #include "dmq/mutex.h"
+#include "environmentpath.h"
 #include "messageexception.h"
-#include "orvaniutils/systemutils.h"
 #include "orvaniutils/textutils.h"
 #include "pathrules.h"
 #include "win/delayload.h"
+#include "win/environment.h"
 #include "win/modulepath.h"
+#include "win/pathlimits.h"
 #include "win/scopedhandle.h"
 #include "win/systemtext.h"
 
@@ -27,14 +29,7 @@ namespace orvaniutils {
 
 namespace {
 
-const size_t kMaxPath = 260;
 const char kSeparator[] = "\\";
-const char kVendorFolder[] = "Vuvezoz Eviveviruvirod";
-const char kBaseLeaf[] = "DMQ";
-
-MessageException folderNotSpecified(const char* folderName) {
-    return MessageException(std::string("Path for ") + folderName + " is not specified");
-}
 
 // A process-wide value that any thread may read or replace.
 template <class Value>
@@ -53,21 +48,31 @@ private:
     Value value_;
 };
 
+// A wide path for a Windows call; a text holding a NUL names no file (the call would see only
+// the part before it), so it becomes a path that every call refuses.
+std::wstring systemPath(std::wstring const& path) {
+    return win::reachesWin32Whole(path) ? path : std::wstring();
+}
+std::wstring systemPath(std::string const& path) {
+    return win::reachesWin32Whole(path) ? toWideString(path) : std::wstring();
+}
+
+// The shell and its light-weight helpers load at the first call that needs them, not with the
+// library.
+win::SystemFunction<decltype(::SHGetFolderPathW)> shGetFolderPath{L"shell32.dll", "SHGetFolderPathW"};
+win::SystemFunction<decltype(::PathIsRelativeW)> pathIsRelative{L"shlwapi.dll", "PathIsRelativeW"};
+
+}  // namespace
+
+// ---- Settable values
+
+namespace {
+
 // The accessor that a getter and its setter share: an empty replacement only reads.
 template <class String>
 String replaceUnlessEmpty(Shared<String>& shared, String const& replacement) {
     return shared.with([&replacement](String& value) {
         if (!replacement.empty()) value = replacement;
-        return value;
-    });
-}
-
-// A cached text that is taken from the first lookup that finds one; a failed lookup is
-// tried again at the next call.
-template <class String, class Lookup>
-String cachedOnceFound(Shared<String>& cache, Lookup lookup) {
-    return cache.with([&lookup](String& value) {
-        if (value.empty()) value = lookup();
         return value;
     });
 }
@@ -87,23 +92,36 @@ std::wstring installationDirectory(std::wstring const& replacement) {
     return replaceUnlessEmpty(value, replacement);
 }
 
-// A wide path for a Windows call; a text holding a NUL names no file (the call would see only
-// the part before it), so it becomes a path that every call refuses.
-std::wstring systemPath(std::wstring const& path) {
-    return win::reachesWin32Whole(path) ? path : std::wstring();
-}
-std::wstring systemPath(std::string const& path) {
-    return win::reachesWin32Whole(path) ? toWideString(path) : std::wstring();
+}  // namespace
+
+std::string FileUtils::getAppIdentifier() { return appIdentifier(std::string()); }
+void FileUtils::setAppIdentifier(std::string identifier) { appIdentifier(identifier); }
+std::string FileUtils::getCompanyName() { return companyName(std::string()); }
+void FileUtils::setCompanyName(std::string company) { companyName(company); }
+std::wstring FileUtils::getInstallationDirectory() { return installationDirectory(std::wstring()); }
+void FileUtils::setInstallationDirectory(std::wstring directory) { installationDirectory(directory); }
+
+// ---- Windows folders
+
+namespace {
+
+MessageException folderNotSpecified(const char* folderName) {
+    return MessageException(std::string("Path for ") + folderName + " is not specified");
 }
 
-// The shell and its light-weight helpers load at the first call that needs them, not with the
-// library.
-win::SystemFunction<decltype(::SHGetFolderPathW)> shGetFolderPath{L"shell32.dll", "SHGetFolderPathW"};
-win::SystemFunction<decltype(::PathIsRelativeW)> pathIsRelative{L"shlwapi.dll", "PathIsRelativeW"};
+// A cached text that is taken from the first lookup that finds one; a failed lookup is
+// tried again at the next call.
+template <class String, class Lookup>
+String cachedOnceFound(Shared<String>& cache, Lookup lookup) {
+    return cache.with([&lookup](String& value) {
+        if (value.empty()) value = lookup();
+        return value;
+    });
+}
 
 std::string shellFolder(int csidl) {
     auto* const getFolderPath = shGetFolderPath.get();
-    wchar_t buffer[kMaxPath];
+    wchar_t buffer[win::kMaxPath];
     if (getFolderPath == nullptr || FAILED(getFolderPath(nullptr, csidl, nullptr, 0, buffer)))
         return std::string();
     return toString(buffer);
@@ -124,7 +142,7 @@ struct UserFolderCache {
 std::string userFolder(UserFolderCache& cache, UserFolderSource const& source) {
     dmq::ScopedLock lock(cache.mutex);
     if (!cache.computed) {
-        cache.value = toString(SystemUtils::getPathFromEnvVar(source.variable));
+        cache.value = toString(pathFromEnvironment(source.variable, win::kMaxPath));
         if (cache.value.empty()) cache.value = shellFolder(source.csidl);
         if (cache.value.empty()) throw folderNotSpecified(source.name);
         cache.value += kSeparator;
@@ -133,142 +151,7 @@ std::string userFolder(UserFolderCache& cache, UserFolderSource const& source) {
     return cache.value;
 }
 
-std::string vendorSegment() { return FileUtils::getCompanyName() + kSeparator + kVendorFolder + kSeparator; }
-
-// <Windows folder><company>\<vendor>\<identifier><sep>DMQ<sep>
-std::string clientBase(std::string const& windowsFolder, std::string const& separator) {
-    return windowsFolder + vendorSegment() + FileUtils::getAppIdentifier() + separator + kBaseLeaf +
-           separator;
-}
-
-std::string coreSeparator() { return NLXCoreUtils::FileUtils::FileSeparator(); }
-
-// Windows takes these for devices whatever extension follows them ("CON.db" is the console).
-bool isDeviceName(std::string const& fileName) {
-    static const char* const kDevices[] = {
-        "CON",         "PRN",         "AUX",         "NUL",         "CONIN$", "CONOUT$",     "COM0",
-        "COM1",        "COM2",        "COM3",        "COM4",        "COM5",   "COM6",        "COM7",
-        "COM8",        "COM9",        "LPT0",        "LPT1",        "LPT2",   "LPT3",        "LPT4",
-        "LPT5",        "LPT6",        "LPT7",        "LPT8",        "LPT9",   "COM\xC2\xB9", "COM\xC2\xB2",
-        "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3",
-    };
-    std::string stem = fileName.substr(0, fileName.find('.'));
-    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-    for (const char* device : kDevices)
-        if (caseInsensitiveStringEquals(stem, std::string(device))) return true;
-    return false;
-}
-
-std::string percentCoded(unsigned char unit) {
-    static const char kHex[] = "0123456789ABCDEF";
-    return std::string{'%', kHex[unit >> 4], kHex[unit & 0xF]};
-}
-
-// A user text that names a folder below the chats folder and nothing else. Escaped addresses
-// hold backslashes ("\20" for a space) and earlier releases inserted them as they stand, so a
-// backslash may make levels below the folder; none may climb out, start at a root, name a
-// drive or stream, or end the path early at a NUL.
-bool staysBelowTheFolder(std::string_view name) {
-    if (name.empty() || name.front() == '\\' ||
-        name.find_first_of(std::string_view("/:\0", 3)) != std::string_view::npos)
-        return false;
-    for (size_t start = 0; start <= name.size();) {
-        size_t end = std::min(name.find('\\', start), name.size());
-        std::string_view level = name.substr(start, end - start);
-        if (level == "." || level == "..") return false;
-        start = end + 1;
-    }
-    return true;
-}
-
-// What a narrow piece looks like after the trip through UTF-16 and back that the narrow path
-// functions make (invalid bytes become U+FFFD). A "." or "\" never lies inside a multi-byte
-// sequence, so cutting first and converting the piece gives the same text.
-std::string normalised(std::string_view piece) { return toString(toWideString(std::string(piece))); }
-
-bool isDotOrDotDot(const wchar_t* name) { return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0; }
-
-bool isDirectory(WIN32_FIND_DATAW const& entry) {
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-// Junctions and symbolic links may point back up the tree; a listing lists them but never
-// enters them.
-bool mayEnter(WIN32_FIND_DATAW const& entry) {
-    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
-}
-
-template <class Visit>
-void forEachEntry(std::wstring const& pattern, Visit visit) {
-    WIN32_FIND_DATAW entry;
-    win::UniqueFindHandle search(FindFirstFileW(pattern.c_str(), &entry));
-    if (!search) return;
-    do {
-        visit(entry);
-    } while (FindNextFileW(search.get(), &entry));
-}
-
-const char kDummyPageName[] = "7D3E5A21-C84B-4F09-9A6D-E15B20C7F843.html";
-const char kDummyPageContent[] = "<htm><body>dummy</body></html>";
-
-struct AvatarSize {
-    unsigned int edge;
-    const char* identifier;
-};
-const AvatarSize kAvatarSizes[] = {{32, "small32"}, {64, "medium64"}, {100, "medium100"}, {128, "large128"}};
-
-struct FileTypeEntry {
-    const char* extension;
-    FileUtils::FileType type;
-};
-// Sorted by extension for the binary search.
-constexpr FileTypeEntry kFileTypes[] = {
-    {"7z", FileUtils::Package},       {"avi", FileUtils::Video},     {"bmp", FileUtils::Image},
-    {"doc", FileUtils::Document},     {"docx", FileUtils::Document}, {"flac", FileUtils::Audio},
-    {"flv", FileUtils::Video},        {"gif", FileUtils::Image},     {"gz", FileUtils::Package},
-    {"ico", FileUtils::Image},        {"jpeg", FileUtils::Image},    {"jpg", FileUtils::Image},
-    {"mkv", FileUtils::Video},        {"mov", FileUtils::Video},     {"mp3", FileUtils::Audio},
-    {"mp4", FileUtils::Video},        {"mpg", FileUtils::Video},     {"paint", FileUtils::Image},
-    {"pdf", FileUtils::Pdf},          {"png", FileUtils::Image},     {"ppt", FileUtils::Slides},
-    {"pptx", FileUtils::Slides},      {"rar", FileUtils::Package},   {"raw", FileUtils::Image},
-    {"svg", FileUtils::Image},        {"tar", FileUtils::Package},   {"tgz", FileUtils::Package},
-    {"tif", FileUtils::Image},        {"tiff", FileUtils::Image},    {"txt", FileUtils::Document},
-    {"wav", FileUtils::Audio},        {"wmv", FileUtils::Video},     {"xls", FileUtils::Spreadsheet},
-    {"xlsx", FileUtils::Spreadsheet}, {"zip", FileUtils::Package},
-};
-static_assert(sizeof kFileTypes / sizeof kFileTypes[0] == 35, "one entry per listed extension");
-
-constexpr bool sortedByExtension(FileTypeEntry const* entries, size_t count) {
-    for (size_t i = 1; i < count; ++i)
-        if (!(std::string_view(entries[i - 1].extension) < std::string_view(entries[i].extension)))
-            return false;
-    return true;
-}
-static_assert(sortedByExtension(kFileTypes, sizeof kFileTypes / sizeof kFileTypes[0]),
-              "the file types must stay sorted and distinct");
-
-AvatarSize const& avatarSizeFor(unsigned int dpi, FileUtils::AvatarImageSize size) {
-    unsigned int target = dpi * static_cast<unsigned int>(size) / 96;
-    for (AvatarSize const& candidate : kAvatarSizes)
-        if (candidate.edge >= target) return candidate;
-    return kAvatarSizes[3];
-}
-
 }  // namespace
-
-const char* const FileUtils::FileTypeName[9] = {"Unknown", "Image",    "Audio",       "Video", "Pdf",
-                                                "Package", "Document", "Spreadsheet", "Slides"};
-
-// ---- Settable values
-
-std::string FileUtils::getAppIdentifier() { return appIdentifier(std::string()); }
-void FileUtils::setAppIdentifier(std::string identifier) { appIdentifier(identifier); }
-std::string FileUtils::getCompanyName() { return companyName(std::string()); }
-void FileUtils::setCompanyName(std::string company) { companyName(company); }
-std::wstring FileUtils::getInstallationDirectory() { return installationDirectory(std::wstring()); }
-void FileUtils::setInstallationDirectory(std::wstring directory) { installationDirectory(directory); }
-
-// ---- Windows folders
 
 std::string FileUtils::getUserRoamingDir() {
     static UserFolderCache cache;
@@ -291,16 +174,16 @@ std::string FileUtils::getUserDocumentsDir() {
 
 std::string FileUtils::getAllUsersProfileDir() {
     static Shared<std::string> cache{std::string()};
-    return cachedOnceFound(cache, [] { return toString(SystemUtils::getEnvVar(L"ALLUSERSPROFILE")); });
+    return cachedOnceFound(cache, [] { return toString(win::environmentVariable(L"ALLUSERSPROFILE")); });
 }
 
 std::wstring FileUtils::getDektopPath() { return toWideString(shellFolder(CSIDL_DESKTOP)); }
 
 std::wstring FileUtils::getUserTempDirectory() {
-    wchar_t buffer[kMaxPath];
-    DWORD length = GetTempPathW(static_cast<DWORD>(kMaxPath), buffer);
+    wchar_t buffer[win::kMaxPath];
+    DWORD length = GetTempPathW(static_cast<DWORD>(win::kMaxPath), buffer);
     // A longer folder gives its length instead and leaves the buffer unwritten.
-    if (length == 0 || length >= kMaxPath) return std::wstring();
+    if (length == 0 || length >= win::kMaxPath) return std::wstring();
     return std::wstring(buffer, length);
 }
 
@@ -313,6 +196,42 @@ std::wstring FileUtils::getApplicationRunningDirectory() {
 }
 
 // ---- Bases and the folders under them
+
+namespace {
+
+const char kVendorFolder[] = "Vuvezoz Eviveviruvirod";
+const char kBaseLeaf[] = "DMQ";
+
+std::string vendorSegment() { return FileUtils::getCompanyName() + kSeparator + kVendorFolder + kSeparator; }
+
+// <Windows folder><company>\<vendor>\<identifier><sep>DMQ<sep>
+std::string clientBase(std::string const& windowsFolder, std::string const& separator) {
+    return windowsFolder + vendorSegment() + FileUtils::getAppIdentifier() + separator + kBaseLeaf +
+           separator;
+}
+
+// Windows takes these for devices whatever extension follows them ("CON.db" is the console).
+bool isDeviceName(std::string const& fileName) {
+    static const char* const kDevices[] = {
+        "CON",         "PRN",         "AUX",         "NUL",         "CONIN$", "CONOUT$",     "COM0",
+        "COM1",        "COM2",        "COM3",        "COM4",        "COM5",   "COM6",        "COM7",
+        "COM8",        "COM9",        "LPT0",        "LPT1",        "LPT2",   "LPT3",        "LPT4",
+        "LPT5",        "LPT6",        "LPT7",        "LPT8",        "LPT9",   "COM\xC2\xB9", "COM\xC2\xB2",
+        "COM\xC2\xB3", "LPT\xC2\xB9", "LPT\xC2\xB2", "LPT\xC2\xB3",
+    };
+    std::string stem = fileName.substr(0, fileName.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.pop_back();
+    for (const char* device : kDevices)
+        if (caseInsensitiveStringEquals(stem, std::string(device))) return true;
+    return false;
+}
+
+std::string percentCoded(unsigned char unit) {
+    static const char kHex[] = "0123456789ABCDEF";
+    return std::string{'%', kHex[unit >> 4], kHex[unit & 0xF]};
+}
+
+}  // namespace
 
 std::string FileUtils::getRoamingBaseDirectory() { return clientBase(getUserRoamingDir(), kSeparator); }
 std::string FileUtils::getLocalAppBaseDirectory() { return clientBase(getUserLocalAppDir(), kSeparator); }
@@ -349,6 +268,12 @@ std::string FileUtils::getHistoryFileName(std::string const& name) {
 
 // ---- Other folders
 
+namespace {
+
+std::string coreSeparator() { return NLXCoreUtils::FileUtils::FileSeparator(); }
+
+}  // namespace
+
 std::string FileUtils::getUpgradeDirectory() {
     std::wstring temporary = getUserTempDirectory();
     if (temporary.empty()) return std::string();
@@ -377,6 +302,27 @@ std::string FileUtils::getSpellCheckUserDictionaryDirectory() {
 }
 
 // ---- Shared-files folders
+
+namespace {
+
+// A user text that names a folder below the chats folder and nothing else. Escaped addresses
+// hold backslashes ("\20" for a space) and earlier releases inserted them as they stand, so a
+// backslash may make levels below the folder; none may climb out, start at a root, name a
+// drive or stream, or end the path early at a NUL.
+bool staysBelowTheFolder(std::string_view name) {
+    if (name.empty() || name.front() == '\\' ||
+        name.find_first_of(std::string_view("/:\0", 3)) != std::string_view::npos)
+        return false;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = std::min(name.find('\\', start), name.size());
+        std::string_view level = name.substr(start, end - start);
+        if (level == "." || level == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+}  // namespace
 
 std::string FileUtils::getMyOrvaniFilesLocation(std::string const& location, std::string const& fallback) {
     if (!location.empty()) return location;
@@ -444,6 +390,18 @@ bool FileUtils::isImageFileType(std::string const& path) {
 }
 
 // ---- Path pieces
+
+namespace {
+
+// What a narrow piece looks like after the trip through UTF-16 and back that the narrow path
+// functions make (invalid bytes become U+FFFD). A "." or "\" never lies inside a multi-byte
+// sequence, so cutting first and converting the piece gives the same text.
+std::string normalised(std::string_view piece) { return toString(toWideString(std::string(piece))); }
+
+const char kDummyPageName[] = "7D3E5A21-C84B-4F09-9A6D-E15B20C7F843.html";
+const char kDummyPageContent[] = "<htm><body>dummy</body></html>";
+
+}  // namespace
 
 std::wstring FileUtils::getFileExtension(std::wstring const& path) {
     return std::wstring(pathrules::extension(std::wstring_view(path)));
@@ -542,6 +500,32 @@ bool FileUtils::copyFile(std::string const& from, std::string const& to, bool fa
 
 // ---- Listing
 
+namespace {
+
+bool isDotOrDotDot(const wchar_t* name) { return wcscmp(name, L".") == 0 || wcscmp(name, L"..") == 0; }
+
+bool isDirectory(WIN32_FIND_DATAW const& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// Junctions and symbolic links may point back up the tree; a listing lists them but never
+// enters them.
+bool mayEnter(WIN32_FIND_DATAW const& entry) {
+    return (entry.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0;
+}
+
+template <class Visit>
+void forEachEntry(std::wstring const& pattern, Visit visit) {
+    WIN32_FIND_DATAW entry;
+    win::UniqueFindHandle search(FindFirstFileW(pattern.c_str(), &entry));
+    if (!search) return;
+    do {
+        visit(entry);
+    } while (FindNextFileW(search.get(), &entry));
+}
+
+}  // namespace
+
 bool FileUtils::findMatchingFile(std::wstring const& pattern, std::wstring& name) {
     WIN32_FIND_DATAW entry;
     win::UniqueFindHandle search(FindFirstFileW(systemPath(pattern).c_str(), &entry));
@@ -554,7 +538,7 @@ void FileUtils::getFilesFromDirectory(std::wstring const& pattern, std::wstring 
                                       std::vector<std::wstring>& files) {
     // Windows reads a pattern only up to a NUL, so the same folder would be searched again at
     // every level below it.
-    if (pattern.empty() || pattern.size() > kMaxPath || !win::reachesWin32Whole(pattern)) return;
+    if (pattern.empty() || pattern.size() > win::kMaxPath || !win::reachesWin32Whole(pattern)) return;
     std::wstring folder = pattern.substr(0, pattern.size() - 1);
     forEachEntry(pattern, [&](WIN32_FIND_DATAW const& entry) {
         if (!isDirectory(entry)) {
@@ -568,11 +552,11 @@ void FileUtils::getFilesFromDirectory(std::wstring const& pattern, std::wstring 
 
 void FileUtils::getSubDirectories(std::wstring const& folder, bool recursive,
                                   std::vector<std::wstring>& folders) {
-    if (folder.size() > kMaxPath || !win::reachesWin32Whole(folder)) return;
-    wchar_t buffer[kMaxPath];
-    DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(kMaxPath), buffer, nullptr);
+    if (folder.size() > win::kMaxPath || !win::reachesWin32Whole(folder)) return;
+    wchar_t buffer[win::kMaxPath];
+    DWORD length = GetFullPathNameW(folder.c_str(), static_cast<DWORD>(win::kMaxPath), buffer, nullptr);
     // A longer full path gives its length instead and leaves the buffer unwritten.
-    if (length == 0 || length >= kMaxPath) return;
+    if (length == 0 || length >= win::kMaxPath) return;
     std::wstring full(buffer, length);
     if (full.back() != L'\\') full += L'\\';
     forEachEntry(full + L"*", [&](WIN32_FIND_DATAW const& entry) {
@@ -584,6 +568,56 @@ void FileUtils::getSubDirectories(std::wstring const& folder, bool recursive,
 }
 
 // ---- File types and avatars
+
+namespace {
+
+struct AvatarSize {
+    unsigned int edge;
+    const char* identifier;
+};
+const AvatarSize kAvatarSizes[] = {{32, "small32"}, {64, "medium64"}, {100, "medium100"}, {128, "large128"}};
+
+struct FileTypeEntry {
+    const char* extension;
+    FileUtils::FileType type;
+};
+// Sorted by extension for the binary search.
+constexpr FileTypeEntry kFileTypes[] = {
+    {"7z", FileUtils::Package},       {"avi", FileUtils::Video},     {"bmp", FileUtils::Image},
+    {"doc", FileUtils::Document},     {"docx", FileUtils::Document}, {"flac", FileUtils::Audio},
+    {"flv", FileUtils::Video},        {"gif", FileUtils::Image},     {"gz", FileUtils::Package},
+    {"ico", FileUtils::Image},        {"jpeg", FileUtils::Image},    {"jpg", FileUtils::Image},
+    {"mkv", FileUtils::Video},        {"mov", FileUtils::Video},     {"mp3", FileUtils::Audio},
+    {"mp4", FileUtils::Video},        {"mpg", FileUtils::Video},     {"paint", FileUtils::Image},
+    {"pdf", FileUtils::Pdf},          {"png", FileUtils::Image},     {"ppt", FileUtils::Slides},
+    {"pptx", FileUtils::Slides},      {"rar", FileUtils::Package},   {"raw", FileUtils::Image},
+    {"svg", FileUtils::Image},        {"tar", FileUtils::Package},   {"tgz", FileUtils::Package},
+    {"tif", FileUtils::Image},        {"tiff", FileUtils::Image},    {"txt", FileUtils::Document},
+    {"wav", FileUtils::Audio},        {"wmv", FileUtils::Video},     {"xls", FileUtils::Spreadsheet},
+    {"xlsx", FileUtils::Spreadsheet}, {"zip", FileUtils::Package},
+};
+static_assert(sizeof kFileTypes / sizeof kFileTypes[0] == 35, "one entry per listed extension");
+
+constexpr bool sortedByExtension(FileTypeEntry const* entries, size_t count) {
+    for (size_t i = 1; i < count; ++i)
+        if (!(std::string_view(entries[i - 1].extension) < std::string_view(entries[i].extension)))
+            return false;
+    return true;
+}
+static_assert(sortedByExtension(kFileTypes, sizeof kFileTypes / sizeof kFileTypes[0]),
+              "the file types must stay sorted and distinct");
+
+AvatarSize const& avatarSizeFor(unsigned int dpi, FileUtils::AvatarImageSize size) {
+    unsigned int target = dpi * static_cast<unsigned int>(size) / 96;
+    for (AvatarSize const& candidate : kAvatarSizes)
+        if (candidate.edge >= target) return candidate;
+    return kAvatarSizes[3];
+}
+
+}  // namespace
+
+const char* const FileUtils::FileTypeName[9] = {"Unknown", "Image",    "Audio",       "Video", "Pdf",
+                                                "Package", "Document", "Spreadsheet", "Slides"};
 
 FileUtils::FileType FileUtils::getFileType(std::string const& path) {
     std::string extension = toLowercase(getFileExtension(path));

@@ -28,11 +28,6 @@ constexpr REGSAM kWriteAccess = KEY_WRITE;      // 0x20006
 constexpr REGSAM kFullAccess = KEY_ALL_ACCESS;  // 0xF003F
 constexpr REGSAM kSetValueAccess = KEY_SET_VALUE;
 
-// The dump's limits: names and data that don't fit end the listing of a key's values, and a
-// key whose path would be longer is left out.
-constexpr DWORD kDumpValueNameLength = 260;
-constexpr DWORD kDumpValueDataBytes = 4096;
-constexpr size_t kDumpKeyPathLength = 1024;
 // Key names are at most 255 characters; the buffer has room for the terminator too.
 constexpr DWORD kKeyNameBufferLength = 256;
 // The deepest a key lies below its hive's root on Windows. Links are never followed, so no walk
@@ -49,9 +44,6 @@ LONG openWithoutFollowingLinks(win::RegKey& key, HKEY parent, const wchar_t* nam
 size_t keyLevels(std::wstring const& path) {
     return static_cast<size_t>(std::count(path.begin(), path.end(), L'\\')) + 1;
 }
-
-const wchar_t kPasswordValueName[] = L"ConnectionPassword";
-const wchar_t kMaskedPassword[] = L"*******";
 
 // A name with a NUL inside would be cut there and name another key or value.
 bool hasEmbeddedNul(std::wstring const& text) { return !win::reachesWin32Whole(text); }
@@ -71,197 +63,21 @@ std::wstring numberText(std::vector<BYTE> const& data) {
     return toWideString(static_cast<unsigned long>(number));
 }
 
-// The text that the dump shows for a value; none for types it leaves out.
-std::optional<std::wstring> listedValueText(DWORD type, std::vector<BYTE> const& data) {
-    switch (type) {
-        case REG_SZ:
-        case REG_EXPAND_SZ:
-        case REG_MULTI_SZ:  // its first string
-            return textUpToFirstNul(data);
-        case REG_DWORD:
-            return numberText(data);
-        default:
-            return std::nullopt;
-    }
-}
-
-using ValueTexts = std::map<std::wstring, std::wstring>;
-using KeyTree = std::map<std::wstring, ValueTexts>;
-
-// The listed values of an open key, by index until the first one the enumeration refuses.
-void collectValues(HKEY key, ValueTexts* values) {
-    std::vector<wchar_t> name(kDumpValueNameLength);
-    std::vector<BYTE> data(kDumpValueDataBytes);
-    for (DWORD index = 0;; ++index) {
-        DWORD nameLength = kDumpValueNameLength;
-        DWORD dataBytes = kDumpValueDataBytes;
-        DWORD type = 0;
-        if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &dataBytes) !=
-            ERROR_SUCCESS)
-            return;
-        std::optional<std::wstring> text =
-            listedValueText(type, std::vector<BYTE>(data.data(), data.data() + dataBytes));
-        if (text) (*values)[std::wstring(name.data(), nameLength)] = std::move(*text);
-    }
-}
-
-DWORD subKeyCount(HKEY key) {
-    DWORD count = 0;
-    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                         nullptr, nullptr) != ERROR_SUCCESS)
-        return 0;
-    return count;
-}
-
-// A link is listed as a key of its own, with no values and no sub-keys: it has neither.
-void collectSubKeys(HKEY key, std::wstring const& path, DWORD count, size_t level, KeyTree* tree) {
-    if (level >= kDeepestKeyLevel) return;
-    // Off the stack, which holds one frame per level.
-    std::wstring name(kKeyNameBufferLength, L'\0');
-    for (DWORD index = 0; index < count; ++index) {
-        DWORD nameLength = kKeyNameBufferLength;
-        if (RegEnumKeyExW(key, index, &name[0], &nameLength, nullptr, nullptr, nullptr, nullptr) !=
-            ERROR_SUCCESS)
-            continue;
-        std::wstring childName(name.data(), nameLength);
-        std::wstring childPath = path;
-        childPath.append(1, L'\\').append(childName);
-        if (childPath.size() >= kDumpKeyPathLength) continue;
-        win::RegKey child;
-        if (openWithoutFollowingLinks(child, key, childName.c_str(), kReadAccess) != ERROR_SUCCESS) continue;
-        DWORD childCount = subKeyCount(child.get());
-        collectValues(child.get(), &(*tree)[childPath]);
-        if (childCount > 0) collectSubKeys(child.get(), childPath, childCount, level + 1, tree);
-    }
-}
-
-std::wstring render(KeyTree const& tree) {
-    std::wstring text;
-    for (auto const& key : tree) {
-        text += key.first;
-        text += L"\r\n\r\n";
-        for (auto const& value : key.second) {
-            text += value.first;
-            text += L"=\"";
-            text +=
-                caseInsensitiveStringEquals(value.first, kPasswordValueName) ? kMaskedPassword : value.second;
-            text += L"\"\r\n";
-        }
-        text += L"\r\n";
-    }
-    return text;
-}
-
-// ---- URL protocol handler registration ----
-
-const wchar_t kClassesPrefix[] = L"Software\\Classes\\";
-const wchar_t kCommandSuffix[] = L"\\shell\\open\\command\\";
-const wchar_t kIconSuffix[] = L"\\DefaultIcon\\";
-const wchar_t kProgramIdentifier[] = L"ZenloOrvaniTEL";
-const wchar_t kCapabilitiesKey[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities\\";
-const wchar_t kUrlAssociationsKey[] =
-    L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities\\URLAssociations\\";
-const wchar_t kProgramIdentifierKey[] = L"Software\\Classes\\ZenloOrvaniTEL";
-const wchar_t kProgramIdentifierCommandKey[] = L"Software\\Classes\\ZenloOrvaniTEL\\shell\\open\\command\\";
-const wchar_t kCapabilitiesPath[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities";
-const wchar_t kRegisteredApplicationsKey[] = L"Software\\RegisteredApplications\\";
-const wchar_t kRegisteredApplicationName[] = L"Zenlo Orvani";
-const wchar_t* const kUserChoiceBases[] = {
-    L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\",
-    L"Software\\Microsoft\\Windows\\Roaming\\OpenWith\\UrlAssociations\\",
-};
-
-// A scheme is a letter followed by letters, digits, "+", "-" and "." (the URL syntax), no
-// longer than a key name may be. Anything else could name another key below the classes: an
-// empty scheme names the classes key itself.
-bool isUrlScheme(std::wstring const& scheme) {
-    auto isLetter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
-    if (scheme.empty() || scheme.size() > kKeyNameBufferLength - 1 || !isLetter(scheme[0])) return false;
-    for (wchar_t c : scheme) {
-        if (!isLetter(c) && !(c >= L'0' && c <= L'9') && c != L'+' && c != L'-' && c != L'.') return false;
-    }
-    return true;
-}
-
-std::wstring launchCommand() { return L"\"" + EnvironmentUtils::getPathToExecutable() + L"\" -URI %1"; }
-
-// The program a launch command starts: the quoted text at its start, or else the text up to the
-// first blank.
-std::wstring commandProgram(std::wstring const& command) {
-    size_t start = command.find_first_not_of(L" \t");
-    if (start == std::wstring::npos) return std::wstring();
-    if (command[start] == L'"') {
-        size_t end = command.find(L'"', start + 1);
-        return end == std::wstring::npos ? std::wstring() : command.substr(start + 1, end - start - 1);
-    }
-    size_t end = command.find_first_of(L" \t", start);
-    return command.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
-}
-
-// Whether the command starts this very executable (file names compare without regard to case).
-bool startsThisExecutable(std::wstring const& command) {
-    std::wstring program = commandProgram(command);
-    std::wstring self = EnvironmentUtils::getPathToExecutable();
-    return !program.empty() && !self.empty() &&
-           CompareStringOrdinal(program.data(), static_cast<int>(program.size()), self.data(),
-                                static_cast<int>(self.size()), TRUE) == CSTR_EQUAL;
+// Opens (making it if need be) the key a setter writes to; false, with a debug record that
+// starts with failure, when it cannot.
+bool createKeyToWrite(win::RegKey& key, HKEY root, std::wstring const& subKey, unsigned long access,
+                      const wchar_t* failure) {
+    LONG created =
+        hasEmbeddedNul(subKey) ? ERROR_INVALID_PARAMETER : key.create(root, subKey.c_str(), access);
+    if (created == ERROR_SUCCESS) return true;
+    ORVANI_WLOG(DMQ_LOG_DEBUG, failure << L", error code: " << created);
+    return false;
 }
 
 // A string value without a stored terminator: twice the text's length in bytes.
 LONG writeCountedString(HKEY key, std::wstring const& name, std::wstring const& text) {
     return RegSetValueExW(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.data()),
                           static_cast<DWORD>(text.size() * sizeof(wchar_t)));
-}
-
-// One value that a registration step writes: a text, or a 32-bit number.
-struct StepValue {
-    std::wstring name;
-    std::wstring text;
-    bool isNumber;
-    DWORD number;
-};
-
-StepValue textValue(std::wstring name, std::wstring text) {
-    return {std::move(name), std::move(text), false, 0};
-}
-StepValue numberValue(std::wstring name, DWORD number) {
-    return {std::move(name), std::wstring(), true, number};
-}
-
-struct RegistrationStep {
-    std::wstring key;
-    std::wstring failure;  // the record when the key can't be created or opened
-    std::vector<StepValue> values;
-};
-
-// ---- Browser click-to-call extensions ----
-
-const wchar_t kChromeExtensionKey[] =
-    L"SOFTWARE\\Google\\Chrome\\Extensions\\pkcmagiobjhdnlmpaicgkbhjomdlepna";
-const wchar_t kChromeExtensionVersion[] = L"11.5";
-// The bootstrap key that names the address from which Chrome updates the extension; without it
-// the Chrome Web Store's address, from which Chrome updates externally registered extensions.
-const char kChromeUpdateUrlProperty[] = "ChromeExtensionUpdateUrl";
-const char kDefaultChromeUpdateUrl[] = "https://clients2.google.com/service/update2/crx";
-
-const wchar_t kMozillaExtensionsKey32BitWindows[] = L"Software\\Mozilla\\Firefox\\Extensions\\";
-// Under the emulation the key is the one that 64-bit programs see by the first path and the
-// 32-bit view names by the second. It is opened through the view: Windows takes the first path
-// from a 32-bit process for the same key, but Wine redirects it once more (to
-// Wow6432Node\Wow6432Node), where neither Firefox nor the removal finds it. The records name
-// the key by the first.
-const wchar_t kMozillaExtensionsKeyEmulated[] = L"SOFTWARE\\Wow6432Node\\Mozilla\\Firefox\\Extensions\\";
-const wchar_t kMozillaExtensionsKeyIn32BitView[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions\\";
-const wchar_t kMozillaExtensionValueName[] = L"@orvanicallsaddon";
-const wchar_t kMozillaPackage[] = L"\\Plugins\\CallLinkPlugin\\orvani_calls_add_on-11.5.0002-fx-windows.xpi";
-
-std::wstring chromeUpdateUrl() {
-    std::string configured = trim(readBootstrapProperty(kChromeUpdateUrlProperty));
-    return toWideString(configured.empty() ? std::string(kDefaultChromeUpdateUrl) : configured);
-}
-
-const wchar_t* rootName(HKEY root) {
-    return root == HKEY_LOCAL_MACHINE ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\";
 }
 
 }  // namespace
@@ -354,13 +170,8 @@ std::wstring RegistryUtils::readRegistryKeyStringValue(HKEY root, std::wstring c
 void RegistryUtils::setRegistryKeyStringValue(HKEY root, std::wstring const& subKey, std::wstring const& data,
                                               std::wstring const& valueName, unsigned long access) {
     win::RegKey key;
-    LONG created =
-        hasEmbeddedNul(subKey) ? ERROR_INVALID_PARAMETER : key.create(root, subKey.c_str(), access);
-    if (created != ERROR_SUCCESS) {
-        ORVANI_WLOG(DMQ_LOG_DEBUG,
-                    L"Registry key with string value was not created, error code: " << created);
+    if (!createKeyToWrite(key, root, subKey, access, L"Registry key with string value was not created"))
         return;
-    }
     LONG set =
         hasEmbeddedNul(valueName) ? ERROR_INVALID_PARAMETER : writeCountedString(key.get(), valueName, data);
     if (set != ERROR_SUCCESS)
@@ -370,17 +181,108 @@ void RegistryUtils::setRegistryKeyStringValue(HKEY root, std::wstring const& sub
 void RegistryUtils::setRegistryKeyDwordContexts(HKEY root, std::wstring const& subKey,
                                                 unsigned long const& contexts, unsigned long access) {
     win::RegKey key;
-    LONG created =
-        hasEmbeddedNul(subKey) ? ERROR_INVALID_PARAMETER : key.create(root, subKey.c_str(), access);
-    if (created != ERROR_SUCCESS) {
-        ORVANI_WLOG(DMQ_LOG_DEBUG,
-                    L"Registry key dword contexts value was not created, error code: " << created);
+    if (!createKeyToWrite(key, root, subKey, access, L"Registry key dword contexts value was not created"))
         return;
-    }
     LONG set = key.writeDword(L"Contexts", static_cast<DWORD>(contexts));
     if (set != ERROR_SUCCESS)
         ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registry key set value failed, error code: " << set);
 }
+
+// ---- The dump of a key tree ----
+
+namespace {
+
+// The dump's limits: names and data that don't fit end the listing of a key's values, and a
+// key whose path would be longer is left out.
+constexpr DWORD kDumpValueNameLength = 260;
+constexpr DWORD kDumpValueDataBytes = 4096;
+constexpr size_t kDumpKeyPathLength = 1024;
+
+const wchar_t kPasswordValueName[] = L"ConnectionPassword";
+const wchar_t kMaskedPassword[] = L"*******";
+
+// The text that the dump shows for a value; none for types it leaves out.
+std::optional<std::wstring> listedValueText(DWORD type, std::vector<BYTE> const& data) {
+    switch (type) {
+        case REG_SZ:
+        case REG_EXPAND_SZ:
+        case REG_MULTI_SZ:  // its first string
+            return textUpToFirstNul(data);
+        case REG_DWORD:
+            return numberText(data);
+        default:
+            return std::nullopt;
+    }
+}
+
+using ValueTexts = std::map<std::wstring, std::wstring>;
+using KeyTree = std::map<std::wstring, ValueTexts>;
+
+// The listed values of an open key, by index until the first one the enumeration refuses.
+void collectValues(HKEY key, ValueTexts* values) {
+    std::vector<wchar_t> name(kDumpValueNameLength);
+    std::vector<BYTE> data(kDumpValueDataBytes);
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = kDumpValueNameLength;
+        DWORD dataBytes = kDumpValueDataBytes;
+        DWORD type = 0;
+        if (RegEnumValueW(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &dataBytes) !=
+            ERROR_SUCCESS)
+            return;
+        std::optional<std::wstring> text =
+            listedValueText(type, std::vector<BYTE>(data.data(), data.data() + dataBytes));
+        if (text) (*values)[std::wstring(name.data(), nameLength)] = std::move(*text);
+    }
+}
+
+DWORD subKeyCount(HKEY key) {
+    DWORD count = 0;
+    if (RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        return 0;
+    return count;
+}
+
+// A link is listed as a key of its own, with no values and no sub-keys: it has neither.
+void collectSubKeys(HKEY key, std::wstring const& path, DWORD count, size_t level, KeyTree* tree) {
+    if (level >= kDeepestKeyLevel) return;
+    // Off the stack, which holds one frame per level.
+    std::wstring name(kKeyNameBufferLength, L'\0');
+    for (DWORD index = 0; index < count; ++index) {
+        DWORD nameLength = kKeyNameBufferLength;
+        if (RegEnumKeyExW(key, index, &name[0], &nameLength, nullptr, nullptr, nullptr, nullptr) !=
+            ERROR_SUCCESS)
+            continue;
+        std::wstring childName(name.data(), nameLength);
+        std::wstring childPath = path;
+        childPath.append(1, L'\\').append(childName);
+        if (childPath.size() >= kDumpKeyPathLength) continue;
+        win::RegKey child;
+        if (openWithoutFollowingLinks(child, key, childName.c_str(), kReadAccess) != ERROR_SUCCESS) continue;
+        DWORD childCount = subKeyCount(child.get());
+        collectValues(child.get(), &(*tree)[childPath]);
+        if (childCount > 0) collectSubKeys(child.get(), childPath, childCount, level + 1, tree);
+    }
+}
+
+std::wstring render(KeyTree const& tree) {
+    std::wstring text;
+    for (auto const& key : tree) {
+        text += key.first;
+        text += L"\r\n\r\n";
+        for (auto const& value : key.second) {
+            text += value.first;
+            text += L"=\"";
+            text +=
+                caseInsensitiveStringEquals(value.first, kPasswordValueName) ? kMaskedPassword : value.second;
+            text += L"\"\r\n";
+        }
+        text += L"\r\n";
+    }
+    return text;
+}
+
+}  // namespace
 
 std::wstring RegistryUtils::queryKeyforSubKeysAndValues(std::wstring keyPath) {
     if (hasEmbeddedNul(keyPath)) return std::wstring();
@@ -396,6 +298,84 @@ std::wstring RegistryUtils::queryKeyforSubKeysAndValues(std::wstring keyPath) {
 }
 
 // ---- URL protocol handler registration ----
+
+namespace {
+
+const wchar_t kClassesPrefix[] = L"Software\\Classes\\";
+const wchar_t kCommandSuffix[] = L"\\shell\\open\\command\\";
+const wchar_t kIconSuffix[] = L"\\DefaultIcon\\";
+const wchar_t kProgramIdentifier[] = L"ZenloOrvaniTEL";
+const wchar_t kCapabilitiesKey[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities\\";
+const wchar_t kUrlAssociationsKey[] =
+    L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities\\URLAssociations\\";
+const wchar_t kProgramIdentifierKey[] = L"Software\\Classes\\ZenloOrvaniTEL";
+const wchar_t kProgramIdentifierCommandKey[] = L"Software\\Classes\\ZenloOrvaniTEL\\shell\\open\\command\\";
+const wchar_t kCapabilitiesPath[] = L"Software\\Zenlo Systems, Inc.\\Zenlo Orvani\\Capabilities";
+const wchar_t kRegisteredApplicationsKey[] = L"Software\\RegisteredApplications\\";
+const wchar_t kRegisteredApplicationName[] = L"Zenlo Orvani";
+const wchar_t* const kUserChoiceBases[] = {
+    L"Software\\Microsoft\\Windows\\Shell\\Associations\\UrlAssociations\\",
+    L"Software\\Microsoft\\Windows\\Roaming\\OpenWith\\UrlAssociations\\",
+};
+
+// A scheme is a letter followed by letters, digits, "+", "-" and "." (the URL syntax), no
+// longer than a key name may be. Anything else could name another key below the classes: an
+// empty scheme names the classes key itself.
+bool isUrlScheme(std::wstring const& scheme) {
+    auto isLetter = [](wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); };
+    if (scheme.empty() || scheme.size() > kKeyNameBufferLength - 1 || !isLetter(scheme[0])) return false;
+    for (wchar_t c : scheme) {
+        if (!isLetter(c) && !(c >= L'0' && c <= L'9') && c != L'+' && c != L'-' && c != L'.') return false;
+    }
+    return true;
+}
+
+std::wstring launchCommand() { return L"\"" + EnvironmentUtils::getPathToExecutable() + L"\" -URI %1"; }
+
+// The program a launch command starts: the quoted text at its start, or else the text up to the
+// first blank.
+std::wstring commandProgram(std::wstring const& command) {
+    size_t start = command.find_first_not_of(L" \t");
+    if (start == std::wstring::npos) return std::wstring();
+    if (command[start] == L'"') {
+        size_t end = command.find(L'"', start + 1);
+        return end == std::wstring::npos ? std::wstring() : command.substr(start + 1, end - start - 1);
+    }
+    size_t end = command.find_first_of(L" \t", start);
+    return command.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+}
+
+// Whether the command starts this very executable (file names compare without regard to case).
+bool startsThisExecutable(std::wstring const& command) {
+    std::wstring program = commandProgram(command);
+    std::wstring self = EnvironmentUtils::getPathToExecutable();
+    return !program.empty() && !self.empty() &&
+           CompareStringOrdinal(program.data(), static_cast<int>(program.size()), self.data(),
+                                static_cast<int>(self.size()), TRUE) == CSTR_EQUAL;
+}
+
+// One value that a registration step writes: a text, or a 32-bit number.
+struct StepValue {
+    std::wstring name;
+    std::wstring text;
+    bool isNumber;
+    DWORD number;
+};
+
+StepValue textValue(std::wstring name, std::wstring text) {
+    return {std::move(name), std::move(text), false, 0};
+}
+StepValue numberValue(std::wstring name, DWORD number) {
+    return {std::move(name), std::wstring(), true, number};
+}
+
+struct RegistrationStep {
+    std::wstring key;
+    std::wstring failure;  // the record when the key can't be created or opened
+    std::vector<StepValue> values;
+};
+
+}  // namespace
 
 void RegistryUtils::RegisterProtocolHandler(std::wstring scheme, std::wstring description) {
     ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registering protocol handler for " << scheme);
@@ -504,6 +484,38 @@ void RegistryUtils::UnRegisterProtocolHandler(std::wstring scheme, std::wstring)
 }
 
 // ---- Browser click-to-call extensions ----
+
+namespace {
+
+const wchar_t kChromeExtensionKey[] =
+    L"SOFTWARE\\Google\\Chrome\\Extensions\\pkcmagiobjhdnlmpaicgkbhjomdlepna";
+const wchar_t kChromeExtensionVersion[] = L"11.5";
+// The bootstrap key that names the address from which Chrome updates the extension; without it
+// the Chrome Web Store's address, from which Chrome updates externally registered extensions.
+const char kChromeUpdateUrlProperty[] = "ChromeExtensionUpdateUrl";
+const char kDefaultChromeUpdateUrl[] = "https://clients2.google.com/service/update2/crx";
+
+const wchar_t kMozillaExtensionsKey32BitWindows[] = L"Software\\Mozilla\\Firefox\\Extensions\\";
+// Under the emulation the key is the one that 64-bit programs see by the first path and the
+// 32-bit view names by the second. It is opened through the view: Windows takes the first path
+// from a 32-bit process for the same key, but Wine redirects it once more (to
+// Wow6432Node\Wow6432Node), where neither Firefox nor the removal finds it. The records name
+// the key by the first.
+const wchar_t kMozillaExtensionsKeyEmulated[] = L"SOFTWARE\\Wow6432Node\\Mozilla\\Firefox\\Extensions\\";
+const wchar_t kMozillaExtensionsKeyIn32BitView[] = L"SOFTWARE\\Mozilla\\Firefox\\Extensions\\";
+const wchar_t kMozillaExtensionValueName[] = L"@orvanicallsaddon";
+const wchar_t kMozillaPackage[] = L"\\Plugins\\CallLinkPlugin\\orvani_calls_add_on-11.5.0002-fx-windows.xpi";
+
+std::wstring chromeUpdateUrl() {
+    std::string configured = trim(readBootstrapProperty(kChromeUpdateUrlProperty));
+    return toWideString(configured.empty() ? std::string(kDefaultChromeUpdateUrl) : configured);
+}
+
+const wchar_t* rootName(HKEY root) {
+    return root == HKEY_LOCAL_MACHINE ? L"HKEY_LOCAL_MACHINE\\" : L"HKEY_CURRENT_USER\\";
+}
+
+}  // namespace
 
 namespace registrydetail {
 

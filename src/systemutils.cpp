@@ -19,6 +19,7 @@
 #include "NLXCoreUtils.h"
 #include "YRDDll.h"
 #include "bootstrapproperties.h"
+#include "environmentpath.h"
 #include "logging.h"
 #include "messageexception.h"
 #include "orvaniutils/fileutils.h"
@@ -27,22 +28,26 @@
 #include "orvaniutils/textutils.h"
 #include "systemutils_internal.h"
 #include "win/delayload.h"
+#include "win/environment.h"
 #include "win/modulepath.h"
+#include "win/pathlimits.h"
 #include "win/scopedhandle.h"
+#include "win/systemfolder.h"
 #include "win/systemtext.h"
 
 ORVANI_LOG_CATEGORY("SystemUtils");
 
 namespace orvaniutils {
 
+// The structures the system is asked with, at the sizes a 32-bit client passes.
+static_assert(sizeof(OSVERSIONINFOW) == 276, "basic version information");
+static_assert(sizeof(PROCESS_MEMORY_COUNTERS_EX) == 44, "extended memory counters");
+static_assert(sizeof(STARTUPINFOW) == 68, "start-up information");
+static_assert(sizeof(PROCESSENTRY32W) == 556, "snapshot entry");
+
+// --- Version and memory ---
+
 namespace {
-
-const DWORD kEnvBufferLength = 256;
-const size_t kMaxPathLength = 260;
-
-bool dpiAwarenessSwitchedOff() {
-    return NLXCoreUtils::caseInsensitiveStringEquals(readBootstrapProperty("EnableDPIAware"), "false");
-}
 
 // One row of the version table: a platform and ranges of major and minor numbers.
 struct OsVersionRow {
@@ -73,13 +78,47 @@ const OsVersionRow kOsVersionTable[] = {
     {VER_PLATFORM_WIN32_NT, 6, kAny, 2, kAny, WIN_8},
 };
 
-// The structures the system is asked with, at the sizes a 32-bit client passes.
-static_assert(sizeof(OSVERSIONINFOW) == 276, "basic version information");
-static_assert(sizeof(PROCESS_MEMORY_COUNTERS_EX) == 44, "extended memory counters");
-static_assert(sizeof(STARTUPINFOW) == 68, "start-up information");
-static_assert(sizeof(PROCESSENTRY32W) == 556, "snapshot entry");
+}  // namespace
 
-// --- Running a command and keeping one line of its output ---
+namespace internal {
+
+WIN_OSVERSION osVersionFor(DWORD platformId, DWORD major, DWORD minor) {
+    for (OsVersionRow const& row : kOsVersionTable) {
+        if (row.platformId == platformId && major >= row.majorFrom && major <= row.majorTo &&
+            minor >= row.minorFrom && minor <= row.minorTo)
+            return row.version;
+    }
+    return WIN_UNDEFINED;
+}
+
+}  // namespace internal
+
+WIN_OSVERSION SystemUtils::GetOSVersion() {
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!GetVersionExW(&info)) return WIN_UNDEFINED;
+    return internal::osVersionFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
+}
+
+void SystemUtils::getMemoryUsage(std::wstring& workingSetKb, std::wstring& privateKb) {
+    static const win::SystemFunction<decltype(::GetProcessMemoryInfo)> getCounters(L"psapi.dll",
+                                                                                   "GetProcessMemoryInfo");
+    PROCESS_MEMORY_COUNTERS_EX counters{};
+    counters.cb = sizeof counters;
+    if (!getCounters ||
+        !getCounters.get()(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
+                           sizeof counters))
+        return;
+    std::wostringstream workingSet, privateBytes;
+    workingSet << counters.WorkingSetSize / 1024;
+    privateBytes << counters.PrivateUsage / 1024;
+    workingSetKb = workingSet.str();
+    privateKb = privateBytes.str();
+}
+
+// --- Commands ---
+
+namespace {
 
 const DWORD kCommandTimeoutMs = 3000;
 // How often the output is collected while the command runs, so that a command printing more
@@ -157,10 +196,8 @@ win::UniqueHandle killOnCloseJob() {
 // The system's management query tool, by its full path; empty (which starts nothing) when the
 // system folder is unknown.
 std::wstring systemQueryTool() {
-    wchar_t folder[MAX_PATH];
-    UINT const length = GetSystemDirectoryW(folder, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return std::wstring();
-    return std::wstring(folder, length) + L"\\wbem\\wmic.exe";
+    wchar_t path[win::kMaxPath];
+    return win::systemFolderFile(L"wbem\\wmic.exe", path) ? std::wstring(path) : std::wstring();
 }
 
 // The first bytes of a command's output; the rest is read and dropped.
@@ -223,176 +260,9 @@ int takeSecondLine(char (&head)[kOutputBufferSize], std::string& value) {
     return 0;
 }
 
-// --- The DLL search folder ---
-
-bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
-
-// "C:\..." or "\\server\share\..." (with the long-path and device forms): a path that names its
-// volume and its place on it, whatever the current drive and folder.
-bool isFullyQualified(std::wstring const& path) {
-    bool const drive = path.size() >= 3 && path[1] == L':' && isSeparator(path[2]) &&
-                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
-    bool const unc =
-        path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]);
-    return drive || unc;
-}
-
-// The volume of a fully qualified path: "C:", or "\\server\share".
-std::wstring volumeOf(std::wstring const& path) {
-    if (!isSeparator(path[0])) return path.substr(0, 2);
-    size_t const serverEnd = path.find_first_of(L"\\/", 2);
-    if (serverEnd == std::wstring::npos) return path;
-    return path.substr(0, path.find_first_of(L"\\/", serverEnd + 1));
-}
-
-// Whether a resolved folder lies on a volume: a drive or a server's share, also behind the
-// long-path and device prefixes ("\\?\C:\...", "\\.\UNC\server\share\..."). A device, which
-// GetFullPathNameW makes of "NUL" or "sub\CON.dll" ("\\.\CON", in the folder "\\.\"), a
-// namespace's root ("\\?\") and what else lies in a namespace (a pipe, a volume by its
-// identifier) are none.
-bool liesOnAVolume(std::wstring const& folder) {
-    bool const prefixed = folder.size() >= 4 && isSeparator(folder[0]) && isSeparator(folder[1]) &&
-                          (folder[2] == L'?' || folder[2] == L'.') && isSeparator(folder[3]);
-    if (!prefixed) return isFullyQualified(folder);
-    std::wstring const rest = folder.substr(4);
-    bool const share = rest.size() >= 4 && _wcsnicmp(rest.c_str(), L"UNC", 3) == 0 && isSeparator(rest[3]);
-    std::wstring const inner = share ? L"\\\\" + rest.substr(4) : rest;
-    return isFullyQualified(inner) && !(inner.size() >= 3 && (inner[2] == L'?' || inner[2] == L'.'));
-}
-
-// The folder, with its trailing backslash, that holds the file `path` names: a relative path
-// lies in the installation directory and a path from the root ("\sub\lib.dll") on its volume,
-// never on the current drive or in the current folder, where anyone may have put a DLL. "."
-// and ".." are resolved. Empty when there is no such folder: an empty text, one with a NUL
-// (which the system would cut there), a path relative to a drive's current folder
-// ("C:lib.dll"), one longer than the system takes, one that names a device or a namespace
-// rather than a file on a volume, or a relative path without a known installation directory.
-std::wstring dllFolderOf(std::wstring const& path, std::wstring const& installation) {
-    if (path.empty() || !win::reachesWin32Whole(path)) return std::wstring();
-    std::wstring anchored;
-    if (isFullyQualified(path)) {
-        anchored = path;
-    } else if (path.size() >= 2 && path[1] == L':') {
-        return std::wstring();
-    } else {
-        if (!isFullyQualified(installation)) return std::wstring();
-        anchored = isSeparator(path[0]) ? volumeOf(installation) + path : installation + L"\\" + path;
-    }
-    std::wstring const full = win::readWholePath([&anchored](wchar_t* buffer, DWORD size) {
-        DWORD const length = GetFullPathNameW(anchored.c_str(), size, buffer, nullptr);
-        // A result that does not fit comes back as the size it needs, which is larger.
-        return length < size ? length : size;
-    });
-    size_t const lastSeparator = full.find_last_of(L"\\/");
-    if (lastSeparator == std::wstring::npos) return std::wstring();
-    std::wstring folder = full.substr(0, lastSeparator + 1);
-    return liesOnAVolume(folder) ? folder : std::wstring();
-}
-
-// --- Processes and users ---
-
-// The caller releases the copy with free(), as the exported function promises.
-struct FreeWithCrt {
-    void operator()(void* memory) const noexcept {
-        std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc)
-    }
-};
-using UniqueSid = std::unique_ptr<void, FreeWithCrt>;
-
-// --- The executable's version block ---
-
-std::vector<BYTE> readOwnVersionBlock() {
-    static const win::SystemFunction<decltype(::GetFileVersionInfoSizeW)> getSize(L"version.dll",
-                                                                                  "GetFileVersionInfoSizeW");
-    static const win::SystemFunction<decltype(::GetFileVersionInfoW)> getInfo(L"version.dll",
-                                                                              "GetFileVersionInfoW");
-    if (!getSize || !getInfo) return std::vector<BYTE>();
-    std::wstring path = win::modulePath(nullptr);
-    DWORD ignored = 0;
-    DWORD size = getSize.get()(path.c_str(), &ignored);
-    if (size == 0) return std::vector<BYTE>();
-    std::vector<BYTE> block(size);
-    if (!getInfo.get()(path.c_str(), 0, size, block.data())) return std::vector<BYTE>();
-    return block;
-}
-
-bool queryVersionValue(std::vector<BYTE>& block, const wchar_t* subBlock, void** value, UINT* length) {
-    static const win::SystemFunction<decltype(::VerQueryValueW)> query(L"version.dll", "VerQueryValueW");
-    return query && query.get()(block.data(), subBlock, value, length) && *value != nullptr;
-}
-
-std::wstring fourHexDigits(WORD value) {
-    static const wchar_t kDigits[] = L"0123456789abcdef";
-    std::wstring text(4, L'0');
-    for (int i = 3; i >= 0; --i, value = static_cast<WORD>(value >> 4))
-        text[static_cast<size_t>(i)] = kDigits[value & 0xF];
-    return text;
-}
-
-// The string of that name for the first language and code page of the block that has it.
-bool findVersionString(std::vector<BYTE>& block, const wchar_t* name, std::wstring& text) {
-    struct Translation {
-        WORD language;
-        WORD codePage;
-    };
-    void* translations = nullptr;
-    UINT bytes = 0;
-    if (!queryVersionValue(block, L"\\VarFileInfo\\Translation", &translations, &bytes)) return false;
-    for (UINT i = 0; i < bytes / sizeof(Translation); ++i) {
-        Translation const& pair = static_cast<Translation const*>(translations)[i];
-        std::wstring subBlock = L"\\StringFileInfo\\" + fourHexDigits(pair.language) +
-                                fourHexDigits(pair.codePage) + L"\\" + name;
-        void* value = nullptr;
-        UINT length = 0;
-        if (!queryVersionValue(block, subBlock.c_str(), &value, &length)) continue;
-        // Bounded by the length the block gives, so a string without its terminator is not
-        // read past the block's end.
-        const wchar_t* characters = static_cast<const wchar_t*>(value);
-        text.assign(characters, at_str_len(characters, length));
-        return true;
-    }
-    return false;
-}
-
-// --- Routing tables ---
-
-const internal::ForwardTableSource* systemForwardTableSource() {
-    static const win::SystemFunction<decltype(::GetIpForwardTable2)> fetch(L"iphlpapi.dll",
-                                                                           "GetIpForwardTable2");
-    static const win::SystemFunction<decltype(::FreeMibTable)> release(L"iphlpapi.dll", "FreeMibTable");
-    static const internal::ForwardTableSource source{fetch.get(), release.get()};
-    return &source;
-}
-
-std::atomic<const internal::ForwardTableSource*> replacedForwardTableSource{nullptr};
-
-struct TableFetchFailure {
-    DWORD code;
-    const char* message;
-    bool endsWithFamilyFlag;
-};
-
-const TableFetchFailure kTableFetchFailures[] = {
-    {ERROR_NOT_ENOUGH_MEMORY, "Unable to get IP Table - Not enough memory", false},
-    {ERROR_NOT_SUPPORTED, "Unable to get IP Table - IM Mode not supported: ", true},
-    {ERROR_INVALID_PARAMETER, "Unable to get IP Table - Invalid parameter specified", false},
-    {ERROR_NOT_FOUND, "Unable to get IP Table - IP Table Empty", false},
-};
-
 }  // namespace
 
-// --- The pieces the tests reach ---
-
 namespace internal {
-
-WIN_OSVERSION osVersionFor(DWORD platformId, DWORD major, DWORD minor) {
-    for (OsVersionRow const& row : kOsVersionTable) {
-        if (row.platformId == platformId && major >= row.majorFrom && major <= row.majorTo &&
-            minor >= row.minorFrom && minor <= row.minorTo)
-            return row.version;
-    }
-    return WIN_UNDEFINED;
-}
 
 std::string CommandOutputCache::get(std::string const& command, const wchar_t* program) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -400,36 +270,7 @@ std::string CommandOutputCache::get(std::string const& command, const wchar_t* p
     return value_;
 }
 
-void setForwardTableSource(ForwardTableSource const* source) { replacedForwardTableSource.store(source); }
-
 }  // namespace internal
-
-// --- Version and memory ---
-
-WIN_OSVERSION SystemUtils::GetOSVersion() {
-    OSVERSIONINFOW info{};
-    info.dwOSVersionInfoSize = sizeof info;
-    if (!GetVersionExW(&info)) return WIN_UNDEFINED;
-    return internal::osVersionFor(info.dwPlatformId, info.dwMajorVersion, info.dwMinorVersion);
-}
-
-void SystemUtils::getMemoryUsage(std::wstring& workingSetKb, std::wstring& privateKb) {
-    static const win::SystemFunction<decltype(::GetProcessMemoryInfo)> getCounters(L"psapi.dll",
-                                                                                   "GetProcessMemoryInfo");
-    PROCESS_MEMORY_COUNTERS_EX counters{};
-    counters.cb = sizeof counters;
-    if (!getCounters ||
-        !getCounters.get()(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters),
-                           sizeof counters))
-        return;
-    std::wostringstream workingSet, privateBytes;
-    workingSet << counters.WorkingSetSize / 1024;
-    privateBytes << counters.PrivateUsage / 1024;
-    workingSetKb = workingSet.str();
-    privateKb = privateBytes.str();
-}
-
-// --- Commands ---
 
 int SystemUtils::executeDeviceCMD(std::string const& command, std::string& output) {
     return executeDeviceCMD(nullptr, command, output);
@@ -495,6 +336,18 @@ std::string SystemUtils::getDeviceModel() {
 }
 
 // --- Modules and processes ---
+
+namespace {
+
+// The caller releases the copy with free(), as the exported function promises.
+struct FreeWithCrt {
+    void operator()(void* memory) const noexcept {
+        std::free(memory);  // NOLINT(cppcoreguidelines-no-malloc)
+    }
+};
+using UniqueSid = std::unique_ptr<void, FreeWithCrt>;
+
+}  // namespace
 
 std::wstring SystemUtils::GetDLLName(HINSTANCE module) {
     std::wstring path = win::modulePath(module);
@@ -562,6 +415,63 @@ void* SystemUtils::getUserSIDByProcessID(unsigned long processId) {
 
 // --- The executable's version block ---
 
+namespace {
+
+std::vector<BYTE> readOwnVersionBlock() {
+    static const win::SystemFunction<decltype(::GetFileVersionInfoSizeW)> getSize(L"version.dll",
+                                                                                  "GetFileVersionInfoSizeW");
+    static const win::SystemFunction<decltype(::GetFileVersionInfoW)> getInfo(L"version.dll",
+                                                                              "GetFileVersionInfoW");
+    if (!getSize || !getInfo) return std::vector<BYTE>();
+    std::wstring path = win::modulePath(nullptr);
+    DWORD ignored = 0;
+    DWORD size = getSize.get()(path.c_str(), &ignored);
+    if (size == 0) return std::vector<BYTE>();
+    std::vector<BYTE> block(size);
+    if (!getInfo.get()(path.c_str(), 0, size, block.data())) return std::vector<BYTE>();
+    return block;
+}
+
+bool queryVersionValue(std::vector<BYTE>& block, const wchar_t* subBlock, void** value, UINT* length) {
+    static const win::SystemFunction<decltype(::VerQueryValueW)> query(L"version.dll", "VerQueryValueW");
+    return query && query.get()(block.data(), subBlock, value, length) && *value != nullptr;
+}
+
+std::wstring fourHexDigits(WORD value) {
+    static const wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring text(4, L'0');
+    for (int i = 3; i >= 0; --i, value = static_cast<WORD>(value >> 4))
+        text[static_cast<size_t>(i)] = kDigits[value & 0xF];
+    return text;
+}
+
+// The string of that name for the first language and code page of the block that has it.
+bool findVersionString(std::vector<BYTE>& block, const wchar_t* name, std::wstring& text) {
+    struct Translation {
+        WORD language;
+        WORD codePage;
+    };
+    void* translations = nullptr;
+    UINT bytes = 0;
+    if (!queryVersionValue(block, L"\\VarFileInfo\\Translation", &translations, &bytes)) return false;
+    for (UINT i = 0; i < bytes / sizeof(Translation); ++i) {
+        Translation const& pair = static_cast<Translation const*>(translations)[i];
+        std::wstring subBlock = L"\\StringFileInfo\\" + fourHexDigits(pair.language) +
+                                fourHexDigits(pair.codePage) + L"\\" + name;
+        void* value = nullptr;
+        UINT length = 0;
+        if (!queryVersionValue(block, subBlock.c_str(), &value, &length)) continue;
+        // Bounded by the length the block gives, so a string without its terminator is not
+        // read past the block's end.
+        const wchar_t* characters = static_cast<const wchar_t*>(value);
+        text.assign(characters, at_str_len(characters, length));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 std::wstring SystemUtils::getOrvaniAppID() { return L"5B1C0E7A-93D2-4C61-8F0B-2A6E4D9C3F17"; }
 
 std::wstring SystemUtils::getOrvaniComment() {
@@ -606,27 +516,46 @@ bool SystemUtils::isTestMachine() {
 
 // --- Environment ---
 
-std::wstring SystemUtils::getEnvVar(std::wstring const& name) {
-    wchar_t buffer[kEnvBufferLength];
-    DWORD length = GetEnvironmentVariableW(name.c_str(), buffer, kEnvBufferLength);
-    if (length == 0) return std::wstring();
-    if (length <= kEnvBufferLength) return std::wstring(buffer);
-    // The variable may change between the two reads. A shorter value is taken as it is; one that
-    // grew past the new buffer fails the read again and reads as unset rather than cut short.
-    std::wstring value(length + 1, L'\0');
-    length = GetEnvironmentVariableW(name.c_str(), &value[0], static_cast<DWORD>(value.size()));
-    if (length == 0 || length >= value.size()) return std::wstring();
-    return std::wstring(value.c_str());
-}
+std::wstring SystemUtils::getEnvVar(std::wstring const& name) { return win::environmentVariable(name); }
 
 std::wstring SystemUtils::getPathFromEnvVar(std::wstring const& name) {
-    std::wstring value = getEnvVar(name);
-    if (value.size() <= kMaxPathLength) return value;
-    throw MessageException("The " + toString(value) + " path stored under " + toString(name) +
-                           " exceeds the limit of " + std::to_string(kMaxPathLength) + " characters.");
+    return pathFromEnvironment(name, win::kMaxPath);
 }
 
 // --- Network reachability ---
+
+namespace {
+
+const internal::ForwardTableSource* systemForwardTableSource() {
+    static const win::SystemFunction<decltype(::GetIpForwardTable2)> fetch(L"iphlpapi.dll",
+                                                                           "GetIpForwardTable2");
+    static const win::SystemFunction<decltype(::FreeMibTable)> release(L"iphlpapi.dll", "FreeMibTable");
+    static const internal::ForwardTableSource source{fetch.get(), release.get()};
+    return &source;
+}
+
+std::atomic<const internal::ForwardTableSource*> replacedForwardTableSource{nullptr};
+
+struct TableFetchFailure {
+    DWORD code;
+    const char* message;
+    bool endsWithFamilyFlag;
+};
+
+const TableFetchFailure kTableFetchFailures[] = {
+    {ERROR_NOT_ENOUGH_MEMORY, "Unable to get IP Table - Not enough memory", false},
+    {ERROR_NOT_SUPPORTED, "Unable to get IP Table - IM Mode not supported: ", true},
+    {ERROR_INVALID_PARAMETER, "Unable to get IP Table - Invalid parameter specified", false},
+    {ERROR_NOT_FOUND, "Unable to get IP Table - IP Table Empty", false},
+};
+
+}  // namespace
+
+namespace internal {
+
+void setForwardTableSource(ForwardTableSource const* source) { replacedForwardTableSource.store(source); }
+
+}  // namespace internal
 
 // Named in the log records, so it lives in the library's namespace rather than a nameless one.
 static bool checkIPForwardingTable(bool ipv6) {
@@ -682,6 +611,14 @@ bool SystemUtils::isNetworkConnectionAvailable(std::wstring ipAddressingMode) {
 }
 
 // --- DPI awareness ---
+
+namespace {
+
+bool dpiAwarenessSwitchedOff() {
+    return NLXCoreUtils::caseInsensitiveStringEquals(readBootstrapProperty("EnableDPIAware"), "false");
+}
+
+}  // namespace
 
 // Named in the log records, like checkIPForwardingTable.
 static long setDPIAwarenessOnWin8Point1(bool aware, bool perMonitor) {
@@ -744,6 +681,74 @@ long SystemUtils::enableNonClientDpiScaling(HWND window) {
 }
 
 // --- Language, sounds, DLL folder, restart ---
+
+namespace {
+
+bool isSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+// "C:\..." or "\\server\share\..." (with the long-path and device forms): a path that names its
+// volume and its place on it, whatever the current drive and folder.
+bool isFullyQualified(std::wstring const& path) {
+    bool const drive = path.size() >= 3 && path[1] == L':' && isSeparator(path[2]) &&
+                       ((path[0] >= L'A' && path[0] <= L'Z') || (path[0] >= L'a' && path[0] <= L'z'));
+    bool const unc =
+        path.size() >= 3 && isSeparator(path[0]) && isSeparator(path[1]) && !isSeparator(path[2]);
+    return drive || unc;
+}
+
+// The volume of a fully qualified path: "C:", or "\\server\share".
+std::wstring volumeOf(std::wstring const& path) {
+    if (!isSeparator(path[0])) return path.substr(0, 2);
+    size_t const serverEnd = path.find_first_of(L"\\/", 2);
+    if (serverEnd == std::wstring::npos) return path;
+    return path.substr(0, path.find_first_of(L"\\/", serverEnd + 1));
+}
+
+// Whether a resolved folder lies on a volume: a drive or a server's share, also behind the
+// long-path and device prefixes ("\\?\C:\...", "\\.\UNC\server\share\..."). A device, which
+// GetFullPathNameW makes of "NUL" or "sub\CON.dll" ("\\.\CON", in the folder "\\.\"), a
+// namespace's root ("\\?\") and what else lies in a namespace (a pipe, a volume by its
+// identifier) are none.
+bool liesOnAVolume(std::wstring const& folder) {
+    bool const prefixed = folder.size() >= 4 && isSeparator(folder[0]) && isSeparator(folder[1]) &&
+                          (folder[2] == L'?' || folder[2] == L'.') && isSeparator(folder[3]);
+    if (!prefixed) return isFullyQualified(folder);
+    std::wstring const rest = folder.substr(4);
+    bool const share = rest.size() >= 4 && _wcsnicmp(rest.c_str(), L"UNC", 3) == 0 && isSeparator(rest[3]);
+    std::wstring const inner = share ? L"\\\\" + rest.substr(4) : rest;
+    return isFullyQualified(inner) && !(inner.size() >= 3 && (inner[2] == L'?' || inner[2] == L'.'));
+}
+
+// The folder, with its trailing backslash, that holds the file `path` names: a relative path
+// lies in the installation directory and a path from the root ("\sub\lib.dll") on its volume,
+// never on the current drive or in the current folder, where anyone may have put a DLL. "."
+// and ".." are resolved. Empty when there is no such folder: an empty text, one with a NUL
+// (which the system would cut there), a path relative to a drive's current folder
+// ("C:lib.dll"), one longer than the system takes, one that names a device or a namespace
+// rather than a file on a volume, or a relative path without a known installation directory.
+std::wstring dllFolderOf(std::wstring const& path, std::wstring const& installation) {
+    if (path.empty() || !win::reachesWin32Whole(path)) return std::wstring();
+    std::wstring anchored;
+    if (isFullyQualified(path)) {
+        anchored = path;
+    } else if (path.size() >= 2 && path[1] == L':') {
+        return std::wstring();
+    } else {
+        if (!isFullyQualified(installation)) return std::wstring();
+        anchored = isSeparator(path[0]) ? volumeOf(installation) + path : installation + L"\\" + path;
+    }
+    std::wstring const full = win::readWholePath([&anchored](wchar_t* buffer, DWORD size) {
+        DWORD const length = GetFullPathNameW(anchored.c_str(), size, buffer, nullptr);
+        // A result that does not fit comes back as the size it needs, which is larger.
+        return length < size ? length : size;
+    });
+    size_t const lastSeparator = full.find_last_of(L"\\/");
+    if (lastSeparator == std::wstring::npos) return std::wstring();
+    std::wstring folder = full.substr(0, lastSeparator + 1);
+    return liesOnAVolume(folder) ? folder : std::wstring();
+}
+
+}  // namespace
 
 unsigned short SystemUtils::getLanguageId() {
     int configured = NLXCoreUtils::toInt(readBootstrapProperty("UseLanguageID"), 0);

@@ -1,5 +1,5 @@
 // The browser click-to-call extension registration. The local machine's root is redirected
-// (RegOverridePredefKey) to a key of the test's own under the current user, so the tests
+// (testsupport::HiveOverride) to a key of the test's own under the current user, so the tests
 // need no administrator rights and leave the machine's keys alone; one test per browser also
 // writes the real local-machine keys where this process may, and puts them back.
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include "orvaniutils/registryutils.h"
 #include "registry_test_support.h"
 #include "registryutils_internal.h"
+#include "support/hiveoverride.h"
 
 namespace {
 
@@ -51,10 +52,9 @@ class RedirectedMachine : public ::testing::Test {
 protected:
     void SetUp() override {
         machine_ = key_.create(L"machine");
-        ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, machine_.get()));
+        ASSERT_EQ(ERROR_SUCCESS, redirectedMachine_.redirect(machine_.get()));
     }
     void TearDown() override {
-        RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
         detail::emulationQuery = detail::askIsWow64Process;
         DMQLogger_setDebugEnabled("registry-utils", 0);
     }
@@ -65,6 +65,8 @@ protected:
     registrytest::LogCapture log_;
     TestKey key_{testsupport::utf16(testName())};
     orvaniutils::win::RegKey machine_;
+    // Ends before the key it redirects to closes.
+    testsupport::HiveOverride redirectedMachine_{HKEY_LOCAL_MACHINE};
 };
 
 TEST_F(RedirectedMachine, ChromeRegistrationWritesExactlyItsTwoValues) {
@@ -113,12 +115,12 @@ TEST_F(RedirectedMachine, ChromeRemovalDeletesTheKeyAndAMissingKeyCountsAsDelete
 TEST_F(RedirectedMachine, ChromeRegistrationThatCanNotCreateItsKeyWritesNothing) {
     // Under a volatile key no lasting key can be created, as without administrator rights
     // under the local machine's root.
-    RegOverridePredefKey(HKEY_LOCAL_MACHINE, nullptr);
+    redirectedMachine_.end();
     orvaniutils::win::UniqueHKey volatileRoot;
     ASSERT_EQ(ERROR_SUCCESS,
               RegCreateKeyExW(HKEY_CURRENT_USER, key_.sub(L"volatile").c_str(), 0, nullptr,
                               REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, volatileRoot.receive(), nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, RegOverridePredefKey(HKEY_LOCAL_MACHINE, volatileRoot.get()));
+    ASSERT_EQ(ERROR_SUCCESS, redirectedMachine_.redirect(volatileRoot.get()));
     RegistryUtils::Click2CallChromeExt(true);
     detail::emulationQuery = emulated;
     RegistryUtils::Click2CallMozillaExt(true);

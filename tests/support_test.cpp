@@ -1,5 +1,6 @@
 // The test harness itself: the UI thread runs work on itself and ends on request, a held one
 // handles nothing until released, and the main log reads back as records.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -8,10 +9,12 @@
 #include <string>
 
 #include "dmqlogger.h"
+#include "support/hiveoverride.h"
 #include "support/mainlog.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
 #include "win/messagewindow.h"
+#include "win/regkey.h"
 
 namespace {
 
@@ -115,6 +118,54 @@ TEST(MainLogHarness, ReadsTheRecordsATestAddedWithTheirFields) {
 TEST(MainLogHarness, LinesSkipEmptyOnesAndRecordsSkipOtherLines) {
     EXPECT_EQ((std::vector<std::string>{"a", "b"}), testsupport::linesOf("\na\n\nb\n"));
     EXPECT_TRUE(testsupport::recordsOf("__BEGIN__\nnot a record\n").empty());
+}
+
+// ---- Registry root redirection ----
+
+// A key that only a redirected local machine holds: what the tests write through the root.
+const wchar_t kMachineProbe[] = L"Software\\OrvaniUtilsTestsHiveProbe";
+const wchar_t kOwnRoot[] = L"Software\\OrvaniUtilsTests\\HiveOverride";
+
+bool machineHasProbe() {
+    orvaniutils::win::RegKey key;
+    return key.open(HKEY_LOCAL_MACHINE, kMachineProbe, KEY_READ) == ERROR_SUCCESS;
+}
+
+HKEY redirectionTarget = nullptr;
+
+void failWhileRedirected() {
+    testsupport::HiveOverride machine(HKEY_LOCAL_MACHINE);
+    ASSERT_EQ(ERROR_SUCCESS, machine.redirect(redirectionTarget));
+    ASSERT_TRUE(machineHasProbe());
+    FAIL() << "a failing assertion while the root is redirected";
+}
+
+TEST(HiveOverrideHarness, RedirectsTheRootForItsScopeAndEndsOnAFailingAssertion) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, kOwnRoot);
+    ASSERT_FALSE(machineHasProbe()) << "the local machine itself holds the probe key";
+    orvaniutils::win::RegKey own;
+    ASSERT_EQ(ERROR_SUCCESS, own.create(HKEY_CURRENT_USER, kOwnRoot, KEY_ALL_ACCESS));
+    orvaniutils::win::RegKey probe;
+    ASSERT_EQ(ERROR_SUCCESS, probe.create(own.get(), kMachineProbe, KEY_READ));
+    probe.close();
+    {
+        testsupport::HiveOverride machine(HKEY_LOCAL_MACHINE);
+        EXPECT_FALSE(machine.redirected());
+        ASSERT_EQ(ERROR_SUCCESS, machine.redirect(own.get()));
+        EXPECT_TRUE(machine.redirected());
+        EXPECT_TRUE(machineHasProbe());
+        machine.end();
+        EXPECT_FALSE(machineHasProbe());
+        ASSERT_EQ(ERROR_SUCCESS, machine.redirect(own.get()));
+        EXPECT_TRUE(machineHasProbe());
+    }
+    EXPECT_FALSE(machineHasProbe());
+
+    redirectionTarget = own.get();
+    EXPECT_FATAL_FAILURE(failWhileRedirected(), "a failing assertion while the root is redirected");
+    EXPECT_FALSE(machineHasProbe());
+    own.close();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kOwnRoot);
 }
 
 }  // namespace

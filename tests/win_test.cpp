@@ -16,10 +16,12 @@
 #include "support/testsupport.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
+#include "win/environment.h"
 #include "win/messagewindow.h"
 #include "win/modulepath.h"
 #include "win/regkey.h"
 #include "win/scopedhandle.h"
+#include "win/systemfolder.h"
 #include "win/utf.h"
 
 namespace {
@@ -408,6 +410,53 @@ TEST(ModulePath, APathOfAnyLengthComesBackWhole) {
         if (!module) GTEST_SKIP() << "this system loads no module from a path of " << wanted << " characters";
         EXPECT_EQ(copy, modulePath(module.get()));
     }
+}
+
+// ---- Environment and system folder ----
+
+// Only the helper tells a variable set empty from an unset one; a stand-in takes its folder
+// from a variable "when it is set", so the two must stay apart in both forms.
+TEST(EnvironmentVariable, TellsSetEmptyFromUnsetInBothForms) {
+    const wchar_t kName[] = L"ORVANI_WIN_TEST_VARIABLE";
+    std::wstring wide = L"stale";
+    std::string narrow = "stale";
+    {
+        testsupport::ScopedEnv unset(kName, nullptr);
+        EXPECT_FALSE(readEnvironmentVariable(kName, wide));
+        EXPECT_FALSE(readEnvironmentVariable("ORVANI_WIN_TEST_VARIABLE", narrow));
+        EXPECT_EQ(L"", wide);
+        EXPECT_EQ("", narrow);
+    }
+    {
+        testsupport::ScopedEnv empty(kName, L"");
+        wide = L"stale";
+        EXPECT_TRUE(readEnvironmentVariable(kName, wide));
+        EXPECT_TRUE(readEnvironmentVariable("ORVANI_WIN_TEST_VARIABLE", narrow));
+        EXPECT_EQ(L"", wide);
+    }
+    // Around the first read's buffer and at the system's longest value, in both forms.
+    for (std::size_t length : {std::size_t(255), std::size_t(256), std::size_t(257), kLongestPath - 1}) {
+        SCOPED_TRACE(length);
+        std::string const value(length, 'v');
+        testsupport::ScopedEnv set(kName, std::wstring(value.begin(), value.end()).c_str());
+        EXPECT_EQ(length, environmentVariable(kName).size());
+        EXPECT_EQ(value, environmentVariable("ORVANI_WIN_TEST_VARIABLE"));
+    }
+}
+
+TEST(SystemFolderFile, NamesTheFileInTheSystemFolderOrNothing) {
+    wchar_t folder[kMaxPath];
+    UINT const folderLength = GetSystemDirectoryW(folder, static_cast<UINT>(kMaxPath));
+    ASSERT_GT(folderLength, 0u);
+    wchar_t path[kMaxPath];
+    ASSERT_TRUE(systemFolderFile(L"kernel32.dll", path));
+    EXPECT_EQ(std::wstring(folder) + L"\\kernel32.dll", path);
+    EXPECT_NE(INVALID_FILE_ATTRIBUTES, GetFileAttributesW(path));
+    // A name that fits the buffer alone but not after the folder.
+    std::wstring const tooLong(kMaxPath - folderLength - 1, L'n');
+    EXPECT_FALSE(systemFolderFile(tooLong.c_str(), path));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE), GetLastError());
+    EXPECT_TRUE(systemFolderFile(tooLong.substr(1).c_str(), path));
 }
 
 // ---- UTF-8 and UTF-16 ----

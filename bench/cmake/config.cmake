@@ -1,2 +1,2 @@
 add_executable(config_bench config_bench.cpp)
-target_link_libraries(config_bench PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_warnings)
+target_link_libraries(config_bench PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_platform orvani_warnings)

@@ -1,3 +1,3 @@
 add_executable(controltext_bench controltext_bench.cpp)
 target_include_directories(controltext_bench PRIVATE ${PROJECT_SOURCE_DIR}/tests)
-target_link_libraries(controltext_bench PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_warnings)
+target_link_libraries(controltext_bench PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_platform orvani_warnings)

@@ -22,11 +22,12 @@
 
 #include <atomic>
 #include <cstddef>
-#include <cwchar>
 #include <new>
 #include <string>
 
 #include "win/modulepath.h"
+#include "win/pathlimits.h"
+#include "win/systemfolder.h"
 
 namespace orvaniutils {
 namespace win {
@@ -34,15 +35,8 @@ namespace win {
 // The system folder's copy of the DLL; null when the system folder has none. The caller owns the
 // reference it gets (a win::UniqueModule), unless it keeps the DLL loaded on purpose.
 inline HMODULE loadSystemModule(wchar_t const* dll) noexcept {
-    wchar_t path[MAX_PATH];
-    UINT const folderLength = GetSystemDirectoryW(path, MAX_PATH);
-    std::size_t const nameLength = std::wcslen(dll);
-    if (folderLength == 0 || folderLength + 1 + nameLength >= MAX_PATH) {
-        SetLastError(ERROR_FILENAME_EXCED_RANGE);
-        return nullptr;
-    }
-    path[folderLength] = L'\\';
-    std::wmemcpy(path + folderLength + 1, dll, nameLength + 1);
+    wchar_t path[kMaxPath];
+    if (!systemFolderFile(dll, path)) return nullptr;
     return LoadLibraryExW(path, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
 }
 

@@ -12,6 +12,8 @@
 
 #include <string>
 
+#include "win/pathlimits.h"
+
 // The linker's name for the first byte of the module being linked, which is its handle.
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -36,8 +38,9 @@ inline bool pinThisModule() noexcept {
 // buffer's last two places shows the whole path. Empty when the function fails.
 template <class Fetch>
 std::wstring readWholePath(Fetch fetch) {
-    constexpr DWORD kLongestPath = 32767 + 2;
-    std::wstring path(MAX_PATH, L'\0');
+    // Room for the terminator and the place that tells a whole path from a cut one.
+    constexpr DWORD kLongestBuffer = static_cast<DWORD>(kLongestPath) + 2;
+    std::wstring path(kMaxPath, L'\0');
     for (;;) {
         DWORD const size = static_cast<DWORD>(path.size());
         DWORD const length = fetch(&path[0], size);
@@ -46,8 +49,8 @@ std::wstring readWholePath(Fetch fetch) {
             path.resize(length);
             return path;
         }
-        if (size >= kLongestPath) return std::wstring();
-        path.assign(size * 2 < kLongestPath ? size * 2 : kLongestPath, L'\0');
+        if (size >= kLongestBuffer) return std::wstring();
+        path.assign(size * 2 < kLongestBuffer ? size * 2 : kLongestBuffer, L'\0');
     }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "win/delayload.h"
+#include "win/pathlimits.h"
 #include "win/scopedhandle.h"
 
 namespace orvaniutils {
@@ -119,7 +120,7 @@ public:
         const int kKeyNameInformation = 3;
         if (!ntQueryKey) return std::wstring();
         // A byte count, then at most 32,767 characters without terminator.
-        std::vector<ULONG> buffer(1 + 32768 / 2);
+        std::vector<ULONG> buffer(1 + (kLongestPath + 1) * sizeof(wchar_t) / sizeof(ULONG));
         ULONG written = 0;
         if (ntQueryKey.get()(key, kKeyNameInformation, buffer.data(),
                              static_cast<ULONG>(buffer.size() * sizeof(ULONG)), &written) != 0 ||
@@ -189,7 +190,7 @@ private:
                                                                                                  "NtOpenKey");
         static const SystemFunction<ULONG NTAPI(LONG)> toWin32Error(L"ntdll.dll", "RtlNtStatusToDosError");
         if (!ntOpenKey || !toWin32Error) return static_cast<LONG>(GetLastError());
-        if (name.size() > 32767) return ERROR_FILENAME_EXCED_RANGE;
+        if (name.size() > kLongestPath) return ERROR_FILENAME_EXCED_RANGE;
         const ULONG kCaseInsensitive = 0x40;
         CountedText counted{static_cast<USHORT>(name.size() * sizeof(wchar_t)),
                             static_cast<USHORT>(name.size() * sizeof(wchar_t)), name.c_str()};

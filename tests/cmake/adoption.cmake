@@ -61,23 +61,21 @@ set_tests_properties(adoption.development_key_refused PROPERTIES TIMEOUT 300
 # The hostile-input sweep: every text-taking function in a child process per hostile input.
 add_library(orvani_text_cases STATIC sweep/textcases.cpp)
 target_include_directories(orvani_text_cases PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(orvani_text_cases PUBLIC OrvaniUtils::OrvaniUtils orvani_test_support orvani_win PRIVATE orvani_warnings)
-add_executable(hostile_text_child helpers/hostile_text_child.cpp)
-target_link_libraries(hostile_text_child PRIVATE orvani_text_cases orvani_warnings)
-target_link_options(hostile_text_child PRIVATE -municode)
+target_link_libraries(orvani_text_cases PUBLIC OrvaniUtils::OrvaniUtils orvani_test_support orvani_win PRIVATE orvani_platform orvani_warnings)
+orvani_add_test_helper(hostile_text_child SOURCES helpers/hostile_text_child.cpp LIBS orvani_text_cases WIDE_MAIN)
 orvani_add_test(hostile_sweep_test SOURCES hostile_sweep_test.cpp LIBS orvani_text_cases)
 add_dependencies(hostile_sweep_test hostile_text_child)
 
 # Seeded random inputs for the parsers and validators, with the library's internal parts
 # (the hand-off block and the automation protocol) reached directly.
 add_executable(random_inputs fuzz/random_inputs.cpp)
-target_link_libraries(random_inputs PRIVATE orvaniutils_internal orvani_win orvani_warnings)
+target_link_libraries(random_inputs PRIVATE orvaniutils_internal orvani_win orvani_platform orvani_warnings)
 add_test(NAME adoption.random_inputs COMMAND random_inputs WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/random-inputs)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/random-inputs)
 set_tests_properties(adoption.random_inputs PROPERTIES TIMEOUT 900
   PASS_REGULAR_EXPRESSION "0 inputs threw; 0 crashed, 0 hung")
 
 # The secret sweep: debug records on for every category from the start of the process.
-orvani_add_test(secret_sweep_test SOURCES secret_sweep_test.cpp LIBS PluginRuntime ws2_32
+orvani_add_test(secret_sweep_test SOURCES secret_sweep_test.cpp LIBS OrvaniUtils::PluginRuntime ws2_32
   ENV DMQLOGGER_DEBUG=*)
 add_dependencies(secret_sweep_test http_test_server)

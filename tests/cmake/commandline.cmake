@@ -7,9 +7,7 @@ orvani_add_test(wincommandlineparser_test SOURCES wincommandlineparser_test.cpp)
 orvani_add_test(commandlinehelper_test SOURCES commandlinehelper_test.cpp INTERNAL LOCK dispatcher_window)
 
 # First and second instance are two processes of one helper program.
-add_executable(commandline_instance helpers/commandline_instance.cpp)
-target_link_libraries(commandline_instance PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_warnings)
-target_link_options(commandline_instance PRIVATE -municode)
+orvani_add_test_helper(commandline_instance SOURCES helpers/commandline_instance.cpp LIBS OrvaniUtils::OrvaniUtils orvani_win WIDE_MAIN)
 # The first instance also makes a dispatcher window, which the dispatcher's tests look for.
 orvani_add_test(commandlinehandoff_test SOURCES commandlinehandoff_test.cpp LIBS orvani_win LOCK dispatcher_window)
 add_dependencies(commandlinehandoff_test commandline_instance desktop_intruder)

@@ -1,9 +1,6 @@
 # The file family: folders, file helpers, file types, MIME types, HTML image sources, UI log.
 orvani_add_test(fileutils_test SOURCES fileutils_test.cpp)
-add_executable(fileutils_child helpers/fileutils_child.cpp)
-target_link_libraries(fileutils_child PRIVATE OrvaniUtils::OrvaniUtils orvani_warnings)
-target_link_options(fileutils_child PRIVATE -municode)
-add_dependencies(fileutils_test fileutils_child)
+orvani_add_test_helper(fileutils_child SOURCES helpers/fileutils_child.cpp LIBS OrvaniUtils::OrvaniUtils WIDE_MAIN FOR fileutils_test)
 orvani_add_test(mimeutils_test SOURCES mimeutils_test.cpp INTERNAL)
 # Wine shows the Unix root as drive Z:, so the test reads the exported header where it lies.
 target_compile_definitions(mimeutils_test PRIVATE
@@ -11,10 +8,7 @@ target_compile_definitions(mimeutils_test PRIVATE
 orvani_add_test(htmlimgutils_test SOURCES htmlimgutils_test.cpp)
 orvani_add_test(attributescan_test SOURCES attributescan_test.cpp INTERNAL LIBS LibXml2::LibXml2)
 orvani_add_test(uilog_test SOURCES uilog_test.cpp)
-add_executable(uilog_child helpers/uilog_child.cpp)
-target_link_libraries(uilog_child PRIVATE OrvaniUtils::OrvaniUtils orvani_warnings)
-target_link_options(uilog_child PRIVATE -municode)
-add_dependencies(uilog_test uilog_child)
+orvani_add_test_helper(uilog_child SOURCES helpers/uilog_child.cpp LIBS OrvaniUtils::OrvaniUtils WIDE_MAIN FOR uilog_test)
 
 # The command-line tool, run as a user would.
 add_test(NAME orvani_tool.classify COMMAND orvani-tool classify photo.JPG a.PS1)

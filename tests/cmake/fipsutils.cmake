@@ -1,10 +1,8 @@
 # The security start-up: FIPS and Common Criteria modes over the FIPS provider, the machine
 # policy in the registry, the error box (a real box on the test display), libcurl's start.
-add_executable(fips_startup_child helpers/fips_startup_child.cpp)
-target_link_libraries(fips_startup_child PRIVATE OrvaniUtils::OrvaniUtils rozovidivid orvani_win orvani_warnings)
-target_link_options(fips_startup_child PRIVATE -municode)
+orvani_add_test_helper(fips_startup_child SOURCES helpers/fips_startup_child.cpp LIBS OrvaniUtils::OrvaniUtils OrvaniUtils::rozovidivid orvani_win WIDE_MAIN)
 
-orvani_add_test(fipsutils_test SOURCES fipsutils_test.cpp LIBS rozovidivid ZenloFips OpenSSL::Crypto
+orvani_add_test(fipsutils_test SOURCES fipsutils_test.cpp LIBS OrvaniUtils::rozovidivid OrvaniUtils::ZenloFips OpenSSL::Crypto
                 LOCK fips_machine_policy)
 add_dependencies(fipsutils_test fips_startup_child ZenloFips)
 
@@ -17,5 +15,5 @@ add_test(NAME orvani_tool.fips_mode_usage COMMAND orvani-tool fips-mode extra)
 set_tests_properties(orvani_tool.fips_mode_usage PROPERTIES WILL_FAIL TRUE)
 
 # FIPS mode as one state of the process's shared OpenSSL.
-orvani_add_test(fipsmode_test SOURCES fipsmode_test.cpp LIBS ZenloFips OpenSSL::Crypto LOCK fips_machine_policy)
+orvani_add_test(fipsmode_test SOURCES fipsmode_test.cpp LIBS OrvaniUtils::ZenloFips OpenSSL::Crypto LOCK fips_machine_policy)
 add_dependencies(fipsmode_test http_test_server ZenloFips)

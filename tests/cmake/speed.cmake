@@ -9,17 +9,14 @@ add_test(NAME library_imports.OptionalLibrariesLoadOnFirstUse
 orvani_add_test(delayload_test SOURCES delayload_test.cpp LIBS orvani_win)
 # A client installed in a long folder, played by a program elsewhere that loads the library
 # from there at run time.
-add_executable(installation_folder_child helpers/installation_folder_child.cpp)
-target_include_directories(installation_folder_child PRIVATE ${PROJECT_SOURCE_DIR}/include)
-target_link_libraries(installation_folder_child PRIVATE orvani_win orvani_warnings)
-target_link_options(installation_folder_child PRIVATE -municode)
+orvani_add_test_helper(installation_folder_child SOURCES helpers/installation_folder_child.cpp LIBS orvani_win INCLUDES ${PROJECT_SOURCE_DIR}/include WIDE_MAIN)
 add_dependencies(delayload_test installation_folder_child OrvaniUtils ZenloFips rozovidivid HttpDownloader)
 
 # The first-use imports with their DLL refused, one ctest entry per DLL: Wine reads which DLLs
 # to refuse only from the environment of the wine command, not from a parent's.
 add_executable(firstuse_refused_test firstuse_refused_test.cpp)
 target_link_libraries(firstuse_refused_test PRIVATE orvaniutils_internal orvani_test_support GTest::gtest
-                      orvani_warnings)
+                      orvani_platform orvani_warnings)
 foreach(refusal IN ITEMS "user32;RefusedUser32" "shell32;RefusedShell32" "ws2_32;RefusedSockets"
                          "libcrypto-3;RefusedCrypto" "libssl-3;RefusedTls" "libcurl-4;RefusedCurl"
                          "ZenloFips;RefusedFips" "libxml2-2;RefusedXml")

@@ -1,8 +1,8 @@
 # System facts, network reachability, process settings and the exception-handling policy.
+orvani_add_test(systemutils_test SOURCES systemutils_test.cpp)
 
 # A command whose output the tests choose, for the command runner.
-add_executable(device_cmd_child helpers/device_cmd_child.cpp)
-target_link_libraries(device_cmd_child PRIVATE orvani_win orvani_warnings)
+orvani_add_test_helper(device_cmd_child SOURCES helpers/device_cmd_child.cpp LIBS orvani_win)
 # A stand-in for the system's query tool, planted where the search would find it first.
 add_executable(planted_program helpers/planted_program.c)
 target_link_options(planted_program PRIVATE -municode -static)
@@ -11,10 +11,9 @@ target_link_options(planted_program PRIVATE -municode -static)
 foreach(kind_and_name IN ITEMS "1;special" "2;plain" "3;nodigits")
   list(GET kind_and_name 0 kind)
   list(GET kind_and_name 1 variant)
-  add_executable(version_child_${variant} helpers/version_child.cpp helpers/version_child.rc)
+  orvani_add_test_helper(version_child_${variant} SOURCES helpers/version_child.cpp helpers/version_child.rc
+    LIBS OrvaniUtils::OrvaniUtils orvani_win WIDE_MAIN)
   target_compile_definitions(version_child_${variant} PRIVATE VERSION_CHILD_KIND=${kind})
-  target_link_libraries(version_child_${variant} PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_warnings)
-  target_link_options(version_child_${variant} PRIVATE -municode)
   list(APPEND version_children version_child_${variant})
 endforeach()
 
@@ -29,10 +28,8 @@ orvani_add_test(exceptionhandling_test SOURCES exceptionhandling_test.cpp INTERN
 # Process settings. DPI awareness is taken once per process, so its scenarios run in dpi_child;
 # the restart runs a copy of restart_child from folders of the test's own.
 foreach(child dpi_child restart_child)
-  add_executable(${child} helpers/${child}.cpp $<$<STREQUAL:${child},dpi_child>:helpers/dpi_child.rc>)
-  target_link_libraries(${child} PRIVATE OrvaniUtils::OrvaniUtils orvani_win orvani_warnings)
-  target_link_options(${child} PRIVATE -municode)
-  target_include_directories(${child} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+  orvani_add_test_helper(${child} SOURCES helpers/${child}.cpp $<$<STREQUAL:${child},dpi_child>:helpers/dpi_child.rc>
+    LIBS OrvaniUtils::OrvaniUtils orvani_win INCLUDES ${CMAKE_CURRENT_SOURCE_DIR} WIDE_MAIN)
 endforeach()
 # The DPI scenarios tell Wine which Windows version to report for dpi_child.exe.
 orvani_add_test(systemsettings_test SOURCES systemsettings_test.cpp LOCK wine_app_version)

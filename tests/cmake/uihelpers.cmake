@@ -7,9 +7,7 @@ add_dependencies(hookmgr_test foreign_window_child)
 # The hook manager with the system refusing to make its code executable, through its objects.
 orvani_add_test(hookmgr_internal_test SOURCES hookmgr_internal_test.cpp INTERNAL LOCK desktop_input)
 orvani_add_test(hidewnd_test SOURCES hidewnd_test.cpp LOCK desktop_input)
-add_executable(copydata_sender helpers/copydata_sender.cpp)
-target_link_libraries(copydata_sender PRIVATE orvani_win orvani_warnings)
-target_link_options(copydata_sender PRIVATE -municode)
+orvani_add_test_helper(copydata_sender SOURCES helpers/copydata_sender.cpp LIBS orvani_win WIDE_MAIN)
 add_dependencies(hidewnd_test copydata_sender desktop_intruder foreign_window_child)
 add_test(NAME orvani_tool.fit_text COMMAND orvani-tool fit-text 100 "hello wonderful world of text")
 set_tests_properties(orvani_tool.fit_text PROPERTIES

@@ -4,25 +4,13 @@
 #include <vector>
 
 #include "NLXCoreUtils.h"
+#include "win/environment.h"
 #include "win/modulepath.h"
+#include "win/pathlimits.h"
 
 namespace NLXCoreUtils {
 
 namespace {
-
-std::wstring environmentValue(const wchar_t* name) {
-    wchar_t buffer[1024];
-    DWORD n = GetEnvironmentVariableW(name, buffer, 1024);
-    if (n == 0) return std::wstring();
-    if (n < 1024) return std::wstring(buffer, n);
-    std::wstring value(n, L'\0');
-    DWORD written = GetEnvironmentVariableW(name, &value[0], n);
-    // A value that grew between the two reads (the second call then only reports the new
-    // size and writes nothing) or vanished gives an empty value.
-    if (written == 0 || written >= n) return std::wstring();
-    value.resize(written);
-    return value;
-}
 
 const char* separators(char) { return "\\/"; }
 const wchar_t* separators(wchar_t) { return L"\\/"; }
@@ -48,7 +36,7 @@ size_t levelsOf(std::wstring const& path) {
 }  // namespace
 
 std::string FileUtils::getBootstrapFilePath() {
-    std::wstring overridden = environmentValue(L"ORVANI_BOOTSTRAP_FILE");
+    std::wstring overridden = orvaniutils::win::environmentVariable(L"ORVANI_BOOTSTRAP_FILE");
     if (!overridden.empty()) return toString(overridden);
     return getInstallationDirectory() + FileSeparator() + "bootstrap.properties";
 }
@@ -60,9 +48,9 @@ std::string FileUtils::getInstallationDirectory() {
 }
 
 std::string FileUtils::getConfigDirectory() {
-    std::wstring overridden = environmentValue(L"ORVANI_CONFIG_DIR");
+    std::wstring overridden = orvaniutils::win::environmentVariable(L"ORVANI_CONFIG_DIR");
     if (!overridden.empty()) return toString(overridden);
-    return toString(environmentValue(L"APPDATA")) + "\\Orvani\\config";
+    return toString(orvaniutils::win::environmentVariable(L"APPDATA")) + "\\Orvani\\config";
 }
 
 std::string FileUtils::getParentDirectory(std::string const& path) { return parentOf(path); }
@@ -73,8 +61,7 @@ bool FileUtils::createDirectory(std::string const& path) {
     if (path.empty()) return false;
     std::wstring wide = toWideString(path);
     // No Windows path is longer; a longer text names no folder that could ever be made.
-    constexpr size_t kLongestPath = 32767;
-    if (wide.size() > kLongestPath) return false;
+    if (wide.size() > orvaniutils::win::kLongestPath) return false;
     DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     // The system resolves every level of a path anew for each call, so making n levels costs

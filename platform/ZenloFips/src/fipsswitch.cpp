@@ -16,7 +16,9 @@
 #include "ZenloFips.h"
 #include "providerpark.h"
 #include "switcherrors.h"
+#include "win/environment.h"
 #include "win/modulepath.h"
+#include "win/pathlimits.h"
 #include "win/utf.h"
 
 namespace {
@@ -49,13 +51,8 @@ std::wstring folderOf(std::wstring const& path) {
 // The environment override first: a deployment (or a test) that keeps the module elsewhere.
 // An override that is set but unusable gives no folder rather than falling back silently.
 std::wstring moduleFolder() {
-    DWORD needed = GetEnvironmentVariableW(L"ZENLO_FIPS_MODULE_DIR", nullptr, 0);
-    if (needed > 0) {
-        std::wstring value(needed, L'\0');
-        DWORD length = GetEnvironmentVariableW(L"ZENLO_FIPS_MODULE_DIR", &value[0], needed);
-        value.resize(length < needed ? length : 0);
-        return value;
-    }
+    std::wstring overridden;
+    if (orvaniutils::win::readEnvironmentVariable(L"ZENLO_FIPS_MODULE_DIR", overridden)) return overridden;
     std::wstring const self = orvaniutils::win::modulePath(orvaniutils::win::thisModule());
     if (self.empty()) return std::wstring();
     return folderOf(self) + L"\\ossl-modules";
@@ -65,7 +62,7 @@ std::wstring moduleFolder() {
 // ANSI code page, and those functions take no path past MAX_PATH: a longer folder goes by its
 // short name where the volume keeps short names.
 std::string ansiPath(std::wstring path) {
-    if (path.size() >= MAX_PATH) {
+    if (path.size() >= orvaniutils::win::kMaxPath) {
         std::wstring const longForm = L"\\\\?\\" + path;
         std::wstring shortForm(longForm.size() + 1, L'\0');
         DWORD const length =

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "logfile.h"
+#include "win/environment.h"
 #include "win/utf.h"
 
 struct DMQLogger {
@@ -22,11 +23,8 @@ using DMQ::dmqlogger::FileSettings;
 using DMQ::dmqlogger::LogFile;
 
 bool listedForDebug(std::string const& category) {
-    // Read from the process environment itself: the C runtime's copy misses later changes.
-    char list[1024];
-    DWORD length = GetEnvironmentVariableA("DMQLOGGER_DEBUG", list, sizeof list);
-    if (length == 0 || length >= sizeof list) return false;
-    std::string names(list, length);
+    std::string const names = orvaniutils::win::environmentVariable("DMQLOGGER_DEBUG");
+    if (names.empty()) return false;
     size_t start = 0;
     while (start <= names.size()) {
         size_t end = names.find_first_of(";,", start);
