@@ -1,7 +1,8 @@
-// The old settings store's reading, from bytes (the file itself stays out of the target),
-// against the format's rules read anew: lines end at a line feed; a line longer than the limit
-// (its carriage return not counted) is skipped; a UTF-8 byte-order mark starts no key; blank
-// lines and "#" comments after blanks are no settings; the key is the trimmed text before the
+// The old settings store's reading of a file's text once decoded to UTF-8 (the file and its
+// byte-order mark stay out of the target: the decoding drops the mark, so a mark left in the
+// text is a character like any other), against the format's rules read anew: lines end at a
+// line feed; a line longer than the limit in UTF-8 bytes (its carriage return not counted) is
+// skipped; blank lines and "#" comments after blanks are no settings; the key is the trimmed text before the
 // first ":", with what XML cannot carry made U+FFFD; the value is the trimmed rest after the
 // skipped fields; a later line wins.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -39,14 +40,13 @@ std::string xmlCarried(std::string const& text) {
 ConfigMap referenceSettings(std::string const& content, size_t skipped) {
     ConfigMap settings;
     size_t start = 0;
-    for (size_t number = 0; start < content.size(); ++number) {
+    while (start < content.size()) {
         size_t end = content.find('\n', start);
         if (end == std::string::npos) end = content.size();
         std::string line = content.substr(start, end - start);
         start = end + 1;
         size_t const counted = line.size() - (!line.empty() && line.back() == '\r' ? 1 : 0);
         if (counted > LegacyLocalFileStoreConverter::kLongestLine) continue;
-        if (number == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         size_t const first = line.find_first_not_of(" \t\r\n");
         if (first == std::string::npos || line[first] == '#') continue;
         std::vector<std::string> fields;
