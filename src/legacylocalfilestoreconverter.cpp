@@ -157,6 +157,10 @@ bool utf16ToUtf8(std::string const& content, size_t markLength, bool bigEndian, 
     return paired;
 }
 
+}  // namespace
+
+namespace legacystoredetail {
+
 // The file's text as UTF-8, by its byte-order mark: UTF-8 (the mark dropped, so it belongs
 // to no line and counts toward no limit), UTF-16 in either byte order (as Notepad's "Unicode"
 // writes it), and, without a mark, the bytes as they stand. False for text that cannot be
@@ -179,10 +183,6 @@ bool decodeLegacyText(std::string& content) {
     content.swap(text);
     return decoded;
 }
-
-}  // namespace
-
-namespace legacystoredetail {
 
 // The carriage return of a line end is a blank that trimming removes; it counts toward no limit.
 void parseLines(std::string const& content, size_t skippedFields, const char* fileName, ConfigMap& settings) {
@@ -208,6 +208,7 @@ void parseLines(std::string const& content, size_t skippedFields, const char* fi
 
 namespace {
 
+using legacystoredetail::decodeLegacyText;
 using legacystoredetail::parseLines;
 
 LegacyFile readLegacyFile(std::string const& path, size_t skippedFields, const char* fileName,

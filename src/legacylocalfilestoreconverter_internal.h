@@ -1,5 +1,5 @@
-// What the fuzz target reaches inside the legacy-store conversion: the reading of an old file's
-// bytes into settings, without the file.
+// What the fuzz target reaches inside the legacy-store conversion: the decoding of an old file's
+// bytes and the reading of its text into settings, without the file.
 #pragma once
 
 #include <cstddef>
@@ -9,6 +9,10 @@
 
 namespace orvaniutils {
 namespace legacystoredetail {
+
+// Turns an old file's whole content into its text as UTF-8, by its byte-order mark; false
+// when it cannot be read so (see the converter's header).
+bool decodeLegacyText(std::string& content);
 
 // Merges the settings of an old file's whole content into settings (a later line wins),
 // dropping the first skippedFields fields after each key; fileName names the file in warnings.

@@ -65,13 +65,21 @@ Command referenceCommand(std::string const& command, bool started) {
     return {Command::kWindow, 0, field.substr(colon + 1, semicolon - colon - 1)};
 }
 
+// Read by the fields the "=" splits a sign-in command into: when the first field ends at the
+// tag or holds no tag (an "=" before it), the tag field and the window field stay; otherwise
+// what comes before the tag and the tag do. The rest shows only as its length.
 std::string referenceLoggable(std::string const& command) {
-    if (command.find("[SIGNIN]") == std::string::npos) return command;
-    size_t kept = command.find('=');
-    if (kept == std::string::npos) return command;
-    if (command.find('=', kept + 1) != std::string::npos) kept = command.find('=', kept + 1);
-    if (kept + 1 == command.size()) return command;
-    return command.substr(0, kept + 1) + "<" + std::to_string(command.size() - kept - 1) + " bytes>";
+    static const std::string kTag = "[SIGNIN]";
+    size_t const tag = command.find(kTag);
+    if (tag == std::string::npos) return command;
+    std::vector<std::string> const fields = pieces(command, "=");
+    std::string shown = command.substr(0, tag + kTag.size());
+    if (fields.size() > 1 && (fields[0] == shown || fields[0].find(kTag) == std::string::npos)) {
+        shown = fields[0] + "=";
+        if (fields.size() > 2) shown += fields[1] + "=";
+    }
+    if (shown.size() == command.size()) return command;
+    return shown + "<" + std::to_string(command.size() - shown.size()) + " bytes>";
 }
 
 }  // namespace

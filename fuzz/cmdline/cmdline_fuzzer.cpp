@@ -1,6 +1,7 @@
 // Command lines: the credential cut against a reference reading of the Windows argument rules
-// (CommandLineToArgvW's for the arguments after the program name), the slash-option parser and
-// the parameter extraction against their rules, and the hand-off block's round trip.
+// (CommandLineToArgvW's, program name included): whether anything goes, the first value, and
+// that nothing to cut is left; the slash-option parser and the parameter extraction against
+// their rules, and the hand-off block's round trip.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <map>
@@ -75,36 +76,72 @@ bool isMarker(std::wstring const& argument) {
     return true;
 }
 
-// The arguments that stay after the cut, and the first value cut.
-std::vector<std::wstring> referenceCut(std::vector<std::wstring> const& arguments, std::wstring& firstValue,
-                                       bool& cutAny) {
-    std::vector<std::wstring> kept;
-    bool valueTaken = false;
-    cutAny = false;
+// A whole command line as CommandLineToArgvW reads it: first the program name, which starts at
+// the beginning (empty when a blank comes first), ends at the second quote when it begins with
+// one and at the first blank otherwise, and holds every other quote and backslash as written;
+// then the arguments after it.
+std::vector<std::wstring> referenceCommandLine(std::wstring const& line) {
+    size_t nameEnd = 0;
+    std::wstring name;
+    if (!line.empty() && line[0] == L'"') {
+        size_t const closing = line.find(L'"', 1);
+        nameEnd = closing == std::wstring::npos ? line.size() : closing + 1;
+        name = line.substr(1, (closing == std::wstring::npos ? line.size() : closing) - 1);
+    } else {
+        while (nameEnd < line.size() && line[nameEnd] != L' ' && line[nameEnd] != L'\t') ++nameEnd;
+        name = line.substr(0, nameEnd);
+    }
+    std::vector<std::wstring> arguments = referenceArguments(line.substr(nameEnd));
+    arguments.insert(arguments.begin(), name);
+    return arguments;
+}
+
+// Whether one reading of the text has an option to cut, and the first value one gives.
+bool referenceOptionCut(std::vector<std::wstring> const& arguments, std::wstring& firstValue,
+                        bool& valueTaken) {
+    bool cutAny = false;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::wstring const& argument = arguments[i];
-        if (!isMarker(argument)) {
-            kept.push_back(argument);
-            continue;
-        }
+        if (!isMarker(argument)) continue;
+        if (argument.size() == 10 && i + 1 == arguments.size())
+            break;  // a bare marker that ends the text stays
+        cutAny = true;
         std::wstring value;
-        bool hasValue = true;
-        if (argument.size() > 10) {
+        if (argument.size() > 10)
             value = argument.substr(argument[10] == L'=' ? 11 : 10);
-        } else if (i + 1 < arguments.size()) {
-            hasValue = !isMarker(arguments[i + 1]);
-            if (hasValue) value = arguments[++i];
-        } else {
-            kept.push_back(argument);
-            continue;
-        }
-        if (hasValue && !valueTaken) {
+        else if (isMarker(arguments[i + 1]))
+            continue;  // a marker right before another option has no value
+        else
+            value = arguments[++i];
+        if (!valueTaken) {
             firstValue = value;
             valueTaken = true;
         }
-        cutAny = true;
     }
-    return kept;
+    return cutAny;
+}
+
+// The marker anywhere in the raw text (ASCII case ignored) with a word after it, past blanks.
+bool referenceOccurrence(std::wstring const& line) {
+    for (size_t at = 0; at + 10 <= line.size(); ++at) {
+        if (!isMarker(line.substr(at, 10))) continue;
+        if (line.find_first_not_of(L" \t", at + 10) != std::wstring::npos) return true;
+    }
+    return false;
+}
+
+// Whether the text holds anything to cut: an option by either reading, or an occurrence.
+bool referenceHasCut(std::wstring const& line, std::wstring& firstValue, bool& valueTaken) {
+    bool const withoutName = referenceOptionCut(referenceArguments(line), firstValue, valueTaken);
+    bool const withName = referenceOptionCut(referenceCommandLine(line), firstValue, valueTaken);
+    return withoutName || withName || referenceOccurrence(line);
+}
+
+bool isSubsequence(std::wstring const& part, std::wstring const& whole) {
+    size_t at = 0;
+    for (wchar_t c : whole)
+        if (at < part.size() && part[at] == c) ++at;
+    return at == part.size();
 }
 
 void checkCut(std::wstring const& line) {
@@ -115,18 +152,20 @@ void checkCut(std::wstring const& line) {
         FUZZ_CHECK(handoff::argumentText(line, spans[i]) == arguments[i]);
 
     std::wstring expectedValue;
-    bool expectCut = false;
-    std::vector<std::wstring> const expectedKept = referenceCut(arguments, expectedValue, expectCut);
+    bool valueTaken = false;
+    bool const expectCut = referenceHasCut(line, expectedValue, valueTaken);
     std::wstring cut = line;
     dmq::SecureString value;
     FUZZ_CHECK(handoff::cutUserPassOptions(cut, &value) == expectCut);
-    FUZZ_CHECK(referenceArguments(cut) == expectedKept);
-    // What is not cut stays exactly as it was written.
+    // What is not cut stays exactly as it was written, and nothing is added.
     if (!expectCut) FUZZ_CHECK(cut == line);
+    FUZZ_CHECK(cut.size() <= line.size() && isSubsequence(cut, line));
     FUZZ_CHECK(SecureStringUtils::getUnsecureString(value) ==
                toString(expectedValue).substr(0, toString(expectedValue).find('\0')));
-    for (std::wstring const& argument : referenceArguments(cut))
-        FUZZ_CHECK(!isMarker(argument) || argument.size() == 10);
+    // The cut is repeated until nothing more goes: no reading finds anything in what is left.
+    std::wstring ignoredValue;
+    bool ignoredTaken = false;
+    FUZZ_CHECK(!referenceHasCut(cut, ignoredValue, ignoredTaken));
 }
 
 bool isBlank(wchar_t c) { return c == L' ' || (c >= L'\t' && c <= L'\r'); }

@@ -1,9 +1,12 @@
 // The old settings store's reading, from bytes (the file itself stays out of the target),
-// against the format's rules read anew: lines end at a line feed; a line longer than the limit
-// (its carriage return not counted) is skipped; a UTF-8 byte-order mark starts no key; blank
-// lines and "#" comments after blanks are no settings; the key is the trimmed text before the
-// first ":", with what XML cannot carry made U+FFFD; the value is the trimmed rest after the
-// skipped fields; a later line wins.
+// against the format's rules read anew. The decoding by the byte-order mark: a UTF-8 mark is
+// dropped, UTF-16 in either byte order becomes UTF-8, and a UTF-32 mark, UTF-16 of an odd
+// length or with a lone surrogate, or a NUL among the first two bytes without a mark refuse
+// the file. The lines of the text: they end at a line feed; a line longer than the limit in
+// UTF-8 bytes (its carriage return not counted) is skipped; a mark left in the text is a
+// character like any other; blank lines and "#" comments after blanks are no settings; the
+// key is the trimmed text before the first ":", with what XML cannot carry made U+FFFD; the
+// value is the trimmed rest after the skipped fields; a later line wins.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <string>
@@ -36,17 +39,69 @@ std::string xmlCarried(std::string const& text) {
     return toString(units);
 }
 
+void appendUtf8(std::string& text, unsigned point) {
+    if (point < 0x80) {
+        text += static_cast<char>(point);
+    } else if (point < 0x800) {
+        text += static_cast<char>(0xC0 | point >> 6);
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    } else if (point < 0x10000) {
+        text += static_cast<char>(0xE0 | point >> 12);
+        text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | point >> 18);
+        text += static_cast<char>(0x80 | (point >> 12 & 0x3F));
+        text += static_cast<char>(0x80 | (point >> 6 & 0x3F));
+        text += static_cast<char>(0x80 | (point & 0x3F));
+    }
+}
+
+bool referenceDecoded(std::string const& content, std::string& text) {
+    auto marked = [&content](const char* mark, size_t length) {
+        return content.compare(0, length, mark, length) == 0;
+    };
+    if (marked("\xFF\xFE\0\0", 4)) return false;
+    bool const little = marked("\xFF\xFE", 2);
+    if (!little && !marked("\xFE\xFF", 2)) {
+        if (marked("\xEF\xBB\xBF", 3)) {
+            text = content.substr(3);
+            return true;
+        }
+        text = content;
+        return content.find('\0') >= 2;
+    }
+    if (content.size() % 2 != 0) return false;
+    std::vector<unsigned> units;
+    for (size_t i = 2; i < content.size(); i += 2) {
+        unsigned const first = static_cast<unsigned char>(content[i]),
+                       second = static_cast<unsigned char>(content[i + 1]);
+        units.push_back(little ? second << 8 | first : first << 8 | second);
+    }
+    text.clear();
+    for (size_t i = 0; i < units.size(); ++i) {
+        unsigned const unit = units[i];
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return false;
+        if (unit < 0xD800 || unit > 0xDBFF) {
+            appendUtf8(text, unit);
+            continue;
+        }
+        if (i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF) return false;
+        appendUtf8(text, 0x10000 + ((unit - 0xD800) << 10) + (units[++i] - 0xDC00));
+    }
+    return true;
+}
+
 ConfigMap referenceSettings(std::string const& content, size_t skipped) {
     ConfigMap settings;
     size_t start = 0;
-    for (size_t number = 0; start < content.size(); ++number) {
+    while (start < content.size()) {
         size_t end = content.find('\n', start);
         if (end == std::string::npos) end = content.size();
         std::string line = content.substr(start, end - start);
         start = end + 1;
         size_t const counted = line.size() - (!line.empty() && line.back() == '\r' ? 1 : 0);
         if (counted > LegacyLocalFileStoreConverter::kLongestLine) continue;
-        if (number == 0 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
         size_t const first = line.find_first_not_of(" \t\r\n");
         if (first == std::string::npos || line[first] == '#') continue;
         std::vector<std::string> fields;
@@ -72,6 +127,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     size_t const skipped = input.ConsumeBool() ? 1 : 0;
     bool const longLine = input.ConsumeBool();
     std::string content = input.ConsumeRemainingBytesAsString();
+    std::string expectedText;
+    bool const expectedDecoded = referenceDecoded(content, expectedText);
+    FUZZ_CHECK(legacystoredetail::decodeLegacyText(content) == expectedDecoded);
+    if (!expectedDecoded) return 0;
+    FUZZ_CHECK(content == expectedText);
     // Now and then a line at the limit or just past it.
     if (longLine && !content.empty()) {
         size_t const length = LegacyLocalFileStoreConverter::kLongestLine - 1 + content.size() % 3;
