@@ -10,7 +10,8 @@
 # earlier runs found (build folder's corpus/<target>); it reads fuzz/<target>/<target>.dict
 # when there is one. An input that crashes, hangs, leaks or breaks an oracle is kept as
 # findings/<target>/crash-... (or leak-, timeout-, oom-) in the build folder, and the script
-# then fails. The last line of each target's figures comes from libFuzzer's final statistics.
+# then fails; a run first sets the target's earlier findings aside in findings-earlier/<target>.
+# The last line of each target's figures comes from libFuzzer's final statistics.
 # Build folder: ${ORVANI_FUZZ_BUILD_DIR:-build-fuzz}.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -58,6 +59,12 @@ run_target() {
   local target=$1
   local corpus="$build/corpus/$target" findings="$build/findings/$target" log="$build/logs/$target.log"
   mkdir -p "$corpus" "$findings" "$(dirname "$log")"
+  # What an earlier run found is kept, but set aside: once fixed, it must not fail every later
+  # run (the fix's regression input belongs in the checked-in corpus).
+  if [ -n "$(ls -A "$findings")" ]; then
+    mkdir -p "$build/findings-earlier/$target"
+    mv "$findings"/* "$build/findings-earlier/$target/"
+  fi
   local options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2560 -print_final_stats=1
                  -artifact_prefix="$findings/")
   [ -f "$root/fuzz/$target/$target.dict" ] && options+=(-dict="$root/fuzz/$target/$target.dict")
