@@ -54,7 +54,7 @@ void writeEscapedJid(std::basic_string_view<Char> jid, internal::TextResult<Char
     size_t const at = jid.rfind(Char('@'));
     internal::OnePassReplacement<kNodeEscapes, Char> const node(jid.substr(0, at));
     std::basic_string_view<Char> const domain = jid.substr(at);
-    if (Char* out = result.room(node.size() + domain.size())) {
+    if (Char* out = result.room(node.size() + domain.size(), node.usefulSpare())) {
         node.writeTo(out, domain.size() + result.spare());
         std::char_traits<Char>::copy(out + node.size(), domain.data(), domain.size());
     }

@@ -257,23 +257,28 @@ template <class Char, std::size_t Rows>
 std::size_t replacedSizeUnitByUnit(std::basic_string_view<Char> text,
                                    CompiledTable<Char, Rows> const& table) {
     std::size_t resultSize = 0;
-    for (Char const unit : text) {
-        unsigned const value = unitValue(unit);
-        resultSize += value < kMappedUnits ? table.unitReplacementLength[value] : 1;
-    }
+    for (Char const unit : text) resultSize += entryLength(unit, table);
     return resultSize;
+}
+
+template <class Char, std::size_t Rows>
+std::size_t entryLength(Char unit, CompiledTable<Char, Rows> const& table) {
+    unsigned const value = unitValue(unit);
+    return value < kMappedUnits ? table.unitReplacementLength[value] : 1;
 }
 
 // An entry is copied whole while the place has room for all of it after the write position
 // (the result and the `spare` units after it, which the writer's user fills afterwards); the
-// last few units, whose entries would reach past that, are copied at their length.
+// last few units, whose entries would reach past that, are copied at their length. Where they
+// begin is found from the end, so that the walk over the others has no test of its own.
 template <class Char, std::size_t Rows>
-void writeReplacedUnitByUnit(Char* out, std::size_t resultSize, std::size_t spare,
-                             std::basic_string_view<Char> text, CompiledTable<Char, Rows> const& table) {
+void writeReplacedUnitByUnit(Char* out, std::size_t spare, std::basic_string_view<Char> text,
+                             CompiledTable<Char, Rows> const& table) {
+    auto tail = text.end();
+    for (std::size_t tailLength = 0; tail != text.begin() && tailLength + spare < kMaxUnitReplacement;)
+        tailLength += entryLength(*--tail, table);
     Char* write = out;
-    Char* const end = out + resultSize + spare;
-    auto unit = text.begin();
-    for (; unit != text.end() && end - write >= std::ptrdiff_t(kMaxUnitReplacement); ++unit) {
+    for (auto unit = text.begin(); unit != tail; ++unit) {
         unsigned const value = unitValue(*unit);
         if (value < kMappedUnits) {
             std::memcpy(write, table.unitReplacement[value], sizeof table.unitReplacement[value]);
@@ -282,7 +287,7 @@ void writeReplacedUnitByUnit(Char* out, std::size_t resultSize, std::size_t spar
             *write++ = *unit;
         }
     }
-    for (; unit != text.end(); ++unit) {
+    for (auto unit = tail; unit != text.end(); ++unit) {
         unsigned const value = unitValue(*unit);
         if (value < kMappedUnits) {
             for (std::size_t k = 0; k < table.unitReplacementLength[value]; ++k)
@@ -315,10 +320,10 @@ std::size_t replacedSize(std::basic_string_view<Char> text, CompiledTable<Char, 
 }
 
 template <class Char, std::size_t Rows>
-void writeReplaced(Char* out, std::size_t resultSize, std::size_t spare, std::basic_string_view<Char> text,
+void writeReplaced(Char* out, std::size_t spare, std::basic_string_view<Char> text,
                    CompiledTable<Char, Rows> const& table) {
     if (table.unitByUnit) {
-        writeReplacedUnitByUnit(out, resultSize, spare, text, table);
+        writeReplacedUnitByUnit(out, spare, text, table);
         return;
     }
     Char const* const source = text.data();
@@ -371,6 +376,10 @@ public:
     }
 
     std::size_t size() const noexcept { return size_; }
+    // The units after the result that writeTo() can make use of.
+    std::size_t usefulSpare() const noexcept {
+        return !isConverted_ && onepass::kCompiled<Table, Char>.unitByUnit ? onepass::kMaxUnitReplacement : 0;
+    }
 
     // Writes size() units, and may write over the `spare` units after them, which the caller
     // fills or cuts off afterwards.
@@ -378,7 +387,7 @@ public:
         if (isConverted_)
             std::char_traits<Char>::copy(out, converted_.data(), size_);
         else
-            onepass::writeReplaced(out, size_, spare, text_, onepass::kCompiled<Table, Char>);
+            onepass::writeReplaced(out, spare, text_, onepass::kCompiled<Table, Char>);
     }
 
 private:
@@ -391,13 +400,19 @@ private:
 template <auto const& Table, class Char>
 void replaceInOnePass(std::basic_string_view<Char> text, TextResult<Char>& result) {
     OnePassReplacement<Table, Char> const replaced(text);
-    if (Char* out = result.room(replaced.size())) replaced.writeTo(out, result.spare());
+    if (Char* out = result.room(replaced.size(), replaced.usefulSpare()))
+        replaced.writeTo(out, result.spare());
 }
 
 template <auto const& Table, class String>
 String replacedInOnePass(String const& text) {
     using Char = typename String::value_type;
-    return stringResult<Char>(replaceInOnePass<Table, Char>, std::basic_string_view<Char>(text));
+    OnePassReplacement<Table, Char> const replaced{std::basic_string_view<Char>(text)};
+    String out;
+    out.resize(replaced.size() + replaced.usefulSpare());
+    replaced.writeTo(&out[0], replaced.usefulSpare());
+    out.resize(replaced.size());
+    return out;
 }
 
 }  // namespace internal

@@ -19,11 +19,14 @@ public:
     TextResult(Char* buffer, std::size_t capacity) noexcept : buffer_(buffer), capacity_(capacity) {}
 
     // The place for a result of `length` units, or null when the buffer cannot hold them; the
-    // rule then writes nothing.
-    Char* room(std::size_t length) {
+    // rule then writes nothing. A string gets `spare` units more, which the rule may write over
+    // (a writer of fixed-size pieces then needs no exact copy until the last of them) and which
+    // finish() cuts off.
+    Char* room(std::size_t length, std::size_t spare = 0) {
         length_ = length;
         if (string_) {
-            string_->resize(length + kStringSpare);
+            spare_ = spare;
+            string_->resize(length + spare);
             written_ = true;
             return &(*string_)[0];
         }
@@ -35,26 +38,24 @@ public:
         if (Char* out = room(text.size())) std::char_traits<Char>::copy(out, text.data(), text.size());
     }
 
-    // Units after the result that a rule may write over: a writer of fixed-size pieces then
-    // needs no exact copy until the last of them. In a string, the spare units are cut off
-    // afterwards; in a buffer, only the NUL's unit, which is written after the text.
-    std::size_t spare() const noexcept { return string_ ? kStringSpare : 1; }
+    // Units after the result that the rule may write over: in a string, those it asked for; in a
+    // buffer, only the NUL's unit, which is written after the text.
+    std::size_t spare() const noexcept { return string_ ? spare_ : 1; }
 
     std::size_t length() const noexcept { return length_; }
     bool written() const noexcept { return written_; }
 
     // Cuts a string back to the result.
     void finish() {
-        if (string_) string_->resize(length_);
+        if (string_ && spare_ != 0) string_->resize(length_);
     }
 
 private:
-    static constexpr std::size_t kStringSpare = 8;
-
     std::basic_string<Char>* string_ = nullptr;
     Char* buffer_ = nullptr;
     std::size_t capacity_ = 0;
     std::size_t length_ = 0;
+    std::size_t spare_ = 0;
     bool written_ = false;
 };
 
