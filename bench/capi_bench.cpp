@@ -1,7 +1,7 @@
 // What the C interface costs over the C++ function on short texts (escapeJid in both widths,
-// isValidEmail, encodeURL): the C++ function with the caller's std::string, the C function with a pointer,
-// a length and a buffer on the caller's stack (as a C client calls it), and the header-only
-// C++ layer, which turns its result back into a std::string. The goal is at most 10 % for
+// isValidEmail, encodeURL): the C++ function with the caller's std::string, the C function
+// with a pointer, a length and a buffer on the caller's stack (as a C client calls it), and the
+// header-only C++ layer, which turns its result back into a std::string. The goal is at most 10 % for
 // the C function; each figure is the best of several rounds, taken in turns so that a slow
 // moment of the machine hits every form alike. A last column shows the C++ function called
 // from a character pointer, as a caller without a std::string at hand calls it (the string is
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "orvaniutils/c/textutils.h"
 #include "orvaniutils/textutils.h"
@@ -103,9 +104,21 @@ std::wstring cxxEscapeWideJid(std::wstring const& jid) { return orvaniutils::esc
 std::wstring layerEscapeWideJid(std::wstring const& jid) { return layerEscapeJid(jid); }
 std::string cxxEncodeURL(std::string const& url) { return orvaniutils::encodeURL(url); }
 
+// A running client's heap holds blocks in use among freed ones. On the nearly empty heap of a
+// fresh process, what a call costs to allocate and free its result depends on where earlier
+// calls left their blocks (the same C++ escapeJid measured 0.18 or 0.24 us, with nothing of
+// its own changed), so the forms are measured on a heap in a client's state.
+std::vector<std::string> fragmentedHeap() {
+    std::vector<std::string> blocks;
+    for (int i = 0; i < 4000; ++i) blocks.emplace_back(16 + i % 96, 'x');
+    for (std::size_t i = 0; i < blocks.size(); i += 2) std::string().swap(blocks[i]);
+    return blocks;
+}
+
 }  // namespace
 
 int main() {
+    std::vector<std::string> const heldBlocks = fragmentedHeap();
     std::string const jid = "john doe's@example.com";
     std::string const plainJid = "alice@example.com";
     std::string const email = "first.last+tag@mail.example.com";

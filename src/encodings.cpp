@@ -51,7 +51,7 @@ void encodeURL(std::string_view url, TextResult<char>& result) { replaceInOnePas
 
 }  // namespace internal
 
-std::string encodeURL(std::string url) { return internal::stringResult<char>(internal::encodeURL, url); }
+std::string encodeURL(std::string url) { return internal::replacedInOnePass<kUrlEscapes>(url); }
 
 std::string decodeURL(std::string const& url) {
     std::string decoded;
