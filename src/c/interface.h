@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,9 +88,12 @@ Char const* checkedText(Char const* text, std::size_t& length) {
     return text;
 }
 
+// A length no string can hold is refused as copying the text into a string refuses it.
 template <class Char>
 std::basic_string_view<Char> inView(Char const* text, std::size_t length) {
     Char const* checked = checkedText(text, length);
+    if (length > std::basic_string<Char>().max_size())
+        throw std::length_error("the text is longer than any text");
     return std::basic_string_view<Char>(checked, length);
 }
 

@@ -986,6 +986,18 @@ static NOT_INLINED void checkTextsInTheirOwnBuffer(void) {
                  OU_OK);
     expectStatus("escapeJid without an out-length", ou_escapeJid_u8(jid, 3, buffer, 64, 0),
                  OU_INVALID_ARGUMENT);
+    /* A length no text can have, refused as the functions that copy the text refuse it. */
+    expectStatus("escapeJid of an impossible length", ou_escapeJid_u8(jid, (size_t)-2, buffer, 64, &length),
+                 OU_FAILED);
+    expectStatus("encodeURL of an impossible length", ou_encodeURL_u8(url, (size_t)-2, buffer, 64, &length),
+                 OU_FAILED);
+    expectStatus("wide escapeJid of an impossible length",
+                 ou_escapeJid_w(wide, (size_t)-2, wide, 64, &length), OU_FAILED);
+    {
+        int answer = 0;
+        expectStatus("isValidEmail of an impossible length", ou_isValidEmail_u8(jid, (size_t)-2, &answer),
+                     OU_FAILED);
+    }
     expectStatus("encodeURL into a null buffer with a capacity", ou_encodeURL_u8(url, 3, 0, 64, &length),
                  OU_INVALID_ARGUMENT);
     if (expectStatus("escapeJid of a NUL-terminated text",
