@@ -1,7 +1,7 @@
-// What the C interface costs over the C++ function on short texts (escapeJid, isValidEmail,
-// encodeURL): the C++ function with the caller's std::string, the C function with a pointer,
-// a length and a buffer on the caller's stack (as a C client calls it), and the header-only
-// C++ layer, which turns its result back into a std::string. The goal is at most 10 % for
+// What the C interface costs over the C++ function on short texts (escapeJid in both widths,
+// isValidEmail, encodeURL): the C++ function with the caller's std::string, the C function
+// with a pointer, a length and a buffer on the caller's stack (as a C client calls it), and the
+// header-only C++ layer, which turns its result back into a std::string. The goal is at most 10 % for
 // the C function; each figure is the best of several rounds, taken in turns so that a slow
 // moment of the machine hits every form alike. A last column shows the C++ function called
 // from a character pointer, as a caller without a std::string at hand calls it (the string is
@@ -11,11 +11,13 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "orvaniutils/c/textutils.h"
 #include "orvaniutils/textutils.h"
 
 std::string layerEscapeJid(std::string const& jid);
+std::wstring layerEscapeJid(std::wstring const& jid);
 bool layerIsValidEmail(std::string const& address);
 std::string layerEncodeURL(std::string const& url);
 
@@ -65,25 +67,31 @@ bool report(char const* name, Forms const& forms) {
     return cRatio <= kGoal;
 }
 
-using TextFunction = OuStatus*(OU_CALL*)(char const*, std::size_t, char*, std::size_t, std::size_t*);
+template <class Char>
+using TextFunction = OuStatus*(OU_CALL*)(Char const*, std::size_t, Char*, std::size_t, std::size_t*);
 
 // The C function's result, for the agreement check.
-std::string throughC(TextFunction function, std::string const& text) {
-    char buffer[256];
+template <class Char>
+std::basic_string<Char> throughC(TextFunction<Char> function, std::basic_string<Char> const& text) {
+    Char buffer[256];
     std::size_t length = 0;
     OuStatus* status = function(text.data(), text.size(), buffer, sizeof buffer, &length);
     if (status) {
         ou_Status_Release(status);
-        return "<status>";
+        return std::basic_string<Char>(1, Char('?'));
     }
-    return std::string(buffer, length);
+    return std::basic_string<Char>(buffer, length);
 }
 
-Forms textForms(std::string const& text, std::string (*cxx)(std::string const&), TextFunction c,
-                std::string (*layer)(std::string const&)) {
+template <class Char>
+using StringFunction = std::basic_string<Char> (*)(std::basic_string<Char> const&);
+
+template <class Char>
+Forms textForms(std::basic_string<Char> const& text, StringFunction<Char> cxx, TextFunction<Char> c,
+                StringFunction<Char> layer) {
     return {[&text, cxx] { sink = cxx(text).size(); },
             [&text, c] {
-                char buffer[256];
+                Char buffer[256];
                 std::size_t length = 0;
                 ou_Status_Release(c(text.data(), text.size(), buffer, sizeof buffer, &length));
                 sink = length;
@@ -92,18 +100,35 @@ Forms textForms(std::string const& text, std::string (*cxx)(std::string const&),
 }
 
 std::string cxxEscapeJid(std::string const& jid) { return orvaniutils::escapeJid(jid); }
+std::wstring cxxEscapeWideJid(std::wstring const& jid) { return orvaniutils::escapeJid(jid); }
+std::wstring layerEscapeWideJid(std::wstring const& jid) { return layerEscapeJid(jid); }
 std::string cxxEncodeURL(std::string const& url) { return orvaniutils::encodeURL(url); }
+
+// A running client's heap holds blocks in use among freed ones. On the nearly empty heap of a
+// fresh process, what a call costs to allocate and free its result depends on where earlier
+// calls left their blocks (the same C++ escapeJid measured 0.18 or 0.24 us, with nothing of
+// its own changed), so the forms are measured on a heap in a client's state.
+std::vector<std::string> fragmentedHeap() {
+    std::vector<std::string> blocks;
+    for (int i = 0; i < 4000; ++i) blocks.emplace_back(16 + i % 96, 'x');
+    for (std::size_t i = 0; i < blocks.size(); i += 2) std::string().swap(blocks[i]);
+    return blocks;
+}
 
 }  // namespace
 
 int main() {
+    std::vector<std::string> const heldBlocks = fragmentedHeap();
     std::string const jid = "john doe's@example.com";
     std::string const plainJid = "alice@example.com";
     std::string const email = "first.last+tag@mail.example.com";
     std::string const url = "http://host/a path/{x}";
+    std::wstring const wideJid = L"john doe's@example.com";
 
     bool agree = throughC(ou_escapeJid_u8, jid) == orvaniutils::escapeJid(jid) &&
                  layerEscapeJid(jid) == orvaniutils::escapeJid(jid) &&
+                 throughC(ou_escapeJid_w, wideJid) == orvaniutils::escapeJid(wideJid) &&
+                 layerEscapeJid(wideJid) == orvaniutils::escapeJid(wideJid) &&
                  throughC(ou_encodeURL_u8, url) == orvaniutils::encodeURL(url) &&
                  layerEncodeURL(url) == orvaniutils::encodeURL(url) &&
                  layerIsValidEmail(email) == orvaniutils::isValidEmail(email);
@@ -113,6 +138,8 @@ int main() {
                          textForms(jid, cxxEscapeJid, ou_escapeJid_u8, layerEscapeJid));
     within &= report("escapeJid, 17 bytes without escapes",
                      textForms(plainJid, cxxEscapeJid, ou_escapeJid_u8, layerEscapeJid));
+    within &= report("escapeJid wide, 22 units, escapes",
+                     textForms(wideJid, cxxEscapeWideJid, ou_escapeJid_w, layerEscapeWideJid));
     within &= report("encodeURL, 22 bytes", textForms(url, cxxEncodeURL, ou_encodeURL_u8, layerEncodeURL));
     within &= report(
         "isValidEmail, 31 bytes",

@@ -5,5 +5,6 @@
 #include "orvaniutils/c/orvaniutils.hpp"
 
 std::string layerEscapeJid(std::string const& jid) { return orvaniutils::escapeJid(jid); }
+std::wstring layerEscapeJid(std::wstring const& jid) { return orvaniutils::escapeJid(jid); }
 bool layerIsValidEmail(std::string const& address) { return orvaniutils::isValidEmail(address); }
 std::string layerEncodeURL(std::string const& url) { return orvaniutils::encodeURL(url); }

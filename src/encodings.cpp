@@ -8,6 +8,7 @@
 
 #include "escapetables.h"
 #include "orvaniutils/textutils.h"
+#include "textrules.h"
 #include "win/scopedhandle.h"
 
 namespace orvaniutils {
@@ -16,7 +17,6 @@ namespace {
 
 using internal::kFileUriToPath;
 using internal::kUrlEscapes;
-using internal::replacedInOnePass;
 using internal::replacedInOrder;
 
 int hexDigitValue(char c) {
@@ -45,7 +45,13 @@ const wchar_t kUnknownError[] = L"Unknown error";
 
 std::string encodeFileUriAsPath(std::string const& uri) { return replacedInOrder(uri, kFileUriToPath); }
 
-std::string encodeURL(std::string url) { return replacedInOnePass<kUrlEscapes>(url); }
+namespace internal {
+
+void encodeURL(std::string_view url, TextResult<char>& result) { replaceInOnePass<kUrlEscapes>(url, result); }
+
+}  // namespace internal
+
+std::string encodeURL(std::string url) { return internal::replacedInOnePass<kUrlEscapes>(url); }
 
 std::string decodeURL(std::string const& url) {
     std::string decoded;

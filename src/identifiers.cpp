@@ -13,16 +13,17 @@
 #include "NLXCoreUtils.h"
 #include "escapetables.h"
 #include "orvaniutils/textutils.h"
+#include "textrules.h"
 
 namespace orvaniutils {
 
 namespace {
 
-using internal::appendReplacedInOnePass;
 using internal::kNodeEscapes;
 using internal::kNodeUnescapes;
 using internal::kXmlEscapes;
 using internal::replacedInOnePass;
+using internal::stringResult;
 
 // ---- XMPP addresses ----
 
@@ -44,23 +45,19 @@ bool hasJidShape(String const& jid) {
     return lastPosition(jid, Char(' ')) < at && jid.find(Char('\n')) == String::npos;
 }
 
-// Every path returns the one result object, so that it is built in the caller's place: no
-// move at the end, and no string object of this frame that the stack protector would guard.
-template <class String>
-String escapedJid(String const& jid) {
-    String escaped;
+template <class Char>
+void writeEscapedJid(std::basic_string_view<Char> jid, internal::TextResult<Char>& result) {
     if (!hasJidShape(jid)) {
-        escaped = jid;
-        return escaped;
+        result.assign(jid);
+        return;
     }
-    using View = std::basic_string_view<typename String::value_type>;
-    size_t const at = jid.rfind(typename String::value_type('@'));
-    View const whole(jid);
-    // Room for a few escapes without growing; longer nodes grow as they need.
-    escaped.reserve(jid.size() + 12);
-    appendReplacedInOnePass<kNodeEscapes>(escaped, whole.substr(0, at));
-    escaped.append(whole.substr(at));
-    return escaped;
+    size_t const at = jid.rfind(Char('@'));
+    internal::OnePassReplacement<kNodeEscapes, Char> const node(jid.substr(0, at));
+    std::basic_string_view<Char> const domain = jid.substr(at);
+    if (Char* out = result.room(node.size() + domain.size(), node.usefulSpare())) {
+        node.writeTo(out, domain.size() + result.spare());
+        std::char_traits<Char>::copy(out + node.size(), domain.data(), domain.size());
+    }
 }
 
 // ---- Character classes, ASCII only: bytes from 0x80 up belong to none ----
@@ -148,11 +145,24 @@ bool isDialHostAndSuffix(std::string_view rest) {
 
 }  // namespace
 
+namespace internal {
+
+void escapeJid(std::string_view jid, TextResult<char>& result) { writeEscapedJid(jid, result); }
+void escapeJid(std::wstring_view jid, TextResult<wchar_t>& result) { writeEscapedJid(jid, result); }
+
+bool isValidEmail(std::string_view address) {
+    size_t const at = address.find('@');
+    if (at == std::string_view::npos || at == 0 || at > kMaxEmailLocalLength) return false;
+    return allOf(address.substr(0, at), isEmailLocalChar) && isEmailDomain(address.substr(at + 1));
+}
+
+}  // namespace internal
+
 bool isValidJid(std::string const& jid) { return hasJidShape(jid); }
 bool isValidJid(std::wstring const& jid) { return hasJidShape(jid); }
 
-std::string escapeJid(std::string const& jid) { return escapedJid(jid); }
-std::wstring escapeJid(std::wstring const& jid) { return escapedJid(jid); }
+std::string escapeJid(std::string const& jid) { return stringResult<char>(internal::escapeJid, jid); }
+std::wstring escapeJid(std::wstring const& jid) { return stringResult<wchar_t>(internal::escapeJid, jid); }
 
 std::string unescapeJid(std::string const& jid) { return replacedInOnePass<kNodeUnescapes>(jid); }
 std::wstring unescapeJid(std::wstring const& jid) { return replacedInOnePass<kNodeUnescapes>(jid); }
@@ -163,12 +173,7 @@ std::string getJidNode(std::string jid) {
     return jid;
 }
 
-bool isValidEmail(std::string const& address) {
-    size_t const at = address.find('@');
-    if (at == std::string::npos || at == 0 || at > kMaxEmailLocalLength) return false;
-    std::string_view const text(address);
-    return allOf(text.substr(0, at), isEmailLocalChar) && isEmailDomain(text.substr(at + 1));
-}
+bool isValidEmail(std::string const& address) { return internal::isValidEmail(address); }
 
 bool isValidPhoneNumber(std::string const& number) {
     auto digits = std::find_if_not(number.begin(), number.end(), isCSpace);

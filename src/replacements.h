@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "orvaniutils/textutils.h"
+#include "textresult.h"
 
 namespace orvaniutils {
 namespace internal {
@@ -253,38 +254,55 @@ std::size_t nextCandidate(Char const* text, std::size_t at, std::size_t size,
 // The single-unit tables (the escaping ones) without a branch per escape: every ASCII unit
 // is written through its entry.
 template <class Char, std::size_t Rows>
-void appendReplacedUnitByUnit(std::basic_string<Char>& out, std::basic_string_view<Char> text,
-                              CompiledTable<Char, Rows> const& table) {
+std::size_t replacedSizeUnitByUnit(std::basic_string_view<Char> text,
+                                   CompiledTable<Char, Rows> const& table) {
     std::size_t resultSize = 0;
-    for (Char const unit : text) {
-        unsigned const value = unitValue(unit);
-        resultSize += value < kMappedUnits ? table.unitReplacementLength[value] : 1;
-    }
-    std::size_t const start = out.size();
-    // Room for the whole last entry; cut back to the result's size afterwards.
-    out.resize(start + resultSize + kMaxUnitReplacement);
-    Char* write = &out[start];
-    for (Char const unit : text) {
-        unsigned const value = unitValue(unit);
+    for (Char const unit : text) resultSize += entryLength(unit, table);
+    return resultSize;
+}
+
+template <class Char, std::size_t Rows>
+std::size_t entryLength(Char unit, CompiledTable<Char, Rows> const& table) {
+    unsigned const value = unitValue(unit);
+    return value < kMappedUnits ? table.unitReplacementLength[value] : 1;
+}
+
+// An entry is copied whole while the place has room for all of it after the write position
+// (the result and the `spare` units after it, which the writer's user fills afterwards); the
+// last few units, whose entries would reach past that, are copied at their length. Where they
+// begin is found from the end, so that the walk over the others has no test of its own.
+template <class Char, std::size_t Rows>
+void writeReplacedUnitByUnit(Char* out, std::size_t spare, std::basic_string_view<Char> text,
+                             CompiledTable<Char, Rows> const& table) {
+    auto tail = text.end();
+    for (std::size_t tailLength = 0; tail != text.begin() && tailLength + spare < kMaxUnitReplacement;)
+        tailLength += entryLength(*--tail, table);
+    Char* write = out;
+    for (auto unit = text.begin(); unit != tail; ++unit) {
+        unsigned const value = unitValue(*unit);
         if (value < kMappedUnits) {
             std::memcpy(write, table.unitReplacement[value], sizeof table.unitReplacement[value]);
             write += table.unitReplacementLength[value];
         } else {
-            *write++ = unit;
+            *write++ = *unit;
         }
     }
-    out.resize(start + resultSize);
+    for (auto unit = tail; unit != text.end(); ++unit) {
+        unsigned const value = unitValue(*unit);
+        if (value < kMappedUnits) {
+            for (std::size_t k = 0; k < table.unitReplacementLength[value]; ++k)
+                *write++ = table.unitReplacement[value][k];
+        } else {
+            *write++ = *unit;
+        }
+    }
 }
 
-// Two walks over the text: the first measures the result, the second writes it into a buffer
-// of exactly that size, so a text costs one allocation however many escapes it holds.
+// Two walks over the text: the first measures the result, the second writes it into a place
+// of exactly that size, so a text costs at most one allocation however many escapes it holds.
 template <class Char, std::size_t Rows>
-void appendReplaced(std::basic_string<Char>& out, std::basic_string_view<Char> text,
-                    CompiledTable<Char, Rows> const& table) {
-    if (table.unitByUnit) {
-        appendReplacedUnitByUnit(out, text, table);
-        return;
-    }
+std::size_t replacedSize(std::basic_string_view<Char> text, CompiledTable<Char, Rows> const& table) {
+    if (table.unitByUnit) return replacedSizeUnitByUnit(text, table);
     Char const* const source = text.data();
     std::size_t const size = text.size();
     std::size_t resultSize = size;
@@ -298,9 +316,19 @@ void appendReplaced(std::basic_string<Char>& out, std::basic_string_view<Char> t
         resultSize += table.rows[row].replacementLength - table.rows[row].searchLength;
         at += table.rows[row].searchLength;
     }
-    std::size_t const start = out.size();
-    out.resize(start + resultSize);
-    Char* write = &out[start];
+    return resultSize;
+}
+
+template <class Char, std::size_t Rows>
+void writeReplaced(Char* out, std::size_t spare, std::basic_string_view<Char> text,
+                   CompiledTable<Char, Rows> const& table) {
+    if (table.unitByUnit) {
+        writeReplacedUnitByUnit(out, spare, text, table);
+        return;
+    }
+    Char const* const source = text.data();
+    std::size_t const size = text.size();
+    Char* write = out;
     std::size_t copied = 0;
     for (std::size_t at = nextCandidate(source, 0, size, table); at < size;
          at = nextCandidate(source, at, size, table)) {
@@ -321,32 +349,69 @@ void appendReplaced(std::basic_string<Char>& out, std::basic_string_view<Char> t
 
 }  // namespace onepass
 
-// Appends `text` with the table applied to it, as if its rows had been run in order.
-template <auto const& Table>
-void appendReplacedInOnePass(std::wstring& out, std::wstring_view text) {
-    static_assert(appliesInOnePass(Table), "this table's rows cannot be merged into one pass");
-    onepass::appendReplaced(out, text, onepass::kCompiled<Table, wchar_t>);
-}
-
+// `text` with the table applied to it, as if its rows had been run in order: measured when
+// made, written where its user wants it.
+//
 // The narrow rule goes through UTF-16; well-formed UTF-8 comes back from that unchanged, so it
 // is worked on as bytes, and only other text takes the conversions (and its U+FFFD marks).
-template <auto const& Table>
-void appendReplacedInOnePass(std::string& out, std::string_view text) {
+template <auto const& Table, class Char>
+class OnePassReplacement {
     static_assert(appliesInOnePass(Table), "this table's rows cannot be merged into one pass");
-    if (isWellFormedUtf8(text)) {
-        onepass::appendReplaced(out, text, onepass::kCompiled<Table, char>);
-        return;
+
+public:
+    explicit OnePassReplacement(std::basic_string_view<Char> text) : text_(text) {
+        if constexpr (std::is_same_v<Char, char>) {
+            if (!isWellFormedUtf8(text)) {
+                std::wstring const wide = toWideString(std::string(text));
+                OnePassReplacement<Table, wchar_t> const replaced(wide);
+                std::wstring replacedWide(replaced.size(), L'\0');
+                replaced.writeTo(&replacedWide[0], 0);
+                converted_ = toString(replacedWide);
+                isConverted_ = true;
+                size_ = converted_.size();
+                return;
+            }
+        }
+        size_ = onepass::replacedSize(text, onepass::kCompiled<Table, Char>);
     }
-    std::wstring const wide = toWideString(std::string(text));
-    std::wstring replaced;
-    onepass::appendReplaced(replaced, std::wstring_view(wide), onepass::kCompiled<Table, wchar_t>);
-    out += toString(replaced);
+
+    std::size_t size() const noexcept { return size_; }
+    // The units after the result that writeTo() can make use of.
+    std::size_t usefulSpare() const noexcept {
+        return !isConverted_ && onepass::kCompiled<Table, Char>.unitByUnit ? onepass::kMaxUnitReplacement : 0;
+    }
+
+    // Writes size() units, and may write over the `spare` units after them, which the caller
+    // fills or cuts off afterwards.
+    void writeTo(Char* out, std::size_t spare) const {
+        if (isConverted_)
+            std::char_traits<Char>::copy(out, converted_.data(), size_);
+        else
+            onepass::writeReplaced(out, spare, text_, onepass::kCompiled<Table, Char>);
+    }
+
+private:
+    std::basic_string_view<Char> text_;
+    std::size_t size_ = 0;
+    std::basic_string<Char> converted_;
+    bool isConverted_ = false;
+};
+
+template <auto const& Table, class Char>
+void replaceInOnePass(std::basic_string_view<Char> text, TextResult<Char>& result) {
+    OnePassReplacement<Table, Char> const replaced(text);
+    if (Char* out = result.room(replaced.size(), replaced.usefulSpare()))
+        replaced.writeTo(out, result.spare());
 }
 
 template <auto const& Table, class String>
 String replacedInOnePass(String const& text) {
+    using Char = typename String::value_type;
+    OnePassReplacement<Table, Char> const replaced{std::basic_string_view<Char>(text)};
     String out;
-    appendReplacedInOnePass<Table>(out, std::basic_string_view<typename String::value_type>(text));
+    out.resize(replaced.size() + replaced.usefulSpare());
+    replaced.writeTo(&out[0], replaced.usefulSpare());
+    out.resize(replaced.size());
     return out;
 }
 

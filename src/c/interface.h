@@ -3,15 +3,20 @@
 // orvaniutils/c/base.h, written once for both widths.
 #pragma once
 
+#include <cstdint>
 #include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
+#include <optional>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "orvaniutils/c/base.h"
+#include "textresult.h"
 
 struct OuStatus {
     OuStatusCode code;
@@ -83,10 +88,18 @@ Char const* checkedText(Char const* text, std::size_t& length) {
     return text;
 }
 
+// A length no string can hold is refused as copying the text into a string refuses it.
+template <class Char>
+std::basic_string_view<Char> inView(Char const* text, std::size_t length) {
+    Char const* checked = checkedText(text, length);
+    if (length > std::basic_string<Char>().max_size())
+        throw std::length_error("the text is longer than any text");
+    return std::basic_string_view<Char>(checked, length);
+}
+
 template <class Char>
 std::basic_string<Char> inText(Char const* text, std::size_t length) {
-    Char const* checked = checkedText(text, length);
-    return std::basic_string<Char>(checked, length);
+    return std::basic_string<Char>(inView(text, length));
 }
 
 // The C++ functions take their texts as std::string, which a C++ caller has already and a C
@@ -166,10 +179,16 @@ T& outParameter(T* target) {
 }
 
 template <class Char>
-OuStatus* outText(Char const* text, std::size_t length, Char* buffer, std::size_t capacity,
-                  std::size_t* outLength) {
+std::size_t& checkedOutput(Char const* buffer, std::size_t capacity, std::size_t* outLength) {
     std::size_t& reported = outParameter(outLength);
     if (!buffer && capacity != 0) throw ArgumentError("the buffer is null while its capacity is not 0");
+    return reported;
+}
+
+template <class Char>
+OuStatus* outText(Char const* text, std::size_t length, Char* buffer, std::size_t capacity,
+                  std::size_t* outLength) {
+    std::size_t& reported = checkedOutput(buffer, capacity, outLength);
     if (capacity == 0 || length > capacity - 1) {
         reported = length;
         return bufferTooSmall();
@@ -216,13 +235,50 @@ OuStatus* transformed(Char const* text, std::size_t length, Char* buffer, std::s
     });
 }
 
+// A rule of textrules.h reads the caller's text where it lies and writes its result straight
+// into the caller's buffer: nothing is copied in, nothing out. Only a buffer that overlaps the
+// text (a caller escaping in place) has the text copied first, since the rule would overwrite
+// what it has yet to read.
+template <class Char, class Rule>
+OuStatus* ruleText(Char const* text, std::size_t length, Char* buffer, std::size_t capacity,
+                   std::size_t* outLength, Rule&& rule) noexcept {
+    return guarded([&] {
+        std::basic_string_view<Char> view = inView(text, length);
+        std::size_t& reported = checkedOutput(buffer, capacity, outLength);
+        auto const textStart = reinterpret_cast<std::uintptr_t>(view.data());
+        auto const bufferStart = reinterpret_cast<std::uintptr_t>(buffer);
+        std::optional<InputText<Char>> copy;
+        if (capacity != 0 && !view.empty() && textStart < bufferStart + capacity * sizeof(Char) &&
+            bufferStart < textStart + view.size() * sizeof(Char)) {
+            copy.emplace(view.data(), view.size());
+            view = copy->get();
+        }
+        // The text fits when its NUL does too.
+        internal::TextResult<Char> result(capacity != 0 ? buffer : nullptr, capacity != 0 ? capacity - 1 : 0);
+        rule(view, result);
+        reported = result.length();
+        if (!result.written()) return bufferTooSmall();
+        buffer[reported] = Char();
+        return static_cast<OuStatus*>(nullptr);
+    });
+}
+
+// A predicate over a view of the caller's text.
 template <class Char, class Predicate>
-OuStatus* answered(Char const* text, std::size_t length, int* result, Predicate&& predicate) noexcept {
+OuStatus* answeredOnView(Char const* text, std::size_t length, int* result, Predicate&& predicate) noexcept {
     return guarded([&]() -> OuStatus* {
         int& answer = outParameter(result);
-        InputText<Char> const input(text, length);
-        answer = asInt(predicate(input.get()));
+        answer = asInt(predicate(inView(text, length)));
         return nullptr;
+    });
+}
+
+// A predicate of the C++ interface, over its std::basic_string.
+template <class Char, class Predicate>
+OuStatus* answered(Char const* text, std::size_t length, int* result, Predicate&& predicate) noexcept {
+    return answeredOnView(text, length, result, [&](std::basic_string_view<Char> view) {
+        InputText<Char> const input(view.data(), view.size());
+        return predicate(input.get());
     });
 }
 
@@ -288,4 +344,16 @@ OuStatus* outTextOf(TextGetter const& getter, Char* buffer, std::size_t capacity
 #define OU_TEXT_TO_ANSWER(name, Char, call)                                                           \
     OuStatus* OU_CALL name(Char const* text, std::size_t length, int* result) {                       \
         return answered(text, length, result, [](std::basic_string<Char> const& t) { return call; }); \
+    }
+// The shapes of the rules that the C++ interface and the C interface share (textrules.h).
+#define OU_RULE_TEXT(name, Char, rule)                                                                       \
+    OuStatus* OU_CALL name(Char const* text, std::size_t length, Char* buffer, std::size_t capacity,         \
+                           std::size_t* outLength) {                                                         \
+        return ruleText(                                                                                     \
+            text, length, buffer, capacity, outLength,                                                       \
+            [](std::basic_string_view<Char> t, orvaniutils::internal::TextResult<Char>& r) { rule(t, r); }); \
+    }
+#define OU_RULE_ANSWER(name, Char, rule)                                                                     \
+    OuStatus* OU_CALL name(Char const* text, std::size_t length, int* result) {                              \
+        return answeredOnView(text, length, result, [](std::basic_string_view<Char> t) { return rule(t); }); \
     }

@@ -7,6 +7,7 @@
 
 #include "interface.h"
 #include "orvaniutils/textutils.h"
+#include "textrules.h"
 
 using namespace orvaniutils::c_interface;
 namespace ou = orvaniutils;
@@ -235,12 +236,12 @@ OuStatus* OU_CALL ou_split_w(wchar_t const* text, std::size_t length, wchar_t co
 
 OU_TEXT_TO_ANSWER(ou_isValidJid_u8, char, ou::isValidJid(t))
 OU_TEXT_TO_ANSWER(ou_isValidJid_w, wchar_t, ou::isValidJid(t))
-OU_TEXT_TO_TEXT(ou_escapeJid_u8, char, ou::escapeJid(t))
-OU_TEXT_TO_TEXT(ou_escapeJid_w, wchar_t, ou::escapeJid(t))
+OU_RULE_TEXT(ou_escapeJid_u8, char, ou::internal::escapeJid)
+OU_RULE_TEXT(ou_escapeJid_w, wchar_t, ou::internal::escapeJid)
 OU_TEXT_TO_TEXT(ou_unescapeJid_u8, char, ou::unescapeJid(t))
 OU_TEXT_TO_TEXT(ou_unescapeJid_w, wchar_t, ou::unescapeJid(t))
 OU_TEXT_TO_TEXT(ou_getJidNode_u8, char, ou::getJidNode(t))
-OU_TEXT_TO_ANSWER(ou_isValidEmail_u8, char, ou::isValidEmail(t))
+OU_RULE_ANSWER(ou_isValidEmail_u8, char, ou::internal::isValidEmail)
 OU_TEXT_TO_ANSWER(ou_isValidPhoneNumber_u8, char, ou::isValidPhoneNumber(t))
 
 OuStatus* OU_CALL ou_isValidDigit(wchar_t unit, int* result) {
@@ -257,7 +258,7 @@ OU_TEXT_TO_TEXT(ou_escapeXMLCharacters_u8, char, ou::escapeXMLCharacters(t))
 OU_TEXT_TO_TEXT(ou_escapeXMLCharacters_w, wchar_t, ou::escapeXMLCharacters(t))
 
 OU_TEXT_TO_TEXT(ou_encodeFileUriAsPath_u8, char, ou::encodeFileUriAsPath(t))
-OU_TEXT_TO_TEXT(ou_encodeURL_u8, char, ou::encodeURL(t))
+OU_RULE_TEXT(ou_encodeURL_u8, char, ou::internal::encodeURL)
 OU_TEXT_TO_TEXT(ou_decodeURL_u8, char, ou::decodeURL(t))
 OU_TEXT_TO_ANSWER(ou_isWebUrl_u8, char, ou::isWebUrl(t))
 OU_TEXT_TO_ANSWER(ou_isWebUrl_w, wchar_t, ou::isWebUrl(t))

@@ -943,6 +943,69 @@ static NOT_INLINED void checkConventions(void) {
     }
 }
 
+/* ---- Texts whose buffer is the text itself ---- */
+
+/* A caller escaping in place, or into a buffer the text lies inside: the function reads the
+ * text whole before it writes. The arguments are refused as for any other function. */
+static NOT_INLINED void checkTextsInTheirOwnBuffer(void) {
+    static char const jid[] = "john doe's@example.com";
+    static char const escaped[] = "john\\20doe\\27s@example.com";
+    static char const url[] = "http://host/a b{c}";
+    static char const encoded[] = "http://host/a%20b%7Bc%7D";
+    char buffer[64];
+    wchar_t wide[64];
+    size_t length = 0;
+    size_t i;
+
+    memcpy(buffer, jid, sizeof jid);
+    if (expectStatus("escapeJid in place", ou_escapeJid_u8(buffer, sizeof jid - 1, buffer, 64, &length),
+                     OU_OK) &&
+        (length != sizeof escaped - 1 || !sameBytes(buffer, escaped, sizeof escaped)))
+        fail("escapeJid in place", "a different text");
+    memcpy(buffer + 20, jid, sizeof jid);
+    if (expectStatus("escapeJid into a buffer holding the text further on",
+                     ou_escapeJid_u8(buffer + 20, sizeof jid - 1, buffer, 64, &length), OU_OK) &&
+        (length != sizeof escaped - 1 || !sameBytes(buffer, escaped, sizeof escaped)))
+        fail("escapeJid into a buffer holding the text further on", "a different text");
+    memcpy(buffer, url, sizeof url);
+    if (expectStatus("encodeURL in place", ou_encodeURL_u8(buffer, sizeof url - 1, buffer, 64, &length),
+                     OU_OK) &&
+        (length != sizeof encoded - 1 || !sameBytes(buffer, encoded, sizeof encoded)))
+        fail("encodeURL in place", "a different text");
+    for (i = 0; i < sizeof jid; ++i) wide[i] = (wchar_t)jid[i];
+    if (expectStatus("wide escapeJid in place", ou_escapeJid_w(wide, sizeof jid - 1, wide, 64, &length),
+                     OU_OK)) {
+        int same = length == sizeof escaped - 1;
+        for (i = 0; same && i < sizeof escaped; ++i) same = wide[i] == (wchar_t)escaped[i];
+        if (!same) fail("wide escapeJid in place", "a different text");
+    }
+
+    expectStatus("escapeJid of a null text with a length", ou_escapeJid_u8(0, 3, buffer, 64, &length),
+                 OU_INVALID_ARGUMENT);
+    expectStatus("escapeJid of a null text without a length", ou_escapeJid_u8(0, 0, buffer, 64, &length),
+                 OU_OK);
+    expectStatus("escapeJid without an out-length", ou_escapeJid_u8(jid, 3, buffer, 64, 0),
+                 OU_INVALID_ARGUMENT);
+    /* A length no text can have, refused as the functions that copy the text refuse it. */
+    expectStatus("escapeJid of an impossible length", ou_escapeJid_u8(jid, (size_t)-2, buffer, 64, &length),
+                 OU_FAILED);
+    expectStatus("encodeURL of an impossible length", ou_encodeURL_u8(url, (size_t)-2, buffer, 64, &length),
+                 OU_FAILED);
+    expectStatus("wide escapeJid of an impossible length",
+                 ou_escapeJid_w(wide, (size_t)-2, wide, 64, &length), OU_FAILED);
+    {
+        int answer = 0;
+        expectStatus("isValidEmail of an impossible length", ou_isValidEmail_u8(jid, (size_t)-2, &answer),
+                     OU_FAILED);
+    }
+    expectStatus("encodeURL into a null buffer with a capacity", ou_encodeURL_u8(url, 3, 0, 64, &length),
+                 OU_INVALID_ARGUMENT);
+    if (expectStatus("escapeJid of a NUL-terminated text",
+                     ou_escapeJid_u8("a b@c.de\0x", OU_NUL_TERMINATED, buffer, 64, &length), OU_OK) &&
+        (length != 10 || !sameBytes(buffer, "a\\20b@c.de", 11)))
+        fail("escapeJid of a NUL-terminated text", "not read up to its NUL");
+}
+
 /* ---- File types, folders, configuration, languages ---- */
 
 static NOT_INLINED void checkFileTypes(void) {
@@ -1771,6 +1834,7 @@ void __cdecl clientMain(void) {
         !SetEnvironmentVariableW(CASE_LOCAL_VARIABLE, L"" CASE_LOCAL))
         fail("SetEnvironmentVariableW", "the user folders are not set");
     checkConventions();
+    checkTextsInTheirOwnBuffer();
     checkTransforms();
     checkAnswers();
     checkConversions();
