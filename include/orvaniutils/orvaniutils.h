@@ -1,7 +1,9 @@
-// Everything OrvaniUtils.dll exports.
+// Everything OrvaniUtils.dll exports: the C++ families and the C interface (the C interface's
+// C++ layer, orvaniutils/c/orvaniutils.hpp, is for clients of other compilers and stays out).
 #pragma once
 
 #include "orvaniutils/automationutils.h"
+#include "orvaniutils/c/orvaniutils.h"
 #include "orvaniutils/commandlinehelper.h"
 #include "orvaniutils/configutils.h"
 #include "orvaniutils/controltext.h"
