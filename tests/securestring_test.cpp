@@ -15,12 +15,15 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
 #include "dmq/securestringdata.h"
+#include "dmq/wiping.h"
 #include "orvaniutils/securestringutils.h"
 #include "orvaniutils/textutils.h"
 #include "securestringkeylists.h"
@@ -319,6 +322,114 @@ TEST(SecureString, WipeMemoryZeroesExactlyTheRangeAtAnyAlignment) {
                 << "offset " << row.offset << ", length " << row.length << ", byte " << i;
         }
     }
+}
+
+static_assert(!std::is_copy_constructible_v<dmq::WipeOnExit> && !std::is_copy_assignable_v<dmq::WipeOnExit> &&
+                  std::is_nothrow_move_constructible_v<dmq::WipeOnExit> &&
+                  !std::is_move_assignable_v<dmq::WipeOnExit>,
+              "a copied guard would wipe twice, an assigned one would drop the duty it had");
+
+// The units a string held and its terminator, read through the buffer it keeps after a wipe.
+template <class Char>
+struct HeldText {
+    explicit HeldText(std::basic_string<Char> const& text)
+        : buffer(text.data()), length(text.size()), capacity(text.capacity()) {}
+    bool zeroed() const {
+        return std::all_of(buffer, buffer + length + 1, [](Char unit) { return unit == Char(0); });
+    }
+    std::basic_string<Char> held() const { return std::basic_string<Char>(buffer, length); }
+    Char const* buffer;
+    std::size_t length;
+    std::size_t capacity;
+};
+
+template <class Char>
+void expectWipedByThrow(std::basic_string<Char> text) {
+    HeldText<Char> const before(text);
+    try {
+        dmq::WipeOnExit wipe(text);
+        throw std::runtime_error("the call after the copy failed");
+    } catch (std::runtime_error const&) {
+    }
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(before.buffer, text.data()) << "the buffer stays";
+    EXPECT_EQ(before.capacity, text.capacity());
+    EXPECT_TRUE(before.zeroed()) << before.length << " units";
+}
+
+TEST(WipeOnExit, AStringIsWipedWhenItsScopeIsLeftByAnException) {
+    expectWipedByThrow(std::string("pw"));  // in the string object itself
+    expectWipedByThrow(std::string("a secret passphrase long enough for the heap"));
+    expectWipedByThrow(std::string("nul\0inside the secret", 21));
+    expectWipedByThrow(std::wstring(L"pw"));
+    expectWipedByThrow(std::wstring(L"a wide secret passphrase long enough for the heap") + wchar_t(0xD800));
+    expectWipedByThrow(std::string(1 << 20, 's'));
+    expectWipedByThrow(std::string());
+}
+
+// What the string holds when the scope ends is wiped: a text assigned meanwhile, in a buffer
+// of its own, as well.
+TEST(WipeOnExit, AStringIsWipedAsItStandsWhenTheScopeEnds) {
+    std::string text = "short";
+    std::unique_ptr<HeldText<char>> grown;
+    {
+        dmq::WipeOnExit wipe(text);
+        text = std::string(300, 'g');
+        grown = std::make_unique<HeldText<char>>(text);
+    }
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(grown->buffer, text.data());
+    EXPECT_TRUE(grown->zeroed());
+}
+
+TEST(WipeOnExit, EveryStringOfAListIsWipedWhenAnExceptionLeavesTheScope) {
+    std::vector<std::string> tokens = {"[SIGNIN]", "alice", "a password long enough for the heap", ""};
+    std::vector<HeldText<char>> held;
+    for (std::string const& token : tokens) held.emplace_back(token);
+    try {
+        dmq::WipeOnExit wipe(tokens);
+        throw std::bad_alloc();
+    } catch (std::bad_alloc const&) {
+    }
+    ASSERT_EQ(4u, tokens.size()) << "the list keeps its entries";
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_TRUE(tokens[i].empty()) << i;
+        EXPECT_TRUE(held[i].zeroed()) << i;
+    }
+}
+
+TEST(WipeOnExit, BytesAreWipedExactlyWhenAnExceptionLeavesTheScope) {
+    unsigned char bytes[48];
+    std::fill(std::begin(bytes), std::end(bytes), 0xA5);
+    try {
+        dmq::WipeOnExit wipe(bytes + 8, 32);
+        throw std::runtime_error("failed");
+    } catch (std::runtime_error const&) {
+    }
+    for (std::size_t i = 0; i < sizeof bytes; ++i) EXPECT_EQ(i >= 8 && i < 40 ? 0 : 0xA5, bytes[i]) << i;
+}
+
+// A guard handed on wipes once, at the end of the one that holds it last; one wiped early
+// leaves the target alone afterwards.
+TEST(WipeOnExit, TheDutyMovesWithTheGuardAndEndsWithAnEarlyWipe) {
+    std::string text = "handed on";
+    {
+        auto first = std::make_unique<dmq::WipeOnExit>(text);
+        dmq::WipeOnExit second(std::move(*first));
+        first.reset();
+        EXPECT_EQ("handed on", text) << "the guard moved from has nothing to wipe";
+    }
+    EXPECT_TRUE(text.empty());
+
+    std::string popped = "about to leave a queue";
+    HeldText<char> const held(popped);
+    {
+        dmq::WipeOnExit wipe(popped);
+        wipe.wipeNow();
+        EXPECT_TRUE(held.zeroed());
+        popped = "refilled";
+    }
+    EXPECT_EQ("refilled", popped);
 }
 
 TEST(SecureString, CopiesAreDecryptedFromManyThreadsAtOnce) {
