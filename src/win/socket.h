@@ -112,6 +112,13 @@ inline unsigned short bindToLoopback(SOCKET socket) noexcept {
     return bindTo(socket, loopbackAddress(0)) == 0 ? boundPort(socket) : 0;
 }
 
+// Binds the stream socket to 127.0.0.1 at a port the system chooses and listens there: that
+// port, 0 when either step failed.
+inline unsigned short listenOnLoopback(SOCKET socket, int backlog = SOMAXCONN) noexcept {
+    const unsigned short port = bindToLoopback(socket);
+    return port != 0 && ::listen(socket, backlog) == 0 ? port : 0;
+}
+
 // A port of 127.0.0.1 that nothing was bound to a moment ago (SOCK_DGRAM or SOCK_STREAM): one
 // the system chose for a socket bound there and closed again; 0 when none could be had.
 inline unsigned short freeLoopbackPort(int type) noexcept {
