@@ -29,7 +29,8 @@ void wipeText(std::basic_string<Char, Traits, Allocator>& text) noexcept {
 // the guard moved into takes the duty over.
 class [[nodiscard]] WipeOnExit {
 public:
-    WipeOnExit(void* bytes, std::size_t length) noexcept : target_(bytes), length_(length), wipe_(&wipeBytes) {}
+    WipeOnExit(void* bytes, std::size_t length) noexcept
+        : target_(bytes), length_(length), wipe_(&wipeBytes) {}
     template <class Char, class Traits, class Allocator>
     explicit WipeOnExit(std::basic_string<Char, Traits, Allocator>& text) noexcept
         : target_(&text), wipe_(&wipeString<std::basic_string<Char, Traits, Allocator>>) {}
