@@ -45,6 +45,9 @@ std::string configFilePath(const char* fileName) {
            fileName;
 }
 
+// Old files may hold the connection password: every copy of their text is guarded from where it
+// is made, and wiped however its use ends.
+
 // XML 1.0 carries tab, line feed, carriage return and the characters from U+0020 up, except
 // U+FFFE and U+FFFF. Everything else, and every byte that is not UTF-8, becomes U+FFFD: written
 // as is, it would leave the client a store it cannot parse. Valid text comes back unchanged.
