@@ -24,12 +24,14 @@ void wipeText(std::basic_string<Char, Traits, Allocator>& text) noexcept {
 
 // Wipes what it guards when it goes, whether the scope is left by its end, a return or an
 // exception: a plain copy of a secret is then never freed unwiped because a later call threw.
-// A string is wiped as it stands then (wipeText), so it may be filled again meanwhile; bytes
-// are wiped as given. Declare it right after what it guards, which must outlive it. Move-only:
-// the guard moved into takes the duty over.
+// A string is wiped as it stands then (wipeText), so it may be filled again meanwhile, though
+// what a shortening left past its end is out of reach; bytes are wiped as given. Declare it
+// right after what it guards, which must outlive it. Move-only: the guard moved into takes the
+// duty over.
 class [[nodiscard]] WipeOnExit {
 public:
-    WipeOnExit(void* bytes, std::size_t length) noexcept : target_(bytes), length_(length), wipe_(&wipeBytes) {}
+    WipeOnExit(void* bytes, std::size_t length) noexcept
+        : target_(bytes), length_(length), wipe_(&wipeBytes) {}
     template <class Char, class Traits, class Allocator>
     explicit WipeOnExit(std::basic_string<Char, Traits, Allocator>& text) noexcept
         : target_(&text), wipe_(&wipeString<std::basic_string<Char, Traits, Allocator>>) {}
