@@ -186,6 +186,16 @@ const wchar_t* openRoleSocket(win::UniqueSocket& socket, int port, RoleStartFail
     return nullptr;
 }
 
+// The bootstrap setting that names a host's clients or a client's host, read as the role starts
+// (which also ends only the stop that was asked of the role running before); empty, after the
+// record that says so, when it is not set. Records name the role's function.
+std::string startWithSetting(State& state, const char* function, const char* key) {
+    state.stopping = false;
+    std::string value = readBootstrapProperty(key);
+    if (value.empty()) AUTOMATION_LOG_AS(state, 5, function, widened(key) << L" isn't configured");
+    return value;
+}
+
 // What every role sets up before its loop: Windows Sockets for as long as the role runs, and the
 // role's socket in the state. failure is empty when the role can go on, otherwise the record of
 // the step that failed, which the role writes in its own name.
@@ -489,12 +499,9 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
 
 void AutomationUtils::StartAutomationHost(int port) {
     State& state = *state_;
-    state.stopping = false;
-    const std::string list = readBootstrapProperty("AUTO_CLIENTS");
-    if (list.empty()) {
-        AUTOMATION_LOG(state, 5, L"AUTO_CLIENTS isn't configured");
-        return;
-    }
+    AUTOMATION_FUNCTION_NAME(function);
+    const std::string list = startWithSetting(state, function.text, "AUTO_CLIENTS");
+    if (list.empty()) return;
     AUTOMATION_LOG(state, 5,
                    L"Start automation host at port [" << port << L"] for clients [" << widened(list) << L"]");
     const std::vector<std::string> clients = automation::sortedAddressList(list);
@@ -579,12 +586,9 @@ void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarte
 
 void AutomationUtils::StartAutomationClient(int port) {
     State& state = *state_;
-    state.stopping = false;
-    const std::string server = readBootstrapProperty("AUTO_SERVER");
-    if (server.empty()) {
-        AUTOMATION_LOG(state, 5, L"AUTO_SERVER isn't configured");
-        return;
-    }
+    AUTOMATION_FUNCTION_NAME(function);
+    const std::string server = startWithSetting(state, function.text, "AUTO_SERVER");
+    if (server.empty()) return;
     AUTOMATION_LOG(
         state, 5,
         L"Start automation client at port [" << port << L"] for server [" << widened(server) << L"]");
@@ -598,7 +602,6 @@ void AutomationUtils::StartAutomationClient(int port) {
     }
     state.clientIndex.clear();
 
-    AUTOMATION_FUNCTION_NAME(function);
     const long index = announceToHost(state, function.text, host);
     if (index > 0) {
         state.clientIndex = std::to_string(index);

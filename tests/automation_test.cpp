@@ -10,6 +10,7 @@
 
 #include <atomic>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -62,6 +63,20 @@ protected:
     std::string records() { return testsupport::readFile(folder_.file(L"runtime.log")); }
     bool logged(std::string const& text) {
         return waitUntil([&] { return records().find(text) != std::string::npos; }, 10000);
+    }
+    // A record of the message written in the name of the function (as records qualify it).
+    bool loggedBy(std::string const& function, std::string const& message) {
+        return waitUntil(
+            [&] {
+                std::istringstream lines(records());
+                for (std::string line; std::getline(lines, line);) {
+                    if (line.find(" orvaniutils::AutomationUtils::" + function + " [") != std::string::npos &&
+                        line.find("] - " + message + "\r") != std::string::npos)
+                        return true;
+                }
+                return false;
+            },
+            10000);
     }
 
     unsigned short startListener() {
@@ -128,7 +143,7 @@ TEST_F(Automation, QueuedTextsAreDroppedBeforeTheStartAndLeaveInOrderAfter) {
     test->Enqueue(std::wstring(L"second \u00E9"));
     EXPECT_EQ(framework.receive(), "first");
     EXPECT_EQ(framework.receive(), "second \xC3\xA9");
-    EXPECT_TRUE(logged("Send command of 5 bytes to test framework"));
+    EXPECT_TRUE(loggedBy("SendCommand", "Send command of 5 bytes to test framework"));
     EXPECT_EQ(records().find("[first]"), std::string::npos) << "a queued text is never logged";
 }
 
@@ -464,7 +479,7 @@ TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
 TEST_F(Automation, HostWithoutClientsOrWithAnUnreachableOneNeverSpins) {
     const unsigned short hostPort = freePort();
     AutomationUtils::GetHostInstance()->StartAutomationHost(hostPort);  // returns at once
-    EXPECT_TRUE(logged("AUTO_CLIENTS isn't configured"));
+    EXPECT_TRUE(loggedBy("StartAutomationHost", "AUTO_CLIENTS isn't configured"));
     // Nobody listens at the client port: every hello may come back as a reset.
     writeBootstrap("AUTO_CLIENTS=127.0.0.2\nAUTO_CLIENT_PORT=" + std::to_string(freePort()) + "\n");
     start(AutomationUtils::GetHostInstance(),
@@ -485,6 +500,8 @@ TEST_F(Automation, HostWithoutClientsOrWithAnUnreachableOneNeverSpins) {
 
 TEST_F(Automation, ClientRefusedByItsHostClosesAndReturns) {
     UdpPeer host(10000);
+    AutomationUtils::GetClientInstance()->StartAutomationClient(host.port());  // returns at once
+    EXPECT_TRUE(loggedBy("StartAutomationClient", "AUTO_SERVER isn't configured"));
     writeBootstrap("AUTO_SERVER=127.0.0.1\n");
     std::thread client([&] { AutomationUtils::GetClientInstance()->StartAutomationClient(host.port()); });
     sockaddr_in clientAddress{};
@@ -508,6 +525,10 @@ TEST_F(Automation, ClientNumberedThreePrefixesItsTexts) {
     ASSERT_TRUE(logged("Accepte as client #3"));
     AutomationUtils::GetClientInstance()->Enqueue(std::string("status ok"));
     EXPECT_EQ(host.receive(), "[3]-status ok");
+    // The handshake's and the forwarding's records name the role, whichever step writes them.
+    EXPECT_TRUE(loggedBy("StartAutomationClient", "Send hello_s to host"));
+    EXPECT_TRUE(loggedBy("StartAutomationClient", "Receive command [-2]"));
+    EXPECT_TRUE(loggedBy("StartAutomationClient", "Send command of 13 bytes to host"));
 }
 
 // Only the host's own socket numbers the client: another socket on the host's address (another
