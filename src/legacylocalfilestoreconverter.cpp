@@ -17,7 +17,7 @@
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 #include "win/xmldocument.h"
-#include "win/xmlerrors.h"
+#include "xmlerrors.h"
 
 ORVANI_LOG_CATEGORY("orvaniutils.LegacyLocalFileStoreConverter");
 
