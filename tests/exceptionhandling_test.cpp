@@ -255,7 +255,7 @@ TEST_F(ExceptionPolicy, WithoutThePolicyFunctionsNothingIsWrittenOrLogged) {
 // Wine's kernel32 has neither function, so there the real lookup finds nothing, and the call
 // leaves no record; on Windows the real policy is read and written.
 TEST_F(ExceptionPolicy, TheSystemsOwnFunctionsAreLookedUpAtRunTime) {
-    ScopedSeam systems(internal::userModeExceptionPolicyFunctions, nullptr);
+    ScopedSeam systemFunctions(internal::userModeExceptionPolicyFunctions, nullptr);
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     bool present = GetProcAddress(kernel32, "GetProcessUserModeExceptionPolicy") &&
                    GetProcAddress(kernel32, "SetProcessUserModeExceptionPolicy");
@@ -286,7 +286,7 @@ TEST_F(ExceptionPolicy, AComOptionThatCanNotBeReadOrWrittenIsRecorded) {
 // COM's own object. Windows keeps the option; Wine's object accepts it and reports the default
 // ever after, so there only the records can show what happened.
 TEST_F(ExceptionPolicy, TheRealGlobalOptionsObjectTakesTheOption) {
-    ScopedSeam coms(internal::globalOptionsFactory, &internal::createComGlobalOptions);
+    ScopedSeam comFactory(internal::globalOptionsFactory, &internal::createComGlobalOptions);
     ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingHelper::EnableExceptions);
     EXPECT_TRUE(records("ERROR", kComFunction).empty());
     EXPECT_EQ(
@@ -299,7 +299,7 @@ TEST_F(ExceptionPolicy, TheRealGlobalOptionsObjectTakesTheOption) {
 }
 
 TEST_F(ExceptionPolicy, AThreadWithoutComGetsNoGlobalOptionsObject) {
-    ScopedSeam coms(internal::globalOptionsFactory, &internal::createComGlobalOptions);
+    ScopedSeam comFactory(internal::globalOptionsFactory, &internal::createComGlobalOptions);
     std::thread withoutCom([] {
         ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingHelper::EnableExceptions);
     });
