@@ -8,7 +8,7 @@
 #include <mutex>
 #include <vector>
 
-#include "hookmgrhooks.h"
+#include "hookmgr_internal.h"
 #include "logging.h"
 #include "win/scopedhandle.h"
 
@@ -32,11 +32,11 @@ ORVANI_LOG_CATEGORY("hook-manager");
 // goes on) or a hook of the same type on the same thread.
 
 namespace orvaniutils {
-namespace hookmgrhooks {
+namespace internal {
 
-std::atomic<ProtectFunction> protectMemory{&::VirtualProtect};
+Seam<ProtectFunction> protectMemory{&::VirtualProtect};
 
-}  // namespace hookmgrhooks
+}  // namespace internal
 }  // namespace orvaniutils
 
 class IHook {
@@ -183,7 +183,7 @@ private:
                 static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dispatchToHook) - next);
         }
         DWORD previous = 0;
-        if (!hookmgrhooks::protectMemory.load()(memory, kPageSize, PAGE_EXECUTE_READ, &previous)) {
+        if (!internal::protectMemory.get()(memory, kPageSize, PAGE_EXECUTE_READ, &previous)) {
             ORVANI_LOG(DMQ_LOG_ERROR,
                        "A hook's entry stub could not be made executable, error " << GetLastError());
             VirtualFree(memory, 0, MEM_RELEASE);  // never handed out

@@ -1,5 +1,5 @@
 // Pieces of SystemUtils that the tests reach directly: the version table, the cache behind the
-// device queries and the source of the routing tables.
+// device queries, and the seam of the routing tables' source.
 #pragma once
 
 // Winsock 2 before the routing-table types, which need its address structures.
@@ -14,6 +14,7 @@
 #include <string>
 
 #include "orvaniutils/systemutils.h"
+#include "seam.h"
 
 namespace orvaniutils {
 namespace internal {
@@ -41,9 +42,9 @@ struct ForwardTableSource {
     VOID(WINAPI* release)(PVOID memory);
 };
 
-// Replaces the source until called again; null goes back to the system's. The source must
+// The source of the routing tables; null, which stands for the system's. A replacement must
 // outlive its use.
-void setForwardTableSource(ForwardTableSource const* source);
+extern Seam<ForwardTableSource const*> forwardTableSource;
 
 }  // namespace internal
 }  // namespace orvaniutils

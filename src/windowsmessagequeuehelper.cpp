@@ -18,16 +18,16 @@
 #include "win/messagewindow.h"
 #include "win/modulepath.h"
 #include "win/scopedhandle.h"
-#include "windowsmessagequeuehooks.h"
+#include "windowsmessagequeuehelper_internal.h"
 
 ORVANI_LOG_CATEGORY("windows-message-queue-helper");
 
 namespace orvaniutils {
 
-namespace dispatcherhooks {
-std::atomic<PostFunction> postMessage{&PostMessageW};
-std::atomic<SendFunction> sendMessage{&SendMessageW};
-}  // namespace dispatcherhooks
+namespace internal {
+Seam<PostFunction> postMessage{&PostMessageW};
+Seam<SendFunction> sendMessage{&SendMessageW};
+}  // namespace internal
 
 namespace {
 
@@ -335,7 +335,7 @@ void WindowsMessageQueueHelper::MessageQueue::postForExecution(HWND window, Item
 
 bool WindowsMessageQueueHelper::PostMessageGuaranteed(HWND window, UINT message, WPARAM wParam,
                                                       LPARAM lParam) {
-    while (!dispatcherhooks::postMessage.load()(window, message, wParam, lParam)) {
+    while (!internal::postMessage.get()(window, message, wParam, lParam)) {
         DWORD error = GetLastError();
         ORVANI_LOG(DMQ_LOG_ERROR, "PostMessage failed, error: " << error);
         // The UI thread would wait for itself to empty its own queue.
@@ -419,7 +419,7 @@ void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecuted(std::fun
     // and it goes here.
     LPARAM number = outstandingItems.add(std::move(item));
     if (number == 0) return;
-    dispatcherhooks::sendMessage.load()(dispatcherWindow.load(), kExecuteMessage, 0, number);
+    internal::sendMessage.get()(dispatcherWindow.load(), kExecuteMessage, 0, number);
     outstandingItems.take(number);
 }
 

@@ -17,8 +17,9 @@
 #include <vector>
 
 #include "dmq/mutex.h"
-#include "dmq/threadhooks.h"
+#include "dmq/thread_internal.h"
 #include "support/childprocess.h"
+#include "support/scopedseam.h"
 #include "support/testsupport.h"
 #include "support/threadprobes.h"
 
@@ -155,12 +156,10 @@ TEST(ThreadJoin, ClosesTheHandleAndASecondJoinReturnsAtOnce) {
 // pause says, so that whatever can overtake start does so.
 class PauseInStart {
 public:
-    explicit PauseInStart(std::function<void()> pause) {
-        pause_ = std::move(pause);
-        dmq::hooks::afterThreadCreated = &PauseInStart::run;
-    }
+    explicit PauseInStart(std::function<void()> pause)
+        : pausing_(dmq::internal::afterThreadCreated, armed(std::move(pause))) {}
     ~PauseInStart() {
-        dmq::hooks::afterThreadCreated = nullptr;
+        pausing_.end();
         pause_ = nullptr;
     }
     PauseInStart(PauseInStart const&) = delete;
@@ -168,7 +167,14 @@ public:
 
 private:
     static void run() { pause_(); }
+    // The pause point, once it knows what to wait for.
+    static decltype(&run) armed(std::function<void()> pause) {
+        pause_ = std::move(pause);
+        return &PauseInStart::run;
+    }
     static std::function<void()> pause_;
+
+    testsupport::ScopedSeam<decltype(dmq::internal::afterThreadCreated)> pausing_;
 };
 
 std::function<void()> PauseInStart::pause_;
