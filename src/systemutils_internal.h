@@ -10,10 +10,10 @@
 // clang-format on
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 
 #include "orvaniutils/systemutils.h"
+#include "win/lock.h"
 
 namespace orvaniutils {
 namespace internal {
@@ -30,7 +30,7 @@ public:
     std::string get(std::string const& command, const wchar_t* program = nullptr);
 
 private:
-    std::mutex mutex_;
+    win::SrwLock lock_;
     std::string value_;
 };
 
