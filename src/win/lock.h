@@ -47,6 +47,14 @@ public:
         return SrwSharedGuard(&lock_);
     }
 
+    // Empty guards when the lock cannot be had at once.
+    [[nodiscard]] SrwExclusiveGuard tryLockExclusive() noexcept {
+        return SrwExclusiveGuard(TryAcquireSRWLockExclusive(&lock_) ? &lock_ : nullptr);
+    }
+    [[nodiscard]] SrwSharedGuard tryLockShared() noexcept {
+        return SrwSharedGuard(TryAcquireSRWLockShared(&lock_) ? &lock_ : nullptr);
+    }
+
 private:
     SRWLOCK lock_ = SRWLOCK_INIT;
 };
@@ -67,6 +75,10 @@ public:
 
     // Each entry needs its own leave, so a re-entry takes a guard of its own.
     [[nodiscard]] CriticalSectionGuard lock() noexcept { return enterCriticalSection(section_); }
+    // An empty guard when another thread owns the critical section.
+    [[nodiscard]] CriticalSectionGuard tryLock() noexcept {
+        return CriticalSectionGuard(TryEnterCriticalSection(&section_) ? &section_ : nullptr);
+    }
 
     // For a guard taken up again: a lock whose entering and leaving are separate calls lets
     // its guard go on entering (release()) and leaves with CriticalSectionGuard(get()).
