@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +17,7 @@
 #include "support/mainlog.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
+#include "win/lock.h"
 #include "windowsmessagequeuehooks.h"
 
 namespace {
@@ -65,7 +65,7 @@ public:
     RefusingPosts& operator=(RefusingPosts const&) = delete;
 
     static std::vector<double> attempts() {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         return attempts_;
     }
 
@@ -73,7 +73,7 @@ private:
     static BOOL WINAPI post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (GetCurrentThreadId() == thread_) {
             {
-                std::lock_guard<std::mutex> guard(lock_);
+                auto guard = lock_.lockExclusive();
                 attempts_.push_back(nowMs());
             }
             if (refusalsLeft_ > 0) {
@@ -87,12 +87,12 @@ private:
 
     static std::atomic<DWORD> thread_;
     static std::atomic<int> refusalsLeft_;
-    static std::mutex lock_;
+    static orvaniutils::win::SrwLock lock_;
     static std::vector<double> attempts_;
 };
 std::atomic<DWORD> RefusingPosts::thread_{0};
 std::atomic<int> RefusingPosts::refusalsLeft_{0};
-std::mutex RefusingPosts::lock_;
+orvaniutils::win::SrwLock RefusingPosts::lock_;
 std::vector<double> RefusingPosts::attempts_;
 
 size_t countRecords(std::vector<testsupport::LogRecord> const& records, std::string const& level,
