@@ -26,6 +26,7 @@
 namespace orvaniutils {
 namespace win {
 
+// A held lock, owned like a handle: the release that matches how it was taken.
 using SrwExclusiveGuard = UniqueAny<SRWLOCK*, &::ReleaseSRWLockExclusive>;
 using SrwSharedGuard = UniqueAny<SRWLOCK*, &::ReleaseSRWLockShared>;
 using CriticalSectionGuard = UniqueAny<CRITICAL_SECTION*, &::LeaveCriticalSection>;
