@@ -264,7 +264,7 @@ int takeSecondLine(char (&head)[kOutputBufferSize], std::string& value) {
 namespace internal {
 
 std::string CommandOutputCache::get(std::string const& command, const wchar_t* program) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto held = lock_.lockExclusive();
     if (value_.empty() && SystemUtils::executeDeviceCMD(program, command, value_) != 0) value_ = "unknown";
     return value_;
 }

@@ -10,11 +10,11 @@
 // clang-format on
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 
 #include "orvaniutils/systemutils.h"
 #include "seam.h"
+#include "win/lock.h"
 
 namespace orvaniutils {
 namespace internal {
@@ -31,7 +31,7 @@ public:
     std::string get(std::string const& command, const wchar_t* program = nullptr);
 
 private:
-    std::mutex mutex_;
+    win::SrwLock lock_;
     std::string value_;
 };
 

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +18,7 @@
 #include "support/scopedseam.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
+#include "win/lock.h"
 #include "windowsmessagequeuehelper_internal.h"
 
 namespace {
@@ -62,7 +62,7 @@ public:
     RefusingPosts& operator=(RefusingPosts const&) = delete;
 
     static std::vector<double> attempts() {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         return attempts_;
     }
 
@@ -77,7 +77,7 @@ private:
     static BOOL WINAPI post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (GetCurrentThreadId() == thread_) {
             {
-                std::lock_guard<std::mutex> guard(lock_);
+                auto guard = lock_.lockExclusive();
                 attempts_.push_back(nowMs());
             }
             if (refusalsLeft_ > 0) {
@@ -91,14 +91,14 @@ private:
 
     static std::atomic<DWORD> thread_;
     static std::atomic<int> refusalsLeft_;
-    static std::mutex lock_;
+    static orvaniutils::win::SrwLock lock_;
     static std::vector<double> attempts_;
 
     ScopedSeam<decltype(internal::postMessage)> refusing_;
 };
 std::atomic<DWORD> RefusingPosts::thread_{0};
 std::atomic<int> RefusingPosts::refusalsLeft_{0};
-std::mutex RefusingPosts::lock_;
+orvaniutils::win::SrwLock RefusingPosts::lock_;
 std::vector<double> RefusingPosts::attempts_;
 
 size_t countRecords(std::vector<testsupport::LogRecord> const& records, std::string const& level,

@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "support/scopedseam.h"
 #include "support/testsupport.h"
 #include "support/threadprobes.h"
+#include "win/lock.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ public:
         instance_ = nullptr;
     }
     std::vector<NamingRecord> records() {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         return records_;
     }
 
@@ -87,7 +87,7 @@ private:
         EXCEPTION_RECORD const& record = *info->ExceptionRecord;
         NamingObserver* self = instance_;
         if (self && record.ExceptionCode == kSetThreadNameException && record.NumberParameters >= 4) {
-            std::lock_guard<std::mutex> guard(self->lock_);
+            auto guard = self->lock_.lockExclusive();
             self->records_.push_back({record.ExceptionFlags, record.NumberParameters,
                                       record.ExceptionInformation[0],
                                       reinterpret_cast<const char*>(record.ExceptionInformation[1]),
@@ -99,7 +99,7 @@ private:
 
     static std::atomic<NamingObserver*> instance_;
     PVOID handler_;
-    std::mutex lock_;
+    orvaniutils::win::SrwLock lock_;
     std::vector<NamingRecord> records_;
 };
 
