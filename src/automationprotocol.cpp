@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "NLXCoreUtils.h"
+#include "dmq/wiping.h"
 #include "orvaniutils/textutils.h"
 #include "win/systemtext.h"
 
@@ -76,24 +77,13 @@ bool windowTitleOf(std::string const& token, std::string& title) {
     return true;
 }
 
-// The tokens of a command, wiped when they go: those of a sign-in hold its password.
-class WipedTokens {
-public:
-    WipedTokens() = default;
-    ~WipedTokens() {
-        for (std::string& token : tokens) secureEraseString(token);
-    }
-    WipedTokens(WipedTokens const&) = delete;
-    WipedTokens& operator=(WipedTokens const&) = delete;
-    std::vector<std::string> tokens;
-};
-
 }  // namespace
 
 Command parseCommand(std::string const& command, bool started) {
     const bool signIn = command.find(kSignInTag) != std::string::npos;
-    WipedTokens split;
-    std::vector<std::string>& tokens = split.tokens;
+    // Wiped however the parse ends: the tokens of a sign-in hold its password.
+    std::vector<std::string> tokens;
+    dmq::WipeOnExit wipeTokens(tokens);
     NLXCoreUtils::split(command, tokens, signIn ? "=" : "-");
     Command parsed{Command::kInvalidFormat, 0, std::string()};
     if (tokens.empty()) return parsed;

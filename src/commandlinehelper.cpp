@@ -14,12 +14,15 @@
 #include <vector>
 
 #include "commandlinehandoff.h"
+#include "dmq/wiping.h"
 #include "logging.h"
 #include "orvaniutils/securestringutils.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
+#include "securewidetext.h"
 #include "win/messagewindow.h"
 #include "win/modulepath.h"
+#include "win/pathlimits.h"
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 
@@ -62,7 +65,7 @@ HandOffState& state() {
 // ---- Finding the receiving window ----
 
 std::wstring imagePath(HANDLE process) {
-    std::vector<wchar_t> buffer(32768);
+    std::vector<wchar_t> buffer(win::kLongestPath + 1);
     DWORD size = static_cast<DWORD>(buffer.size());
     if (!QueryFullProcessImageNameW(process, 0, buffer.data(), &size)) return std::wstring();
     return std::wstring(buffer.data(), size);
@@ -235,10 +238,10 @@ bool isSpacedUri(std::string_view token, std::string_view rest) {
     bool uri = lowerToken == "-uri";
     if (!uri) return false;
     std::string head = toLowercase(std::string(rest.substr(0, 16)));
+    dmq::WipeOnExit wipeHead(head);
     bool spaced = false;
     for (auto scheme : kSpacedUriSchemes)
         spaced = spaced || std::string_view(head).substr(0, scheme.size()) == scheme;
-    secureEraseString(head);
     return spaced;
 }
 
@@ -409,12 +412,11 @@ void addOptionCuts(std::wstring const& commandLine, std::vector<ArgumentSpan> co
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         std::wstring option = firstIsProgramName ? commandLineArgumentText(commandLine, arguments, i)
                                                  : argumentText(commandLine, arguments[i]);
-        if (!beginsWithUserPassMarker(option)) {
-            secureEraseString(option);
-            continue;
-        }
+        dmq::WipeOnExit wipeOption(option);
+        if (!beginsWithUserPassMarker(option)) continue;
         ArgumentSpan cut = arguments[i];
         std::wstring value;
+        dmq::WipeOnExit wipeValue(value);
         bool hasValue = true;
         if (option.size() > kUserPassMarker.size()) {
             std::size_t valueBegin =
@@ -425,18 +427,13 @@ void addOptionCuts(std::wstring const& commandLine, std::vector<ArgumentSpan> co
             hasValue = !beginsWithUserPassMarker(value);  // otherwise an option of its own follows
             if (hasValue) cut.end = arguments[++i].end;
         } else {
-            secureEraseString(option);
             return;  // nothing follows: there is nothing to cut
         }
         if (hasValue && firstValue && !valueTaken) {
-            std::string narrow = win::utf16ToUtf8(value);
-            *firstValue = dmq::SecureString(narrow);
-            secureEraseString(narrow);
+            *firstValue = secureStringOf(value);
             valueTaken = true;
         }
         cuts.push_back(cut);
-        secureEraseString(option);
-        secureEraseString(value);
     }
 }
 
@@ -466,7 +463,7 @@ bool cutOnce(std::wstring& commandLine, dmq::SecureString* firstValue, bool& val
     addOccurrenceCuts(commandLine, cuts);
     if (cuts.empty()) return false;
     std::wstring kept = withoutSpans(commandLine, merged(std::move(cuts)));
-    secureEraseString(commandLine);
+    dmq::WipeOnExit wipeUncut(kept);  // the text before the cut, once swapped in below
     commandLine.swap(kept);
     return true;
 }
@@ -521,6 +518,7 @@ dmq::SecureString const& userPasswordText() { return state().userPassword; }
 void receiveBlock(void const* data, std::size_t size) {
     bool notifyAgain = false;
     std::wstring wide;
+    dmq::WipeOnExit wipeWide(wide);
     if (!readBlock(data, size, notifyAgain, wide)) {
         ORVANI_LOG(DMQ_LOG_WARNING, "Ignoring a malformed command line block of " << size << " bytes");
         return;
@@ -529,10 +527,8 @@ void receiveBlock(void const* data, std::size_t size) {
     // not hand this process's observers a password: what it sent is dropped, not taken.
     if (cutUserPassOptions(wide, nullptr))
         ORVANI_LOG(DMQ_LOG_WARNING, "Cut a credential option out of a received command line");
-    std::string narrow = toString(wide);
-    secureEraseString(wide);
-    dmq::SecureString commandLine(narrow);
-    secureEraseString(narrow);
+    dmq::SecureString commandLine = secureStringOf(wide);
+    wipeWide.wipeNow();
     ORVANI_LOG(DMQ_LOG_INFO, "Incoming command line received");
     deliver(commandLine, notifyAgain);
 }
@@ -545,6 +541,7 @@ void CommandLineHelper::submitCommandLine(dmq::SecureString& commandLine, bool n
     HandOffState& handOff = state();
     if (commandLine.isEmpty() && !handOff.forced) return;
     std::wstring wide = SecureStringUtils::getUnsecureWideString(commandLine);
+    dmq::WipeOnExit wipeWide(wide);
     extractAndEraseUserNamePasswordFromCommandLine(wide);
     if (HWND window = findReceivingWindow()) {
         send(window, handoff::buildBlock(wide, notifyAgain));
@@ -552,7 +549,6 @@ void CommandLineHelper::submitCommandLine(dmq::SecureString& commandLine, bool n
         ORVANI_LOG(DMQ_LOG_INFO, "Caching command line for later submission: ");
         handOff.cachedCommandLine = commandLine;
     }
-    secureEraseString(wide);
 }
 
 void CommandLineHelper::listenForCommandLine(std::weak_ptr<CommandLineObserver> observer) {
@@ -575,6 +571,7 @@ std::pair<dmq::SecureString, int> CommandLineHelper::extractParameter(dmq::Secur
     std::pair<dmq::SecureString, int> result(dmq::SecureString(), -1);
     std::string narrowName = toString(name);
     std::string plain = SecureStringUtils::getUnsecureString(commandLine);
+    dmq::WipeOnExit wipePlain(plain);
     std::string_view text(plain);
     size_t begin = 0;
     size_t end = text.size();
@@ -594,10 +591,9 @@ std::pair<dmq::SecureString, int> CommandLineHelper::extractParameter(dmq::Secur
             value = rest.substr(0, valueEnd);
         }
         std::string valueCopy(value);
+        dmq::WipeOnExit wipeValueCopy(valueCopy);
         result = {dmq::SecureString(valueCopy), static_cast<int>(begin)};
-        secureEraseString(valueCopy);
     }
-    secureEraseString(plain);
     return result;
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "NLXCoreUtils.h"
+#include "dmq/wiping.h"
 #include "legacylocalfilestoreconverter_internal.h"
 #include "logging.h"
 #include "orvaniutils/configutils.h"
@@ -44,41 +45,37 @@ std::string configFilePath(const char* fileName) {
            fileName;
 }
 
-// Old files may hold the connection password: every copy of their text is wiped after use.
-void erase(std::string& text) { secureEraseString(text); }
-void erase(std::vector<std::string>& pieces) {
-    for (std::string& piece : pieces) secureEraseString(piece);
-}
-template <class... Texts>
-void eraseAll(Texts&... texts) {
-    (erase(texts), ...);
-}
+// Old files may hold the connection password: every copy of their text is guarded from where it
+// is made, and wiped however its use ends.
 
 // XML 1.0 carries tab, line feed, carriage return and the characters from U+0020 up, except
 // U+FFFE and U+FFFF. Everything else, and every byte that is not UTF-8, becomes U+FFFD: written
 // as is, it would leave the client a store it cannot parse. Valid text comes back unchanged.
 std::string xmlSafe(std::string const& text) {
     std::wstring wide = win::utf8ToUtf16(text);
+    dmq::WipeOnExit wipeWide(wide);
     for (wchar_t& unit : wide) {
         bool allowed = unit >= 0x20 || unit == L'\t' || unit == L'\n' || unit == L'\r';
         if (!allowed || unit == 0xFFFE || unit == 0xFFFF) unit = 0xFFFD;
     }
-    std::string safe = win::utf16ToUtf8(wide);
-    secureEraseString(wide);
-    return safe;
+    return win::utf16ToUtf8(wide);
+}
+
+// A line of blanks is a blank line, and "#" after blanks starts a comment.
+bool isSettingLine(std::string const& line) {
+    std::string content = NLXCoreUtils::trimleft(line);
+    dmq::WipeOnExit wipeContent(content);
+    return !content.empty() && content[0] != '#';
 }
 
 void parseLine(std::string const& line, size_t skippedFields, ConfigMap& settings) {
-    std::string content = NLXCoreUtils::trimleft(line);
-    // A line of blanks is a blank line, and "#" after blanks starts a comment.
-    bool isSetting = !content.empty() && content[0] != '#';
-    erase(content);
-    if (!isSetting) return;
-
+    if (!isSettingLine(line)) return;
     std::vector<std::string> pieces;
+    dmq::WipeOnExit wipePieces(pieces);
     NLXCoreUtils::split(line, pieces, ":");
     if (pieces.empty()) return;
     std::string value;
+    dmq::WipeOnExit wipeValue(value);
     for (size_t i = skippedFields + 1; i < pieces.size(); ++i) {
         if (i > skippedFields + 1) value += ':';
         value += pieces[i];
@@ -86,9 +83,8 @@ void parseLine(std::string const& line, size_t skippedFields, ConfigMap& setting
     // Stored as the store will hold it, so that keys XML makes alike are one setting, the later
     // line winning.
     std::string& stored = settings[xmlSafe(NLXCoreUtils::trim(pieces[0]))];
-    erase(stored);
+    secureEraseString(stored);
     stored = NLXCoreUtils::trim(value);
-    eraseAll(value, pieces);
 }
 
 // Settings whose values are wiped however the conversion ends.
@@ -98,7 +94,7 @@ public:
     ErasedSettings(ErasedSettings const&) = delete;
     ErasedSettings& operator=(ErasedSettings const&) = delete;
     ~ErasedSettings() {
-        for (auto& setting : settings_) erase(setting.second);
+        for (auto& setting : settings_) secureEraseString(setting.second);
     }
     ConfigMap& get() { return settings_; }
 
@@ -137,6 +133,7 @@ bool startsWithMark(std::string const& content, const char* mark, size_t length)
 bool utf16ToUtf8(std::string const& content, size_t markLength, bool bigEndian, std::string& text) {
     if ((content.size() - markLength) % 2 != 0) return false;
     std::wstring wide;
+    dmq::WipeOnExit wipeWide(wide);
     wide.reserve((content.size() - markLength) / 2);
     for (size_t i = markLength; i < content.size(); i += 2) {
         const auto first = static_cast<unsigned char>(content[i]);
@@ -153,7 +150,6 @@ bool utf16ToUtf8(std::string const& content, size_t markLength, bool bigEndian, 
         }
     }
     if (paired) text = win::utf16ToUtf8(wide);
-    secureEraseString(wide);
     return paired;
 }
 
@@ -172,6 +168,7 @@ bool decodeLegacyText(std::string& content) {
     if (startsWithMark(content, kUtf32LeMark, 4)) return false;
     bool decoded = true;
     std::string text;
+    dmq::WipeOnExit wipeOldText(text);  // the old text, once swapped in below
     if (utf16Le || startsWithMark(content, kUtf16BeMark, 2))
         decoded = utf16ToUtf8(content, 2, !utf16Le, text);
     else if (startsWithMark(content, kUtf8Mark, 3))
@@ -179,7 +176,6 @@ bool decodeLegacyText(std::string& content) {
     else
         return content.find('\0') >= 2;
     // Copied rather than shifted, so that no byte of the old text stays behind the new one.
-    erase(content);
     content.swap(text);
     return decoded;
 }
@@ -197,8 +193,8 @@ void parseLines(std::string const& content, size_t skippedFields, const char* fi
                                                 << " bytes and is skipped");
         } else if (length > 0) {
             std::string line = content.substr(start, length);
+            dmq::WipeOnExit wipeLine(line);
             parseLine(line, skippedFields, settings);
-            erase(line);
         }
         start = end + 1;
     }
@@ -215,8 +211,8 @@ LegacyFile readLegacyFile(std::string const& path, size_t skippedFields, const c
                           ConfigMap& settings) {
     if (!NLXCoreUtils::FileUtils::fileExists(path)) return LegacyFile::Missing;
     std::string content;
+    dmq::WipeOnExit wipeContent(content);
     if (!readBounded(path, content)) {
-        erase(content);
         ORVANI_LOG(DMQ_LOG_WARNING, fileName << " is larger than "
                                              << LegacyLocalFileStoreConverter::kLargestLegacyFile
                                              << " bytes: nothing is migrated");
@@ -224,7 +220,6 @@ LegacyFile readLegacyFile(std::string const& path, size_t skippedFields, const c
     }
     const bool text = decodeLegacyText(content);
     if (text) parseLines(content, skippedFields, fileName, settings);
-    erase(content);
     if (text) return LegacyFile::Read;
     ORVANI_LOG(DMQ_LOG_WARNING, fileName << " is neither UTF-8 nor UTF-16 text: nothing is migrated");
     return LegacyFile::Refused;
@@ -287,7 +282,7 @@ ConfigMap const& withKeysAsWritten(ConfigMap const& settings, ConfigMap& merged)
     if (allCarried) return settings;
     for (auto const& setting : settings) {
         std::string& value = merged[xmlSafe(setting.first)];
-        erase(value);
+        secureEraseString(value);
         value = setting.second;
     }
     return merged;
@@ -317,11 +312,11 @@ bool writeSettings(xmlTextWriterPtr writer, ConfigMap const& settings) {
     for (auto const& setting : settings) {
         std::string name = xmlSafe(setting.first);
         std::string value = xmlSafe(setting.second);
+        dmq::WipeOnExit wipeValue(value);
         written = xmlTextWriterStartElement(writer, BAD_CAST "userConfig") >= 0 &&
                   xmlTextWriterWriteAttribute(writer, BAD_CAST "name", text(name)) >= 0 &&
                   xmlTextWriterWriteAttribute(writer, BAD_CAST "value", text(value)) >= 0 &&
                   xmlTextWriterEndElement(writer) >= 0;
-        erase(value);
         if (!written) return false;
     }
     return xmlTextWriterEndElement(writer) >= 0 && xmlTextWriterEndDocument(writer) >= 0 &&

@@ -2,7 +2,9 @@
 
 #include <string_view>
 
+#include "dmq/wiping.h"
 #include "orvaniutils/textutils.h"
+#include "securewidetext.h"
 #include "tokens.h"
 #include "win/utf.h"
 
@@ -16,28 +18,22 @@ std::string SecureStringUtils::getUnsecureString(dmq::SecureString const& text) 
 
 std::wstring SecureStringUtils::getUnsecureWideString(dmq::SecureString const& text) {
     std::string narrow = getUnsecureString(text);
-    std::wstring wide = toWideString(narrow);
-    secureEraseString(narrow);
-    return wide;
+    dmq::WipeOnExit wipeNarrow(narrow);
+    return toWideString(narrow);
 }
 
 void split(dmq::SecureString const& text, std::vector<dmq::SecureString>& tokens,
            std::wstring const& delimiters) {
     std::wstring plain = SecureStringUtils::getUnsecureWideString(text);
-    // Wipes the plain copies also when making a secure string throws.
-    struct Wipe {
-        std::wstring& wide;
-        std::string narrow;
-        ~Wipe() {
-            secureEraseString(narrow);
-            secureEraseString(wide);
-        }
-    } wipe{plain, {}};
-    text::forEachToken(std::wstring_view(plain), std::wstring_view(delimiters), [&](std::wstring_view token) {
-        wipe.narrow = win::utf16ToUtf8(token);
-        tokens.emplace_back(wipe.narrow);
-        secureEraseString(wipe.narrow);
-    });
+    dmq::WipeOnExit wipePlain(plain);
+    text::forEachToken(std::wstring_view(plain), std::wstring_view(delimiters),
+                       [&](std::wstring_view token) { tokens.push_back(secureStringOf(token)); });
+}
+
+dmq::SecureString secureStringOf(std::wstring_view text) {
+    std::string narrow = win::utf16ToUtf8(text);
+    dmq::WipeOnExit wipeNarrow(narrow);
+    return dmq::SecureString(narrow);
 }
 
 }  // namespace orvaniutils

@@ -9,7 +9,7 @@
 #include <climits>
 #include <string>
 
-#include "orvaniutils/textutils.h"
+#include "dmq/wiping.h"
 #include "sha256_internal.h"
 
 namespace {
@@ -329,16 +329,15 @@ AT::CStringT<wchar_t> Sha256String(wchar_t const* text) {
     // Sized for UTF-8, the encoding of selector 0, and wiped afterwards: the client hashes
     // texts it would not want left in freed memory.
     std::string narrow(units * kUtf8BytesPerUnit, '\0');
+    dmq::WipeOnExit wipeNarrow(narrow);
     long narrowLength =
         at_str_convert(&narrow[0], static_cast<unsigned long>(narrow.size()), text, units, AT_STR_UTF8);
     _Sha256Hash context;
+    dmq::WipeOnExit wipeContext(&context, sizeof context);
     Sha256_Init(&context);
     long calculated = narrowLength < 0
                           ? -1
                           : Sha256_Calc(&context, reinterpret_cast<unsigned char*>(&narrow[0]), narrowLength);
-    orvaniutils::secureEraseString(narrow);
-    SecureZeroMemory(context.pendingBlock, sizeof context.pendingBlock);
-    SecureZeroMemory(context.schedule, sizeof context.schedule);
     if (calculated != 0) return AT::CStringT<wchar_t>();
 
     AT::CStringT<char> hex = Hex2ASC(context.digest, kDigestSize);

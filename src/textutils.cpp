@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "NLXCoreUtils.h"
+#include "dmq/wiping.h"
 #include "replacements.h"
 #include "tokens.h"
 #include "win/utf.h"
@@ -289,14 +290,9 @@ void split(std::wstring const& text, std::vector<std::wstring>& tokens, std::wst
     splitOf(text, tokens, delimiters);
 }
 
-// Volatile writes, so the zeroing of a string about to be released is not optimised away.
 template <class String>
 void secureEraseString(String& text) {
-    if (text.empty()) return;
-    volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(&text[0]);
-    size_t byteCount = text.size() * sizeof(typename String::value_type);
-    for (size_t i = 0; i < byteCount; ++i) bytes[i] = 0;
-    text.clear();
+    dmq::wipeText(text);
 }
 
 template ORVANIUTILS_API void secureEraseString<std::string>(std::string&);

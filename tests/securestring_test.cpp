@@ -1,7 +1,8 @@
 // dmq::SecureString and the plain-text helpers: what is encrypted, how long the cipher text
 // is, that copies share one block, that plain text comes back exactly (or cut at a NUL), that
 // a tampered cipher text or a failed random generator gives the defined empty result, and
-// that the key is the one the key-file setting describes. The encrypted block is reached
+// that the key is the one the key-file setting describes; and the zero fill and the guard that
+// wipes plain copies, also when an exception leaves their scope. The encrypted block is reached
 // through the library's objects (INTERNAL).
 #include "orvaniutils/dmq/securestring.h"
 
@@ -12,19 +13,49 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <type_traits>
 #include <vector>
 
+#include "commandlinehandoff.h"
 #include "dmq/securestringdata.h"
+#include "dmq/wiping.h"
 #include "orvaniutils/securestringutils.h"
 #include "orvaniutils/textutils.h"
 #include "securestringkeylists.h"
 #include "support/testsupport.h"
+
+namespace {
+
+// The one array allocation of this size is refused while a RefusedArrayAllocation lives, as
+// when memory runs out: a secure string's cipher buffer, the allocation right after a caller
+// made its plain copy. Every other array allocation of the program is the C runtime's.
+std::atomic<std::size_t> refusedArraySize{0};
+
+class RefusedArrayAllocation {
+public:
+    explicit RefusedArrayAllocation(std::size_t size) { refusedArraySize = size; }
+    ~RefusedArrayAllocation() { refusedArraySize = 0; }
+    RefusedArrayAllocation(RefusedArrayAllocation const&) = delete;
+    RefusedArrayAllocation& operator=(RefusedArrayAllocation const&) = delete;
+};
+
+}  // namespace
+
+void* operator new[](std::size_t size) {
+    if (size != 0 && size == refusedArraySize.load()) throw std::bad_alloc();
+    if (void* bytes = std::malloc(size == 0 ? 1 : size)) return bytes;
+    throw std::bad_alloc();
+}
+void operator delete[](void* bytes) noexcept { std::free(bytes); }
+void operator delete[](void* bytes, std::size_t) noexcept { std::free(bytes); }
 
 namespace dmq {
 
@@ -319,6 +350,167 @@ TEST(SecureString, WipeMemoryZeroesExactlyTheRangeAtAnyAlignment) {
                 << "offset " << row.offset << ", length " << row.length << ", byte " << i;
         }
     }
+}
+
+static_assert(!std::is_copy_constructible_v<dmq::WipeOnExit> && !std::is_copy_assignable_v<dmq::WipeOnExit> &&
+                  std::is_nothrow_move_constructible_v<dmq::WipeOnExit> &&
+                  !std::is_move_assignable_v<dmq::WipeOnExit>,
+              "a copied guard would wipe twice, an assigned one would drop the duty it had");
+
+// The units a string held and its terminator, read through the buffer it keeps after a wipe.
+template <class Char>
+struct HeldText {
+    explicit HeldText(std::basic_string<Char> const& text)
+        : buffer(text.data()), length(text.size()), capacity(text.capacity()) {}
+    bool zeroed() const {
+        return std::all_of(buffer, buffer + length + 1, [](Char unit) { return unit == Char(0); });
+    }
+    std::basic_string<Char> held() const { return std::basic_string<Char>(buffer, length); }
+    Char const* buffer;
+    std::size_t length;
+    std::size_t capacity;
+};
+
+template <class Char>
+void expectWipedByThrow(std::basic_string<Char> text) {
+    HeldText<Char> const before(text);
+    try {
+        dmq::WipeOnExit wipe(text);
+        throw std::runtime_error("the call after the copy failed");
+    } catch (std::runtime_error const&) {
+    }
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(before.buffer, text.data()) << "the buffer stays";
+    EXPECT_EQ(before.capacity, text.capacity());
+    EXPECT_TRUE(before.zeroed()) << before.length << " units";
+}
+
+TEST(WipeOnExit, AStringIsWipedWhenItsScopeIsLeftByAnException) {
+    expectWipedByThrow(std::string("pw"));  // in the string object itself
+    expectWipedByThrow(std::string("a secret passphrase long enough for the heap"));
+    expectWipedByThrow(std::string("nul\0inside the secret", 21));
+    expectWipedByThrow(std::wstring(L"pw"));
+    expectWipedByThrow(std::wstring(L"a wide secret passphrase long enough for the heap") + wchar_t(0xD800));
+    expectWipedByThrow(std::string(1 << 20, 's'));
+    expectWipedByThrow(std::string());
+}
+
+// What the string holds when the scope ends is wiped: a text assigned meanwhile, in a buffer
+// of its own, as well.
+TEST(WipeOnExit, AStringIsWipedAsItStandsWhenTheScopeEnds) {
+    std::string text = "short";
+    std::unique_ptr<HeldText<char>> grown;
+    {
+        dmq::WipeOnExit wipe(text);
+        text = std::string(300, 'g');
+        grown = std::make_unique<HeldText<char>>(text);
+    }
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(grown->buffer, text.data());
+    EXPECT_TRUE(grown->zeroed());
+}
+
+TEST(WipeOnExit, EveryStringOfAListIsWipedWhenAnExceptionLeavesTheScope) {
+    std::vector<std::string> tokens = {"[SIGNIN]", "alice", "a password long enough for the heap", ""};
+    std::vector<HeldText<char>> held;
+    for (std::string const& token : tokens) held.emplace_back(token);
+    try {
+        dmq::WipeOnExit wipe(tokens);
+        throw std::bad_alloc();
+    } catch (std::bad_alloc const&) {
+    }
+    ASSERT_EQ(4u, tokens.size()) << "the list keeps its entries";
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        EXPECT_TRUE(tokens[i].empty()) << i;
+        EXPECT_TRUE(held[i].zeroed()) << i;
+    }
+}
+
+TEST(WipeOnExit, BytesAreWipedExactlyWhenAnExceptionLeavesTheScope) {
+    unsigned char bytes[48];
+    std::fill(std::begin(bytes), std::end(bytes), 0xA5);
+    try {
+        dmq::WipeOnExit wipe(bytes + 8, 32);
+        throw std::runtime_error("failed");
+    } catch (std::runtime_error const&) {
+    }
+    for (std::size_t i = 0; i < sizeof bytes; ++i) EXPECT_EQ(i >= 8 && i < 40 ? 0 : 0xA5, bytes[i]) << i;
+}
+
+// A guard handed on wipes once, at the end of the one that holds it last; one wiped early
+// leaves the target alone afterwards.
+TEST(WipeOnExit, TheDutyMovesWithTheGuardAndEndsWithAnEarlyWipe) {
+    std::string text = "handed on";
+    {
+        auto first = std::make_unique<dmq::WipeOnExit>(text);
+        dmq::WipeOnExit second(std::move(*first));
+        first.reset();
+        EXPECT_EQ("handed on", text) << "the guard moved from has nothing to wipe";
+    }
+    EXPECT_TRUE(text.empty());
+
+    std::string popped = "about to leave a queue";
+    HeldText<char> const held(popped);
+    {
+        dmq::WipeOnExit wipe(popped);
+        wipe.wipeNow();
+        EXPECT_TRUE(held.zeroed());
+        popped = "refilled";
+    }
+    EXPECT_EQ("refilled", popped);
+}
+
+// A secret of letters no other text of the program spells, made one unit at a time, so that
+// the only narrow copies of it in memory are the library's.
+char secretLetter(std::size_t i) { return static_cast<char>('a' + (i * 2654435761u >> 13) % 26); }
+
+// Whether the writable memory the process holds privately (heaps, stacks) holds the secret's
+// letters from `from` on, `count` of them, in a row: as bytes, so as a narrow copy.
+bool privateMemoryHoldsSecret(std::size_t from, std::size_t count) {
+    MEMORY_BASIC_INFORMATION region{};
+    char const* at = nullptr;
+    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+        auto const* bytes = static_cast<char const*>(region.BaseAddress);
+        bool const readable = region.State == MEM_COMMIT && region.Type == MEM_PRIVATE &&
+                              (region.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)) != 0 &&
+                              (region.Protect & PAGE_GUARD) == 0;
+        for (std::size_t i = 0; readable && i + count <= region.RegionSize; ++i) {
+            std::size_t same = 0;
+            while (same < count && bytes[i + same] == secretLetter(from + same)) ++same;
+            if (same == count) return true;
+        }
+        char const* next = bytes + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return false;
+}
+
+// The receiving instance makes a narrow copy of the command line for its secure string. When
+// the secure string cannot be made (memory ran out), the copy must still be wiped before the
+// heap takes it back.
+TEST(WipeOnExit, TheHandOffsPlainCopyIsWipedWhenTheSecureStringCannotBeMade) {
+    constexpr std::size_t kLength = 3001;
+    constexpr std::size_t kCipherBuffer = kLength + 32;
+    constexpr std::size_t kProbeFrom = 1500, kProbeLength = 64;
+    std::wstring line(kLength, L' ');
+    for (std::size_t i = 0; i < kLength; ++i) line[i] = static_cast<wchar_t>(secretLetter(i));
+    dmq::WipedBuffer block = orvaniutils::handoff::buildBlock(line, false);
+    dmq::wipeText(line);
+
+    {
+        std::string control(kLength, ' ');
+        for (std::size_t i = 0; i < kLength; ++i) control[i] = secretLetter(i);
+        ASSERT_TRUE(privateMemoryHoldsSecret(kProbeFrom, kProbeLength)) << "the search finds a narrow copy";
+        dmq::wipeText(control);
+    }
+    ASSERT_FALSE(privateMemoryHoldsSecret(kProbeFrom, kProbeLength)) << "no narrow copy before the call";
+
+    {
+        RefusedArrayAllocation refused(kCipherBuffer);
+        EXPECT_THROW(orvaniutils::handoff::receiveBlock(block.data(), block.size()), std::bad_alloc);
+    }
+    EXPECT_FALSE(privateMemoryHoldsSecret(kProbeFrom, kProbeLength)) << "the plain copy was freed unwiped";
 }
 
 TEST(SecureString, CopiesAreDecryptedFromManyThreadsAtOnce) {

@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "dmq/wiping.h"
 #include "orvaniutils/c/base.h"
 #include "textresult.h"
 
@@ -147,8 +148,7 @@ public:
     }
     ~InputText() {
         if (!inUse_) return;
-        if (!text_->empty()) std::memset(&(*text_)[0], 0, text_->size() * sizeof(Char));
-        text_->clear();
+        dmq::wipeText(*text_);
         --*inUse_;
     }
     InputText(InputText const&) = delete;

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "dmq/wiping.h"
 #include "interface.h"
 #include "orvaniutils/securestringutils.h"
-#include "orvaniutils/textutils.h"
 
 struct OuSecureString {
     dmq::SecureString value;
@@ -34,25 +34,12 @@ OuStatus* handOut(dmq::SecureString value, OuSecureString** target) {
     return nullptr;
 }
 
-// The plain copy is wiped on every path out, an exception's included.
-template <class String>
-class WipedOnExit {
-public:
-    explicit WipedOnExit(String& text) : text_(text) {}
-    ~WipedOnExit() { orvaniutils::secureEraseString(text_); }
-    WipedOnExit(WipedOnExit const&) = delete;
-    WipedOnExit& operator=(WipedOnExit const&) = delete;
-
-private:
-    String& text_;
-};
-
 template <class Char, class Read>
 OuStatus* readInto(OuSecureString const* secureString, Char* buffer, std::size_t capacity,
                    std::size_t* outLength, Read&& read) noexcept {
     return guarded([&] {
         std::basic_string<Char> plain = read(valueOf(secureString));
-        WipedOnExit<std::basic_string<Char>> wipe(plain);
+        dmq::WipeOnExit wipePlain(plain);
         return outText(plain, buffer, capacity, outLength);
     });
 }
@@ -66,7 +53,7 @@ OuStatus* OU_CALL ou_SecureString_Create(char const* text, std::size_t length,
     return guarded([&] {
         // The caller's text is copied for the constructor; the copy is plain text too.
         std::string plain = inText(text, length);
-        WipedOnExit<std::string> wipe(plain);
+        dmq::WipeOnExit wipePlain(plain);
         return handOut(dmq::SecureString(plain), secureString);
     });
 }

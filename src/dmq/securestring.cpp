@@ -9,6 +9,7 @@
 #include <new>
 
 #include "dmq/securestringdata.h"
+#include "dmq/wiping.h"
 #include "securestringkeylists.h"
 
 namespace dmq {

@@ -86,11 +86,6 @@ inline int _stricmp(const char* a, const char* b) {
 }
 inline int _wcsicmp(const wchar_t* a, const wchar_t* b) { return orvaniHostCompareIgnoringCase(a, b); }
 
-inline void SecureZeroMemory(void* memory, std::size_t size) {
-    volatile unsigned char* bytes = static_cast<volatile unsigned char*>(memory);
-    while (size--) *bytes++ = 0;
-}
-
 // No system messages here: the library's fallback text stands in.
 inline DWORD FormatMessageW(DWORD, const void*, DWORD, DWORD, LPWSTR, DWORD, void*) { return 0; }
 // The owners keep the caller's last-error code while they release.
