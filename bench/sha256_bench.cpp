@@ -41,7 +41,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Digest = std::vector<unsigned char>;
-using orvaniutils::sha256detail::Compression;
+using orvaniutils::internal::Compression;
 // Hashes `total` bytes of the buffer in pieces of `piece` and returns the last digest.
 using Hasher = std::function<Digest(std::vector<unsigned char>&, size_t total, size_t piece)>;
 
@@ -113,13 +113,13 @@ struct Contender {
 // alike; MB/s from the best round of each.
 bool runRow(const char* kind, Hasher const& own, Hasher const& openssl, std::vector<unsigned char>& buffer,
             size_t total, size_t piece) {
-    bool extensionsThere = orvaniutils::sha256detail::processorHasShaExtensions();
+    bool extensionsThere = orvaniutils::internal::processorHasShaExtensions();
     Contender contenders[] = {{own, true, Compression::ShaExtensions, 1e30, {}},
                               {own, true, Compression::Portable, 1e30, {}},
                               {openssl, false, Compression::Portable, 1e30, {}}};
     for (int round = 0; round < kRounds; ++round) {
         for (Contender& contender : contenders) {
-            if (contender.own && !orvaniutils::sha256detail::useCompression(contender.compression)) continue;
+            if (contender.own && !orvaniutils::internal::useCompression(contender.compression)) continue;
             Clock::time_point start = Clock::now();
             contender.digest = contender.hasher(buffer, total, piece);
             contender.best =
@@ -141,9 +141,9 @@ bool libraryTable(size_t mebibytes) {
     std::vector<unsigned char> buffer(16u << 20);
     std::mt19937 random(7);
     for (auto& byte : buffer) byte = static_cast<unsigned char>(random());
-    Compression initial = orvaniutils::sha256detail::compression();
+    Compression initial = orvaniutils::internal::compression();
     std::printf("Sha256_Calc, %zu MiB per row, best of %d rounds; SHA extensions: %s; %s\n", mebibytes,
-                kRounds, orvaniutils::sha256detail::processorHasShaExtensions() ? "yes" : "no (column 0)",
+                kRounds, orvaniutils::internal::processorHasShaExtensions() ? "yes" : "no (column 0)",
                 OpenSSL_version(OPENSSL_VERSION));
     std::printf("%-9s %10s %10s %10s %10s %10s\n", "", "piece", "SHA ext", "portable", "OpenSSL",
                 "own/OpenSSL");
@@ -152,7 +152,7 @@ bool libraryTable(size_t mebibytes) {
         same &= runRow("messages", ownMessages, opensslMessages, buffer, total, piece);
     for (size_t piece : {64u, 1024u, 65536u, 1048576u})
         same &= runRow("stream", ownStream, opensslStream, buffer, total, piece);
-    orvaniutils::sha256detail::useCompression(initial);
+    orvaniutils::internal::useCompression(initial);
     return same;
 }
 

@@ -86,7 +86,9 @@ endif()
 string(APPEND CMAKE_C_STANDARD_LIBRARIES " \"${ORVANI_LIBSSP}\"")
 string(APPEND CMAKE_CXX_STANDARD_LIBRARIES " \"${ORVANI_LIBSSP}\"")
 
-# The Windows resource owners and small Win32 helpers (src/win/), header-only, shared by the
-# library, the platform stand-ins and the tests: #include "win/scopedhandle.h".
+# The Windows resource owners and small Win32 helpers (src/shared/win/), header-only, shared by
+# the library, the platform stand-ins, the tools and the tests: #include "win/scopedhandle.h".
+# Their include root holds nothing else, so a target that links only this cannot reach the
+# library's private headers; a test of the library's internals names src/ itself.
 add_library(orvani_win INTERFACE)
-target_include_directories(orvani_win INTERFACE ${PROJECT_SOURCE_DIR}/src)
+target_include_directories(orvani_win INTERFACE ${PROJECT_SOURCE_DIR}/src/shared)

@@ -604,13 +604,27 @@ void CommandLineHelper::extractAndEraseUserNamePasswordFromCommandLine(std::wstr
     if (handoff::cutUserPassOptions(commandLine, &value)) state().userPassword = value;
 }
 
+namespace {
+
+// CommandLineToArgvW's array holds a copy of the whole command line, a credential part
+// included, so it is zero-filled before it goes back to the heap.
+HLOCAL wipeAndFreeArguments(LPWSTR* arguments) noexcept {
+    dmq::wipeMemory(arguments, LocalSize(arguments));
+    return LocalFree(arguments);
+}
+using WipedArguments = win::UniqueAny<LPWSTR*, &wipeAndFreeArguments>;
+
+}  // namespace
+
 std::wstring CommandLineHelper::getValueFromCmdline(std::wstring const& commandLine,
                                                     std::wstring const& name) {
     int count = 0;
-    win::UniqueLocal<LPWSTR*> arguments(CommandLineToArgvW(commandLine.c_str(), &count));
+    WipedArguments arguments(CommandLineToArgvW(commandLine.c_str(), &count));
     if (!arguments) return std::wstring();
     for (int i = 0; i < count; ++i) {
-        if (caseInsensitiveStringCompare(std::wstring(arguments.get()[i]), name) != 0) continue;
+        std::wstring argument(arguments.get()[i]);
+        dmq::WipeOnExit wipeArgument(argument);
+        if (caseInsensitiveStringCompare(argument, name) != 0) continue;
         if (i + 1 < count && arguments.get()[i + 1][0] != L'-') return arguments.get()[i + 1];
         return std::wstring();
     }

@@ -4,7 +4,6 @@
 #include <objidl.h>
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 
 #include "exceptionhandlinghelper_internal.h"
@@ -50,19 +49,6 @@ bool isKnownPolicy(ExceptionHandlingHelper::ExceptionHandlingPolicy policy) {
            policy == ExceptionHandlingHelper::EnableExceptions;
 }
 
-std::atomic<const internal::UserModeExceptionPolicyFunctions*> replacedPolicyFunctions{nullptr};
-std::atomic<internal::GlobalOptionsFactory> replacedGlobalOptionsFactory{nullptr};
-
-HRESULT createGlobalOptions(IGlobalOptions** options) {
-    if (internal::GlobalOptionsFactory replaced = replacedGlobalOptionsFactory.load())
-        return replaced(options);
-    static const win::SystemFunction<decltype(::CoCreateInstance)> createInstance(L"ole32.dll",
-                                                                                  "CoCreateInstance");
-    if (!createInstance) return E_NOTIMPL;
-    return createInstance.get()(kGlobalOptionsClass, nullptr, CLSCTX_INPROC_SERVER, kGlobalOptionsInterface,
-                                reinterpret_cast<void**>(options));
-}
-
 // Looked up on every call: kernel32 is always loaded, and only newer systems have them.
 internal::UserModeExceptionPolicyFunctions systemPolicyFunctions() {
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
@@ -75,13 +61,21 @@ internal::UserModeExceptionPolicyFunctions systemPolicyFunctions() {
 
 }  // namespace
 
-void internal::setUserModeExceptionPolicyFunctions(UserModeExceptionPolicyFunctions const* functions) {
-    replacedPolicyFunctions.store(functions);
+namespace internal {
+
+Seam<UserModeExceptionPolicyFunctions const*> userModeExceptionPolicyFunctions{nullptr};
+
+HRESULT createComGlobalOptions(IGlobalOptions** options) {
+    static const win::SystemFunction<decltype(::CoCreateInstance)> createInstance(L"ole32.dll",
+                                                                                  "CoCreateInstance");
+    if (!createInstance) return E_NOTIMPL;
+    return createInstance.get()(kGlobalOptionsClass, nullptr, CLSCTX_INPROC_SERVER, kGlobalOptionsInterface,
+                                reinterpret_cast<void**>(options));
 }
 
-void internal::setGlobalOptionsFactory(GlobalOptionsFactory factory) {
-    replacedGlobalOptionsFactory.store(factory);
-}
+Seam<GlobalOptionsFactory> globalOptionsFactory{&createComGlobalOptions};
+
+}  // namespace internal
 
 void ExceptionHandlingHelper::enableAllExceptions() {
     set64bitExceptionHandlingPolicy(EnableExceptions);
@@ -94,7 +88,7 @@ void ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingPol
     ComPolicy const& wanted = kComPolicies[policy];
 
     IGlobalOptions* created = nullptr;
-    if (FAILED(createGlobalOptions(&created)) || !created) {
+    if (FAILED(internal::globalOptionsFactory.get()(&created)) || !created) {
         ORVANI_LOG(DMQ_LOG_ERROR, "Failed get CLSID_GlobalOptions, getting instance failed");
         return;
     }
@@ -118,7 +112,8 @@ void ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingPol
 }
 
 void ExceptionHandlingHelper::set64bitExceptionHandlingPolicy(ExceptionHandlingPolicy policy) {
-    const internal::UserModeExceptionPolicyFunctions* replaced = replacedPolicyFunctions.load();
+    const internal::UserModeExceptionPolicyFunctions* replaced =
+        internal::userModeExceptionPolicyFunctions.get();
     const internal::UserModeExceptionPolicyFunctions functions =
         replaced ? *replaced : systemPolicyFunctions();
     if (!functions.get || !functions.set) return;

@@ -1,11 +1,13 @@
-// The system pieces behind ExceptionHandlingHelper, replaceable so that tests reach every path
-// on systems that lack them or only pretend to keep a setting.
+// ExceptionHandlingHelper's seams: the system pieces behind it, replaceable so that tests reach
+// every path on systems that lack them or only pretend to keep a setting.
 #pragma once
 
 #include <windows.h>
 // clang-format off
 #include <objidl.h>
 // clang-format on
+
+#include "seam.h"
 
 namespace orvaniutils {
 namespace internal {
@@ -15,14 +17,19 @@ struct UserModeExceptionPolicyFunctions {
     BOOL(WINAPI* set)(DWORD flags);
 };
 
-// Replaces kernel32's functions until called again; null goes back to them. A replacement with
-// a null member stands for a system without the functions.
-void setUserModeExceptionPolicyFunctions(UserModeExceptionPolicyFunctions const* functions);
+// Where the policy functions come from; null, which stands for kernel32's, looked up on every
+// call. A replacement with a null member stands for a system without the functions; it must
+// outlive its use.
+extern Seam<UserModeExceptionPolicyFunctions const*> userModeExceptionPolicyFunctions;
 
-// Makes COM's global-options object; the default calls CoCreateInstance in process.
+// Makes COM's global-options object.
 using GlobalOptionsFactory = HRESULT (*)(IGlobalOptions** options);
-// Replaces the factory until called again; null goes back to COM's.
-void setGlobalOptionsFactory(GlobalOptionsFactory factory);
+
+// CoCreateInstance in process; E_NOTIMPL where ole32 lacks it.
+HRESULT createComGlobalOptions(IGlobalOptions** options);
+
+// The factory the COM policy uses; createComGlobalOptions.
+extern Seam<GlobalOptionsFactory> globalOptionsFactory;
 
 }  // namespace internal
 }  // namespace orvaniutils

@@ -20,6 +20,7 @@
 #include "pathrules.h"
 #include "win/delayload.h"
 #include "win/environment.h"
+#include "win/lock.h"
 #include "win/modulepath.h"
 #include "win/pathlimits.h"
 #include "win/scopedhandle.h"
@@ -39,12 +40,13 @@ public:
 
     template <class Access>
     auto with(Access access) {
-        dmq::ScopedLock lock(mutex_);
+        auto held = lock_.lock();
         return access(value_);
     }
 
 private:
-    dmq::Mutex mutex_;
+    // Re-entrant: an access may run a lookup while it is held.
+    win::CriticalSection lock_;
     Value value_;
 };
 

@@ -5,11 +5,11 @@
 #include <cstring>
 #include <deque>
 #include <map>
-#include <mutex>
 #include <vector>
 
-#include "hookmgrhooks.h"
+#include "hookmgr_internal.h"
 #include "logging.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 
 ORVANI_LOG_CATEGORY("hook-manager");
@@ -32,11 +32,11 @@ ORVANI_LOG_CATEGORY("hook-manager");
 // goes on) or a hook of the same type on the same thread.
 
 namespace orvaniutils {
-namespace hookmgrhooks {
+namespace internal {
 
-std::atomic<ProtectFunction> protectMemory{&::VirtualProtect};
+Seam<ProtectFunction> protectMemory{&::VirtualProtect};
 
-}  // namespace hookmgrhooks
+}  // namespace internal
 }  // namespace orvaniutils
 
 class IHook {
@@ -77,27 +77,27 @@ using HookNumber = std::uint32_t;
 class HookRegistry {
 public:
     void enter(HookNumber hook, HookCall const& call) {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         calls_[hook] = call;
     }
     void setHandle(HookNumber hook, HHOOK handle) {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         auto found = calls_.find(hook);
         if (found != calls_.end()) found->second.handle = handle;
     }
     void leave(HookNumber hook) {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         calls_.erase(hook);
     }
     // The call of a hook that exists; an empty one (the event only goes on) for any other.
     HookCall find(HookNumber hook) const {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockShared();
         auto found = calls_.find(hook);
         return found == calls_.end() ? HookCall() : found->second;
     }
 
 private:
-    mutable std::mutex lock_;
+    mutable win::SrwLock lock_;
     std::map<HookNumber, HookCall> calls_;
 };
 
@@ -146,7 +146,7 @@ public:
     // A number and its stub for a new hook of the type; false, with a record, when no stub can
     // be had or made executable.
     bool take(int type, HookNumber& number, HOOKPROC& procedure) {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         std::deque<HookNumber>& givenBack = givenBack_[type];
         std::deque<HookNumber>& from = !neverUsed_.empty() || givenBack.empty() ? neverUsed_ : givenBack;
         if (from.empty() && !addPage()) return false;
@@ -157,7 +157,7 @@ public:
     }
 
     void giveBack(int type, HookNumber number) {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         givenBack_[type].push_back(number);
     }
 
@@ -183,7 +183,7 @@ private:
                 static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(&dispatchToHook) - next);
         }
         DWORD previous = 0;
-        if (!hookmgrhooks::protectMemory.load()(memory, kPageSize, PAGE_EXECUTE_READ, &previous)) {
+        if (!internal::protectMemory.get()(memory, kPageSize, PAGE_EXECUTE_READ, &previous)) {
             ORVANI_LOG(DMQ_LOG_ERROR,
                        "A hook's entry stub could not be made executable, error " << GetLastError());
             VirtualFree(memory, 0, MEM_RELEASE);  // never handed out
@@ -195,7 +195,7 @@ private:
         return true;
     }
 
-    std::mutex lock_;
+    win::SrwLock lock_;
     std::vector<EntryStub*> pages_;
     std::deque<HookNumber> neverUsed_;
     std::map<int, std::deque<HookNumber>> givenBack_;  // by hook type
@@ -312,24 +312,13 @@ bool isSupported(hook_type type) {
     return type == hook_keyboard || type == hook_call_wnd_proc || type == hook_mouse;
 }
 
-class Locked {
-public:
-    explicit Locked(CRITICAL_SECTION& lock) : lock_(lock) { EnterCriticalSection(&lock_); }
-    ~Locked() { LeaveCriticalSection(&lock_); }
-    Locked(Locked const&) = delete;
-    Locked& operator=(Locked const&) = delete;
-
-private:
-    CRITICAL_SECTION& lock_;
-};
-
 }  // namespace
 
 CHookMgr::CHookMgr() { InitializeCriticalSection(&lock_); }
 
 CHookMgr::~CHookMgr() {
     {
-        Locked guard(lock_);
+        auto guard = win::enterCriticalSection(lock_);
         for (auto& entry : hooks_)
             if (entry.second && isSupported(entry.first)) delete entry.second;
         hooks_.clear();
@@ -351,7 +340,7 @@ void CHookMgr::install_hook(hook_type type, IHookProcedure* observer, unsigned l
     }
     IHook* replaced = nullptr;
     {
-        Locked guard(lock_);
+        auto guard = win::enterCriticalSection(lock_);
         IHook*& slot = hooks_[type];
         replaced = slot;
         slot = created;
@@ -360,7 +349,7 @@ void CHookMgr::install_hook(hook_type type, IHookProcedure* observer, unsigned l
 }
 
 void CHookMgr::uninstall_hook(hook_type type) {
-    Locked guard(lock_);
+    auto guard = win::enterCriticalSection(lock_);
     auto found = hooks_.find(type);
     if (found == hooks_.end()) return;
     if (found->second && isSupported(found->first)) delete found->second;

@@ -9,7 +9,7 @@
 #include "logging.h"
 #include "orvaniutils/textutils.h"
 #include "win/xmldocument.h"
-#include "win/xmlerrors.h"
+#include "xmlerrors.h"
 
 ORVANI_LOG_CATEGORY("html-img-utils");
 

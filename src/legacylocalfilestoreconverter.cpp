@@ -18,7 +18,7 @@
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 #include "win/xmldocument.h"
-#include "win/xmlerrors.h"
+#include "xmlerrors.h"
 
 ORVANI_LOG_CATEGORY("orvaniutils.LegacyLocalFileStoreConverter");
 
@@ -155,7 +155,7 @@ bool utf16ToUtf8(std::string const& content, size_t markLength, bool bigEndian, 
 
 }  // namespace
 
-namespace legacystoredetail {
+namespace internal {
 
 // The file's text as UTF-8, by its byte-order mark: UTF-8 (the mark dropped, so it belongs
 // to no line and counts toward no limit), UTF-16 in either byte order (as Notepad's "Unicode"
@@ -200,12 +200,12 @@ void parseLines(std::string const& content, size_t skippedFields, const char* fi
     }
 }
 
-}  // namespace legacystoredetail
+}  // namespace internal
 
 namespace {
 
-using legacystoredetail::decodeLegacyText;
-using legacystoredetail::parseLines;
+using internal::decodeLegacyText;
+using internal::parseLines;
 
 LegacyFile readLegacyFile(std::string const& path, size_t skippedFields, const char* fileName,
                           ConfigMap& settings) {

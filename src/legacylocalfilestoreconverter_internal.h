@@ -8,7 +8,7 @@
 #include "orvaniutils/legacylocalfilestoreconverter.h"
 
 namespace orvaniutils {
-namespace legacystoredetail {
+namespace internal {
 
 // Turns an old file's whole content into its text as UTF-8, by its byte-order mark; false
 // when it cannot be read so (see the converter's header).
@@ -19,5 +19,5 @@ bool decodeLegacyText(std::string& content);
 void parseLines(std::string const& content, size_t skippedFields, const char* fileName,
                 LegacyLocalFileStoreConverter::ConfigMap& settings);
 
-}  // namespace legacystoredetail
+}  // namespace internal
 }  // namespace orvaniutils

@@ -517,7 +517,7 @@ const wchar_t* rootName(HKEY root) {
 
 }  // namespace
 
-namespace registrydetail {
+namespace internal {
 
 bool askIsWow64Process() {
     // Looked up at run time: systems without the emulation may lack the function.
@@ -530,9 +530,9 @@ bool askIsWow64Process() {
     return isWow64Process && isWow64Process(GetCurrentProcess(), &emulated) && emulated;
 }
 
-EmulationQuery emulationQuery = askIsWow64Process;
+Seam<EmulationQuery> emulationQuery{&askIsWow64Process};
 
-}  // namespace registrydetail
+}  // namespace internal
 
 void RegistryUtils::Click2CallChromeExt(bool registerExtension) {
     ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registering chrome click to call extension");
@@ -555,7 +555,7 @@ void RegistryUtils::Click2CallChromeExt(bool registerExtension) {
 
 void RegistryUtils::Click2CallMozillaExt(bool registerExtension) {
     ORVANI_WLOG(DMQ_LOG_DEBUG, L"Registering Mozilla click to call extension");
-    const bool emulated = registrydetail::emulationQuery();
+    const bool emulated = internal::emulationQuery.get()();
     const HKEY root = emulated ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
     const wchar_t* const keyPath =
         emulated ? kMozillaExtensionsKeyEmulated : kMozillaExtensionsKey32BitWindows;

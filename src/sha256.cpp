@@ -176,7 +176,7 @@ ORVANI_SHA_ENTRY void compressScheduleWithShaExtensions(uint32_t state[8], uint3
 }  // namespace
 
 namespace orvaniutils {
-namespace sha256detail {
+namespace internal {
 
 bool processorHasShaExtensions() {
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
@@ -204,14 +204,14 @@ bool useCompression(Compression chosen) {
     return true;
 }
 
-}  // namespace sha256detail
+}  // namespace internal
 }  // namespace orvaniutils
 
 namespace {
 
-using orvaniutils::sha256detail::Compression;
+using orvaniutils::internal::Compression;
 
-bool usesShaExtensions() { return orvaniutils::sha256detail::compression() == Compression::ShaExtensions; }
+bool usesShaExtensions() { return orvaniutils::internal::compression() == Compression::ShaExtensions; }
 
 // Compresses the block in schedule[0..15] into state and leaves words 16 to 63 of its message
 // schedule behind, whichever compression runs.

@@ -3,7 +3,7 @@
 #pragma once
 
 namespace orvaniutils {
-namespace sha256detail {
+namespace internal {
 
 enum class Compression {
     Portable,       // plain C++, for every processor
@@ -20,5 +20,5 @@ Compression compression();
 // changed, when the SHA extensions are asked for on a processor without them.
 bool useCompression(Compression chosen);
 
-}  // namespace sha256detail
+}  // namespace internal
 }  // namespace orvaniutils

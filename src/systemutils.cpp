@@ -8,7 +8,6 @@
 #include <winver.h>
 #include <ws2tcpip.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -265,7 +264,7 @@ int takeSecondLine(char (&head)[kOutputBufferSize], std::string& value) {
 namespace internal {
 
 std::string CommandOutputCache::get(std::string const& command, const wchar_t* program) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto held = lock_.lockExclusive();
     if (value_.empty() && SystemUtils::executeDeviceCMD(program, command, value_) != 0) value_ = "unknown";
     return value_;
 }
@@ -534,8 +533,6 @@ const internal::ForwardTableSource* systemForwardTableSource() {
     return &source;
 }
 
-std::atomic<const internal::ForwardTableSource*> replacedForwardTableSource{nullptr};
-
 struct TableFetchFailure {
     DWORD code;
     const char* message;
@@ -553,13 +550,13 @@ const TableFetchFailure kTableFetchFailures[] = {
 
 namespace internal {
 
-void setForwardTableSource(ForwardTableSource const* source) { replacedForwardTableSource.store(source); }
+Seam<ForwardTableSource const*> forwardTableSource{nullptr};
 
 }  // namespace internal
 
 // Named in the log records, so it lives in the library's namespace rather than a nameless one.
 static bool checkIPForwardingTable(bool ipv6) {
-    const internal::ForwardTableSource* source = replacedForwardTableSource.load();
+    const internal::ForwardTableSource* source = internal::forwardTableSource.get();
     if (!source) source = systemForwardTableSource();
     static const win::SystemFunction<decltype(::inet_ntop)> addressToText(L"ws2_32.dll", "inet_ntop");
 

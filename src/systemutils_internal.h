@@ -1,5 +1,5 @@
 // Pieces of SystemUtils that the tests reach directly: the version table, the cache behind the
-// device queries and the source of the routing tables.
+// device queries, and the seam of the routing tables' source.
 #pragma once
 
 // Winsock 2 before the routing-table types, which need its address structures.
@@ -10,10 +10,11 @@
 // clang-format on
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 
 #include "orvaniutils/systemutils.h"
+#include "seam.h"
+#include "win/lock.h"
 
 namespace orvaniutils {
 namespace internal {
@@ -30,7 +31,7 @@ public:
     std::string get(std::string const& command, const wchar_t* program = nullptr);
 
 private:
-    std::mutex mutex_;
+    win::SrwLock lock_;
     std::string value_;
 };
 
@@ -41,9 +42,9 @@ struct ForwardTableSource {
     VOID(WINAPI* release)(PVOID memory);
 };
 
-// Replaces the source until called again; null goes back to the system's. The source must
+// The source of the routing tables; null, which stands for the system's. A replacement must
 // outlive its use.
-void setForwardTableSource(ForwardTableSource const* source);
+extern Seam<ForwardTableSource const*> forwardTableSource;
 
 }  // namespace internal
 }  // namespace orvaniutils

@@ -3,7 +3,6 @@
 
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "NLXCoreUtils.h"
@@ -12,6 +11,7 @@
 #include "orvaniutils/fileutils.h"
 #include "orvaniutils/logger.h"
 #include "orvaniutils/textutils.h"
+#include "win/lock.h"
 
 namespace orvaniutils {
 
@@ -28,7 +28,7 @@ static_assert(sizeof kBeginSentinel - 1 == 32 && sizeof kEndSentinel - 1 == 31,
 // A thread may log while Init runs: it sees either no controller or a whole one, never a
 // started log without its controller.
 struct UiLog {
-    std::mutex initializing;
+    win::SrwLock initializing;
     bool started = false;  // under initializing
     std::shared_ptr<LogController> controller;
 
@@ -63,7 +63,7 @@ LogFolder logFolder() {
 
 void Logger::Init() {
     UiLog& log = uiLog();
-    std::lock_guard<std::mutex> lock(log.initializing);
+    auto held = log.initializing.lockExclusive();
     if (log.started) return;
     const LogFolder where = logFolder();
     if (where.path.empty()) {

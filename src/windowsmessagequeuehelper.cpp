@@ -13,21 +13,21 @@
 #include <memory>
 #include <unordered_map>
 
-#include "dmq/mutex.h"
 #include "logging.h"
+#include "win/lock.h"
 #include "win/messagewindow.h"
 #include "win/modulepath.h"
 #include "win/scopedhandle.h"
-#include "windowsmessagequeuehooks.h"
+#include "windowsmessagequeuehelper_internal.h"
 
 ORVANI_LOG_CATEGORY("windows-message-queue-helper");
 
 namespace orvaniutils {
 
-namespace dispatcherhooks {
-std::atomic<PostFunction> postMessage{&PostMessageW};
-std::atomic<SendFunction> sendMessage{&SendMessageW};
-}  // namespace dispatcherhooks
+namespace internal {
+Seam<PostFunction> postMessage{&PostMessageW};
+Seam<SendFunction> sendMessage{&SendMessageW};
+}  // namespace internal
 
 namespace {
 
@@ -53,7 +53,7 @@ std::atomic<MessageQueueOperationMode> operationMode{DirectPost};
 std::atomic<DWORD> uiThreadId{kNoThread};
 // Published last by initialize, so whoever sees a window also sees the mode and the UI thread.
 std::atomic<HWND> dispatcherWindow{nullptr};
-dmq::Mutex initializeLock;
+win::CriticalSection initializeLock;
 
 // Calling an empty function would throw out of the window procedure and end the process.
 bool isRefusedAsEmpty(std::function<void()> const& function) {
@@ -82,7 +82,7 @@ public:
     // The item's number, never 0 and never one that is outstanding; 0, with the item dropped
     // and an error record, when the system gives no random numbers.
     LPARAM add(Item item) {
-        dmq::ScopedLock guard(lock_);
+        auto guard = lock_.lock();
         std::uint32_t number;
         do {
             if (!nextRandom(number)) {
@@ -96,7 +96,7 @@ public:
 
     // The item under the number, which is then no longer outstanding; null for any other value.
     Item take(LPARAM number) {
-        dmq::ScopedLock guard(lock_);
+        auto guard = lock_.lock();
         auto found = items_->find(static_cast<std::uint32_t>(number));
         if (found == items_->end()) return nullptr;
         Item item(found->second);
@@ -116,7 +116,7 @@ private:
     }
 
     static constexpr std::size_t kRandomBatch = 64;
-    dmq::Mutex lock_;
+    win::CriticalSection lock_;
     std::uint32_t randoms_[kRandomBatch] = {};
     std::size_t unusedRandoms_ = 0;
     std::unique_ptr<std::unordered_map<std::uint32_t, IFunctionWrapper*>> items_;
@@ -162,7 +162,7 @@ private:
 
     unsigned executing_ = 0;  // written on the UI thread only, always under the lock
     win::UniqueHandle wakeUp_;
-    dmq::Mutex lock_;
+    win::CriticalSection lock_;
     win::UniqueHandle pumpThread_;
     std::atomic<bool> running_{true};
     std::unique_ptr<std::deque<IFunctionWrapper*>> items_;  // pending and running items, oldest first
@@ -257,7 +257,7 @@ void WindowsMessageQueueHelper::MessageQueue::pump() {
 void WindowsMessageQueueHelper::MessageQueue::enqueue(HWND window, Item item) {
     bool queueWasIdle;
     {
-        dmq::ScopedLock guard(lock_);
+        auto guard = lock_.lock();
         items_->push_back(item.get());
         queueWasIdle = items_->size() - executing_ == 1;
     }
@@ -277,7 +277,7 @@ void WindowsMessageQueueHelper::MessageQueue::enqueue(HWND window, Item item) {
 // The UI thread has gone with its window, so no drain will reach the item.
 void WindowsMessageQueueHelper::MessageQueue::discard(IFunctionWrapper* item) {
     {
-        dmq::ScopedLock guard(lock_);
+        auto guard = lock_.lock();
         auto found =
             std::find(items_->begin() + static_cast<std::ptrdiff_t>(executing_), items_->end(), item);
         if (found == items_->end()) return;
@@ -303,7 +303,7 @@ void WindowsMessageQueueHelper::MessageQueue::rearm(WPARAM depth) {
 }
 
 bool WindowsMessageQueueHelper::MessageQueue::isExhausted() {
-    dmq::ScopedLock guard(lock_);
+    auto guard = lock_.lock();
     return executing_ >= items_->size();
 }
 
@@ -312,14 +312,14 @@ bool WindowsMessageQueueHelper::MessageQueue::isExhausted() {
 bool WindowsMessageQueueHelper::MessageQueue::runNext() {
     IFunctionWrapper* item;
     {
-        dmq::ScopedLock guard(lock_);
+        auto guard = lock_.lock();
         if (items_->size() <= executing_) return true;
         item = (*items_)[executing_];
         ++executing_;
     }
     item->execute();
     delete item;
-    dmq::ScopedLock guard(lock_);
+    auto guard = lock_.lock();
     --executing_;
     // Nested drains have removed the items they ran, so this one is back at its position.
     items_->erase(items_->begin() + static_cast<std::ptrdiff_t>(executing_));
@@ -335,7 +335,7 @@ void WindowsMessageQueueHelper::MessageQueue::postForExecution(HWND window, Item
 
 bool WindowsMessageQueueHelper::PostMessageGuaranteed(HWND window, UINT message, WPARAM wParam,
                                                       LPARAM lParam) {
-    while (!dispatcherhooks::postMessage.load()(window, message, wParam, lParam)) {
+    while (!internal::postMessage.get()(window, message, wParam, lParam)) {
         DWORD error = GetLastError();
         ORVANI_LOG(DMQ_LOG_ERROR, "PostMessage failed, error: " << error);
         // The UI thread would wait for itself to empty its own queue.
@@ -353,7 +353,7 @@ bool WindowsMessageQueueHelper::PostMessageGuaranteed(HWND window, UINT message,
 }
 
 void WindowsMessageQueueHelper::initialize(MessageQueueOperationMode mode) {
-    dmq::ScopedLock guard(initializeLock);
+    auto guard = initializeLock.lock();
     if (dispatcherWindow.load()) {
         ORVANI_LOG(DMQ_LOG_WARNING,
                    "initialize called again, the dispatcher stays as it is on thread " << uiThreadId.load());
@@ -419,7 +419,7 @@ void WindowsMessageQueueHelper::dispatchForExecution_blockUntilExecuted(std::fun
     // and it goes here.
     LPARAM number = outstandingItems.add(std::move(item));
     if (number == 0) return;
-    dispatcherhooks::sendMessage.load()(dispatcherWindow.load(), kExecuteMessage, 0, number);
+    internal::sendMessage.get()(dispatcherWindow.load(), kExecuteMessage, 0, number);
     outstandingItems.take(number);
 }
 

@@ -24,6 +24,7 @@
 #include "orvaniutils/securestringutils.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
+#include "support/memorysearch.h"
 #include "support/testsupport.h"
 #include "win/scopedhandle.h"
 
@@ -374,6 +375,26 @@ TEST(ArgumentReading, CommandLineOfTheWindowsMaximum) {
 }
 
 // ---- The block ----
+
+// The system's argument array is a copy of the whole line, the credential part included: the
+// reading wipes it, and its own copy of each argument, before the heap takes them back.
+TEST(ArgumentReading, LeavesNoCopyOfTheCredentialPartBehind) {
+    constexpr std::size_t kLength = 3001;
+    constexpr std::size_t kProbeFrom = 1500, kProbeLength = 64;
+    std::wstring const head = L"app.exe --userpass ", tail = L" -uri tel:1";
+    std::wstring line;
+    line.reserve(head.size() + kLength + tail.size());  // grown in place: no copy left behind
+    line += head;
+    for (std::size_t i = 0; i < kLength; ++i) line += static_cast<wchar_t>(testsupport::secretLetter(i));
+    line += tail;
+    ASSERT_TRUE(testsupport::privateMemoryHoldsWideSecret(kProbeFrom, kProbeLength))
+        << "the search finds the line";
+
+    EXPECT_EQ(L"tel:1", CommandLineHelper::getValueFromCmdline(line, L"-uri"));
+    orvaniutils::secureEraseString(line);
+    EXPECT_FALSE(testsupport::privateMemoryHoldsWideSecret(kProbeFrom, kProbeLength))
+        << "a copy of the credential part was freed unwiped";
+}
 
 TEST(HandOffBlock, IsFlagPaddingUtf16AndANulUnit) {
     dmq::WipedBuffer block = handoff::buildBlock(L"a\u00E9", true);

@@ -8,7 +8,6 @@
 #include <windows.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,17 +15,20 @@
 #include "dmqlogger.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
 #include "support/mainlog.h"
+#include "support/scopedseam.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
-#include "windowsmessagequeuehooks.h"
+#include "win/lock.h"
+#include "windowsmessagequeuehelper_internal.h"
 
 namespace {
 
 using orvaniutils::MessageQueueOperationMode;
 using Dispatcher = orvaniutils::WindowsMessageQueueHelper;
-namespace hooks = orvaniutils::dispatcherhooks;
+namespace internal = orvaniutils::internal;
 using testsupport::Event;
 using testsupport::MainLog;
+using testsupport::ScopedSeam;
 using testsupport::waitUntil;
 
 constexpr DWORD kRefusal = ERROR_NOT_ENOUGH_QUOTA;  // what Windows answers a full message queue
@@ -55,25 +57,27 @@ std::atomic<long> CopyCounter::live{0};
 // Refuses the first posts made on one thread, and notes when each attempt was made.
 class RefusingPosts {
 public:
-    RefusingPosts(DWORD thread, int refusals) {
-        thread_ = thread;
-        refusalsLeft_ = refusals;
-        hooks::postMessage = &RefusingPosts::post;
-    }
-    ~RefusingPosts() { hooks::postMessage = &PostMessageW; }
+    RefusingPosts(DWORD thread, int refusals) : refusing_(internal::postMessage, armed(thread, refusals)) {}
     RefusingPosts(RefusingPosts const&) = delete;
     RefusingPosts& operator=(RefusingPosts const&) = delete;
 
     static std::vector<double> attempts() {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         return attempts_;
     }
 
 private:
+    // The replacement, once it knows whom to refuse and how often.
+    static internal::PostFunction armed(DWORD thread, int refusals) {
+        thread_ = thread;
+        refusalsLeft_ = refusals;
+        return &RefusingPosts::post;
+    }
+
     static BOOL WINAPI post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         if (GetCurrentThreadId() == thread_) {
             {
-                std::lock_guard<std::mutex> guard(lock_);
+                auto guard = lock_.lockExclusive();
                 attempts_.push_back(nowMs());
             }
             if (refusalsLeft_ > 0) {
@@ -87,12 +91,14 @@ private:
 
     static std::atomic<DWORD> thread_;
     static std::atomic<int> refusalsLeft_;
-    static std::mutex lock_;
+    static orvaniutils::win::SrwLock lock_;
     static std::vector<double> attempts_;
+
+    ScopedSeam<decltype(internal::postMessage)> refusing_;
 };
 std::atomic<DWORD> RefusingPosts::thread_{0};
 std::atomic<int> RefusingPosts::refusalsLeft_{0};
-std::mutex RefusingPosts::lock_;
+orvaniutils::win::SrwLock RefusingPosts::lock_;
 std::vector<double> RefusingPosts::attempts_;
 
 size_t countRecords(std::vector<testsupport::LogRecord> const& records, std::string const& level,
@@ -177,13 +183,14 @@ TEST(RepeatedWorkMessage, RunsItsItemOnceAndTheRepeatIsRecorded) {
     size_t logStart = MainLog::instance().size();
     testsupport::UiThread ui([] { Dispatcher::initialize(orvaniutils::DirectPost); });
     std::atomic<int> runs{0};
-    hooks::postMessage = &postWorkTwice;
-    std::thread worker([&] {
-        Dispatcher::dispatchForExecution([&, counter = CopyCounter()] { ++runs; });
-        Dispatcher::dispatchForExecutionUrgent([&, counter = CopyCounter()] { ++runs; });
-    });
-    worker.join();
-    hooks::postMessage = &PostMessageW;
+    {
+        ScopedSeam repeating(internal::postMessage, &postWorkTwice);
+        std::thread worker([&] {
+            Dispatcher::dispatchForExecution([&, counter = CopyCounter()] { ++runs; });
+            Dispatcher::dispatchForExecutionUrgent([&, counter = CopyCounter()] { ++runs; });
+        });
+        worker.join();
+    }
     ASSERT_TRUE(ui.run([] {}));  // posted after the repeats, so handled after them
     EXPECT_EQ(2, runs.load());
     EXPECT_EQ(0, CopyCounter::live.load());
@@ -204,16 +211,17 @@ LRESULT WINAPI endUiThreadThenSend(HWND window, UINT message, WPARAM wParam, LPA
 TEST(BlockingRequest, WhoseUiThreadEndsRightBeforeTheSendIsFreedAndNotRun) {
     testsupport::UiThread ui([] { Dispatcher::initialize(orvaniutils::QueuedDispatch); });
     endingUiThread = &ui;
-    hooks::sendMessage = &endUiThreadThenSend;
     std::atomic<int> runs{0};
     std::atomic<bool> returned{false};
-    std::thread worker([&] {
-        Dispatcher::dispatchForExecution_blockUntilExecuted([&, counter = CopyCounter()] { ++runs; });
-        returned = true;
-    });
-    EXPECT_TRUE(waitUntil([&] { return returned.load(); }));
-    worker.join();
-    hooks::sendMessage = &SendMessageW;
+    {
+        ScopedSeam ending(internal::sendMessage, &endUiThreadThenSend);
+        std::thread worker([&] {
+            Dispatcher::dispatchForExecution_blockUntilExecuted([&, counter = CopyCounter()] { ++runs; });
+            returned = true;
+        });
+        EXPECT_TRUE(waitUntil([&] { return returned.load(); }));
+        worker.join();
+    }
     EXPECT_FALSE(Dispatcher::isInitialized());
     EXPECT_EQ(0, runs.load());
     EXPECT_EQ(0, CopyCounter::live.load()) << "the request's wrapper was left allocated";

@@ -15,7 +15,6 @@
 #include <cstdio>
 #include <functional>
 #include <future>
-#include <mutex>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -23,6 +22,7 @@
 
 #include "dmqlogger.h"
 #include "support/testsupport.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 
 namespace {
@@ -90,7 +90,7 @@ double nowMs() {
 // The drain messages that the UI thread has taken from its queue, in order, with their wParam
 // (who asked for the drain) and when it took them. A hook of the UI thread records them, so
 // that it also sees the ones that a message box's own loop takes.
-std::mutex drainLock;
+orvaniutils::win::SrwLock drainLock;
 std::vector<WPARAM> drainSources;
 std::vector<double> drainTimesMs;
 std::atomic<HWND> hookedWindow{nullptr};
@@ -99,7 +99,7 @@ LRESULT CALLBACK recordDrain(int code, WPARAM removal, LPARAM message) {
     const MSG* taken = reinterpret_cast<const MSG*>(message);
     if (code == HC_ACTION && removal == PM_REMOVE && taken->message == kDrainMessage &&
         taken->hwnd == hookedWindow.load()) {
-        std::lock_guard<std::mutex> guard(drainLock);
+        auto guard = drainLock.lockExclusive();
         drainSources.push_back(taken->wParam);
         drainTimesMs.push_back(nowMs());
     }
@@ -108,17 +108,17 @@ LRESULT CALLBACK recordDrain(int code, WPARAM removal, LPARAM message) {
 
 // The number of the drain that the UI thread is handling (1 for the first), 0 before any.
 size_t currentDrain() {
-    std::lock_guard<std::mutex> guard(drainLock);
+    auto guard = drainLock.lockExclusive();
     return drainSources.size();
 }
 
 std::vector<WPARAM> drainsSoFar() {
-    std::lock_guard<std::mutex> guard(drainLock);
+    auto guard = drainLock.lockExclusive();
     return drainSources;
 }
 
 std::vector<double> drainTimesSoFar() {
-    std::lock_guard<std::mutex> guard(drainLock);
+    auto guard = drainLock.lockExclusive();
     return drainTimesMs;
 }
 
@@ -140,15 +140,15 @@ public:
         };
     }
     void add(int source, int index) {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         runs_.push_back({source, index, GetCurrentThreadId(), currentDrain()});
     }
     std::vector<Execution> runs() const {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         return runs_;
     }
     size_t size() const {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         return runs_.size();
     }
     bool waitForSize(size_t count, DWORD timeoutMs = kPatienceMs) const {
@@ -156,7 +156,7 @@ public:
     }
 
 private:
-    mutable std::mutex lock_;
+    mutable orvaniutils::win::SrwLock lock_;
     std::vector<Execution> runs_;
 };
 
@@ -524,19 +524,19 @@ TEST_P(DispatcherInEitherMode, EightWorkersOfTenThousandRequestsEachWithUrgentAn
         kWorkers * kPerWorker + kUrgentThreads * kPerUrgentThread + kBlockingThreads * kPerBlockingThread;
     UiThread ui(GetParam());
 
-    std::mutex lock;
+    orvaniutils::win::SrwLock lock;
     std::vector<std::vector<int>> order(kSources);  // per source, the indices as they ran
     std::atomic<long> ran{0}, offUiThread{0}, blockingReturnedEarly{0};
     auto request = [&](int source, int index) {
         return [&, source, index, counter = CopyCounter()] {
             if (GetCurrentThreadId() != ui.id()) ++offUiThread;
-            std::lock_guard<std::mutex> guard(lock);
+            auto guard = lock.lockExclusive();
             order[static_cast<size_t>(source)].push_back(index);
             ++ran;
         };
     };
     auto ranSoFar = [&](int source) {
-        std::lock_guard<std::mutex> guard(lock);
+        auto guard = lock.lockExclusive();
         return order[static_cast<size_t>(source)].size();
     };
 
@@ -566,7 +566,7 @@ TEST_P(DispatcherInEitherMode, EightWorkersOfTenThousandRequestsEachWithUrgentAn
     EXPECT_EQ(kTotal, ran.load());
     EXPECT_EQ(0, offUiThread.load());
     EXPECT_EQ(0, blockingReturnedEarly.load());
-    std::lock_guard<std::mutex> guard(lock);
+    auto guard = lock.lockExclusive();
     for (int source = 0; source < kSources; ++source) {
         std::vector<int> const& ranOrder = order[static_cast<size_t>(source)];
         auto firstOutOfOrder =

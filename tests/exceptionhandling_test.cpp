@@ -17,12 +17,15 @@
 
 #include "exceptionhandlinghelper_internal.h"
 #include "orvaniutils/exceptionhandlinghelper.h"
+#include "support/scopedseam.h"
 #include "support/systemsupport.h"
 
 namespace {
 
 using orvaniutils::ExceptionHandlingHelper;
 using testsupport::MainLogCapture;
+using testsupport::ScopedSeam;
+namespace internal = orvaniutils::internal;
 
 const char kCategory[] = "exception-handling-helper";
 const char kComFunction[] = "orvaniutils::ExceptionHandlingHelper::setCOMExceptionHandlingPolicy";
@@ -47,8 +50,8 @@ BOOL WINAPI fakeSet(DWORD flags) {
     fakePolicy->flags = flags;
     return TRUE;
 }
-const orvaniutils::internal::UserModeExceptionPolicyFunctions kFakeFunctions{&fakeGet, &fakeSet};
-const orvaniutils::internal::UserModeExceptionPolicyFunctions kMissingFunctions{nullptr, nullptr};
+const internal::UserModeExceptionPolicyFunctions kFakeFunctions{&fakeGet, &fakeSet};
+const internal::UserModeExceptionPolicyFunctions kMissingFunctions{nullptr, nullptr};
 
 // A global-options object that keeps the option, and counts its references so that a reference
 // kept past the call shows.
@@ -109,15 +112,11 @@ protected:
         ASSERT_TRUE(log_.started());
         DMQLogger_setDebugEnabled(kCategory, 1);
         fakePolicy = &policy_;
-        orvaniutils::internal::setUserModeExceptionPolicyFunctions(&kFakeFunctions);
         fakeOptions = &options_;
-        orvaniutils::internal::setGlobalOptionsFactory(&makeFakeGlobalOptions);
         ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     }
     void TearDown() override {
         CoUninitialize();
-        orvaniutils::internal::setGlobalOptionsFactory(nullptr);
-        orvaniutils::internal::setUserModeExceptionPolicyFunctions(nullptr);
         // The object is released on every path.
         EXPECT_EQ(0, options_.references);
         fakeOptions = nullptr;
@@ -130,6 +129,10 @@ protected:
     MainLogCapture log_;
     FakePolicy policy_;
     FakeGlobalOptions options_;
+    ScopedSeam<decltype(internal::userModeExceptionPolicyFunctions)> fakeFunctions_{
+        internal::userModeExceptionPolicyFunctions, &kFakeFunctions};
+    ScopedSeam<decltype(internal::globalOptionsFactory)> fakeFactory_{internal::globalOptionsFactory,
+                                                                      &makeFakeGlobalOptions};
 };
 
 TEST_F(ExceptionPolicy, EnableAllClearsTheCallbackFilterThenLetsComExceptionsThrough) {
@@ -243,7 +246,7 @@ TEST_F(ExceptionPolicy, AnUnknownPolicyLogsItsFirstRecordAsDisableAndChangesNoth
 }
 
 TEST_F(ExceptionPolicy, WithoutThePolicyFunctionsNothingIsWrittenOrLogged) {
-    orvaniutils::internal::setUserModeExceptionPolicyFunctions(&kMissingFunctions);
+    ScopedSeam missing(internal::userModeExceptionPolicyFunctions, &kMissingFunctions);
     ExceptionHandlingHelper::set64bitExceptionHandlingPolicy(ExceptionHandlingHelper::EnableExceptions);
     ExceptionHandlingHelper::set64bitExceptionHandlingPolicy(ExceptionHandlingHelper::DisableExceptions);
     EXPECT_EQ(std::string::npos, log_.text().find(k64bitFunction));
@@ -252,7 +255,7 @@ TEST_F(ExceptionPolicy, WithoutThePolicyFunctionsNothingIsWrittenOrLogged) {
 // Wine's kernel32 has neither function, so there the real lookup finds nothing, and the call
 // leaves no record; on Windows the real policy is read and written.
 TEST_F(ExceptionPolicy, TheSystemsOwnFunctionsAreLookedUpAtRunTime) {
-    orvaniutils::internal::setUserModeExceptionPolicyFunctions(nullptr);
+    ScopedSeam systemFunctions(internal::userModeExceptionPolicyFunctions, nullptr);
     HMODULE kernel32 = GetModuleHandleW(L"kernel32.dll");
     bool present = GetProcAddress(kernel32, "GetProcessUserModeExceptionPolicy") &&
                    GetProcAddress(kernel32, "SetProcessUserModeExceptionPolicy");
@@ -283,7 +286,7 @@ TEST_F(ExceptionPolicy, AComOptionThatCanNotBeReadOrWrittenIsRecorded) {
 // COM's own object. Windows keeps the option; Wine's object accepts it and reports the default
 // ever after, so there only the records can show what happened.
 TEST_F(ExceptionPolicy, TheRealGlobalOptionsObjectTakesTheOption) {
-    orvaniutils::internal::setGlobalOptionsFactory(nullptr);
+    ScopedSeam comFactory(internal::globalOptionsFactory, &internal::createComGlobalOptions);
     ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingHelper::EnableExceptions);
     EXPECT_TRUE(records("ERROR", kComFunction).empty());
     EXPECT_EQ(
@@ -296,7 +299,7 @@ TEST_F(ExceptionPolicy, TheRealGlobalOptionsObjectTakesTheOption) {
 }
 
 TEST_F(ExceptionPolicy, AThreadWithoutComGetsNoGlobalOptionsObject) {
-    orvaniutils::internal::setGlobalOptionsFactory(nullptr);
+    ScopedSeam comFactory(internal::globalOptionsFactory, &internal::createComGlobalOptions);
     std::thread withoutCom([] {
         ExceptionHandlingHelper::setCOMExceptionHandlingPolicy(ExceptionHandlingHelper::EnableExceptions);
     });

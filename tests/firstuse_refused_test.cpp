@@ -30,7 +30,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +41,7 @@
 #include "support/testsupport.h"
 #include "support/waiting.h"
 #include "win/delayload.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 #include "win/socket.h"
 
@@ -190,19 +190,19 @@ class RecordingRuntime : public IPluginRuntime {
 public:
     void writeLog(int level, const char*, std::string, int, const char*,
                   std::wstring const& message) override {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         records_.push_back(std::to_wstring(level) + L" " + message);
     }
     void writeRemoteLog(int, const char*, std::string, int, const char*, std::wstring const&) override {}
     bool isLogLevelEnabled(int) override { return true; }
     bool isRemoteLogEnabled() override { return false; }
     std::vector<std::wstring> records() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         return records_;
     }
 
 private:
-    std::mutex mutex_;
+    orvaniutils::win::SrwLock mutex_;
     std::vector<std::wstring> records_;
 };
 

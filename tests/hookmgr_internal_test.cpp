@@ -7,14 +7,15 @@
 #include <atomic>
 #include <string>
 
-#include "hookmgrhooks.h"
+#include "hookmgr_internal.h"
 #include "orvaniutils/hookmgr.h"
 #include "support/mainlog.h"
+#include "support/scopedseam.h"
 #include "support/uithread.h"
 
 namespace {
 
-namespace hooks = orvaniutils::hookmgrhooks;
+namespace internal = orvaniutils::internal;
 using testsupport::MainLog;
 
 constexpr UINT kProbe = WM_APP + 23;
@@ -51,10 +52,10 @@ TEST(HookManagerStubs, AStubThatCannotBeMadeExecutableInstallsNoHookAndIsLogged)
     ProbeCounter observer;
     const size_t logStart = MainLog::instance().size();
     {
-        hooks::protectMemory = &refuseProtection;
+        testsupport::ScopedSeam refusing(internal::protectMemory, &refuseProtection);
         CHookMgr manager;
         manager.install_hook(hook_call_wnd_proc, &observer, ui.id());
-        hooks::protectMemory = &::VirtualProtect;
+        refusing.end();
         SendMessageW(ui.window(), kProbe, 0, 0);
         EXPECT_EQ(observer.probes.load(), 0);
     }

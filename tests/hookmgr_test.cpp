@@ -11,13 +11,13 @@
 #include <functional>
 #include <future>
 #include <map>
-#include <mutex>
 #include <thread>
 #include <vector>
 
 #include "support/foreignwindow.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 
 namespace {
@@ -27,24 +27,24 @@ using testsupport::waitUntil;
 class RecordingObserver : public IHookProcedure {
 public:
     LRESULT on_call_wnd_proc(MSG const* message) override {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         calls.push_back(*message);
         return 0;
     }
     LRESULT on_keyboard(WPARAM virtualKey, LPARAM flags) override {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         keys.emplace_back(virtualKey, flags);
         return 0;
     }
     LRESULT on_mouse(MSG const* message) override {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         mice.push_back(*message);
         return 0;
     }
 
     template <class T>
     size_t count(std::vector<T> const& events) {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         return events.size();
     }
     bool sawCall(UINT message) { return saw(calls, message); }
@@ -56,13 +56,13 @@ public:
 
 private:
     bool saw(std::vector<MSG> const& events, UINT message) {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         for (MSG const& m : events)
             if (m.message == message) return true;
         return false;
     }
 
-    std::mutex lock_;
+    orvaniutils::win::SrwLock lock_;
 };
 
 constexpr UINT kProbe = WM_APP + 17;

@@ -8,7 +8,6 @@
 
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "support/testsupport.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 #include "win/socket.h"
 
@@ -42,7 +42,7 @@ class Outcome {
 public:
     std::function<void(double, double)> progress() {
         return [this](double done, double total) {
-            std::lock_guard<std::mutex> lock(mutex_);
+            auto lock = mutex_.lockExclusive();
             reports_.emplace_back(done, total);
             progressThreads_.push_back(GetCurrentThreadId());
         };
@@ -61,22 +61,22 @@ public:
     std::string const& text() const { return text_; }
     DWORD completionThread() const { return completionThread_; }
     std::vector<std::pair<double, double>> reports() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         return reports_;
     }
     std::vector<DWORD> progressThreads() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         return progressThreads_;
     }
     size_t reportCount() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         return reports_.size();
     }
 
 private:
     void complete(HttpDownloadResult result, std::string text) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            auto lock = mutex_.lockExclusive();
             result_ = result;
             text_ = std::move(text);
             completionThread_ = GetCurrentThreadId();
@@ -86,7 +86,7 @@ private:
         done_.set();
     }
 
-    std::mutex mutex_;
+    orvaniutils::win::SrwLock mutex_;
     std::vector<std::pair<double, double>> reports_;
     std::vector<DWORD> progressThreads_;
     HttpDownloadResult result_ = Result::TransferFailed;
@@ -398,7 +398,7 @@ TEST_F(Transfers, CancelEndsAStalledAndARunningTransfer) {
 }
 
 TEST_F(Transfers, TransfersOfOneObjectRunInTheOrderStarted) {
-    std::mutex mutex;
+    orvaniutils::win::SrwLock mutex;
     std::vector<int> order;
     Event both;
     // Declared last, so that it goes first and waits for its transfer thread, which may still be
@@ -408,7 +408,7 @@ TEST_F(Transfers, TransfersOfOneObjectRunInTheOrderStarted) {
         downloader.DownloadToString(
             url(i == 0 ? "/bytes/200000" : "/bytes/1"), {},
             [&, i](std::string, HttpDownloadResult) {
-                std::lock_guard<std::mutex> lock(mutex);
+                auto lock = mutex.lockExclusive();
                 order.push_back(i);
                 if (order.size() == 2) both.set();
             },

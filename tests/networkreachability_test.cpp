@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scopedseam.h"
 #include "support/systemsupport.h"
 #include "systemutils_internal.h"
 
@@ -80,10 +81,8 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(log_.started());
         fake = &tables_;
-        orvaniutils::internal::setForwardTableSource(&kFakeSource);
     }
     void TearDown() override {
-        orvaniutils::internal::setForwardTableSource(nullptr);
         // Every table handed out is released once, and nothing else is.
         EXPECT_EQ(tables_.handedOut, tables_.released);
         fake = nullptr;
@@ -101,6 +100,8 @@ protected:
 
     MainLogCapture log_;
     FakeRoutingTables tables_;
+    testsupport::ScopedSeam<decltype(orvaniutils::internal::forwardTableSource)> fakeSource_{
+        orvaniutils::internal::forwardTableSource, &kFakeSource};
 };
 
 const std::vector<ADDRESS_FAMILY> kIpv4Only{AF_INET};

@@ -4,16 +4,14 @@
 #include <windows.h>
 
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <stdexcept>
 
 #include "NLXCoreUtils.h"
 #include "support/testsupport.h"
+#include "win/lock.h"
 
 namespace {
 
@@ -280,8 +278,8 @@ TEST(CoreFiles, CreateDirectoryRefusesPathsDeeperThanItMakes) {
 
 TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
     const int tasks = 200;
-    std::mutex mutex;
-    std::condition_variable done;
+    orvaniutils::win::SrwLock mutex;
+    orvaniutils::win::ConditionVariable done;
     int finished = 0;
     // A task's work is released only once the pool has caught what it threw; the test waits for
     // that too, or the process could end while a pool thread is still unwinding.
@@ -291,14 +289,14 @@ TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
     for (int i = 0; i < tasks; ++i) {
         std::shared_ptr<int> releasedWithTheWork(new int(i), [&](int* token) {
             delete token;
-            std::lock_guard<std::mutex> lock(mutex);
+            auto lock = mutex.lockExclusive();
             ++released;
-            done.notify_one();
+            done.wakeOne();
         });
         nlx::ThreadUtils::runInThreadPool(
             [&, i, releasedWithTheWork] {
                 {
-                    std::lock_guard<std::mutex> lock(mutex);
+                    auto lock = mutex.lockExclusive();
                     threads.insert(GetCurrentThreadId());
                     ++finished;
                 }
@@ -306,9 +304,9 @@ TEST(ThreadPool, RunsEveryTaskOnAPoolThreadAndSurvivesTasksThatThrow) {
             },
             "task " + std::to_string(i));
     }
-    std::unique_lock<std::mutex> lock(mutex);
+    auto lock = mutex.lockExclusive();
     // Notified under the lock: the test may end as soon as it is released.
-    ASSERT_TRUE(done.wait_for(lock, std::chrono::seconds(30), [&] { return released == tasks; }));
+    ASSERT_TRUE(done.waitFor(lock, 30000, [&] { return released == tasks; }));
     EXPECT_EQ(tasks, finished);
     EXPECT_EQ(0u, threads.count(caller));
     EXPECT_GE(threads.size(), 1u);

@@ -13,6 +13,7 @@
 #include "registry_test_support.h"
 #include "registryutils_internal.h"
 #include "support/hiveoverride.h"
+#include "support/scopedseam.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ using registrytest::storedUnterminated;
 using registrytest::TestKey;
 using registrytest::Value;
 
-namespace detail = orvaniutils::registrydetail;
+namespace internal = orvaniutils::internal;
+using testsupport::ScopedSeam;
 
 const wchar_t kChromeKey[] = L"SOFTWARE\\Google\\Chrome\\Extensions\\pkcmagiobjhdnlmpaicgkbhjomdlepna";
 // Under the emulation: the key's name for 64-bit programs and the records, and its name in the
@@ -54,10 +56,7 @@ protected:
         machine_ = key_.create(L"machine");
         ASSERT_EQ(ERROR_SUCCESS, redirectedMachine_.redirect(machine_.get()));
     }
-    void TearDown() override {
-        detail::emulationQuery = detail::askIsWow64Process;
-        DMQLogger_setDebugEnabled("registry-utils", 0);
-    }
+    void TearDown() override { DMQLogger_setDebugEnabled("registry-utils", 0); }
     Snapshot machine(std::wstring const& path) const {
         return capture(HKEY_CURRENT_USER, key_.sub(L"machine\\" + path));
     }
@@ -122,7 +121,7 @@ TEST_F(RedirectedMachine, ChromeRegistrationThatCanNotCreateItsKeyWritesNothing)
                               REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, volatileRoot.receive(), nullptr));
     ASSERT_EQ(ERROR_SUCCESS, redirectedMachine_.redirect(volatileRoot.get()));
     RegistryUtils::Click2CallChromeExt(true);
-    detail::emulationQuery = emulated;
+    ScopedSeam emulation(internal::emulationQuery, &emulated);
     RegistryUtils::Click2CallMozillaExt(true);
     Snapshot left = capture(HKEY_CURRENT_USER, key_.sub(L"volatile"));
     EXPECT_EQ(1u, left.keys.size()) << describe(left);
@@ -134,7 +133,7 @@ TEST_F(RedirectedMachine, ChromeRegistrationThatCanNotCreateItsKeyWritesNothing)
 }
 
 TEST_F(RedirectedMachine, FirefoxUnderEmulationGoesToTheMachinesKeyIn32BitView) {
-    detail::emulationQuery = emulated;
+    ScopedSeam emulation(internal::emulationQuery, &emulated);
     Snapshot userBefore = capture(HKEY_CURRENT_USER, kFirefoxKey);
     RegistryUtils::Click2CallMozillaExt(true);
     Snapshot expected;
@@ -146,7 +145,7 @@ TEST_F(RedirectedMachine, FirefoxUnderEmulationGoesToTheMachinesKeyIn32BitView) 
 }
 
 TEST_F(RedirectedMachine, FirefoxRemovalKeepsTheExtensionsKeyAndItsOtherValues) {
-    detail::emulationQuery = emulated;
+    ScopedSeam emulation(internal::emulationQuery, &emulated);
     DMQLogger_setDebugEnabled("registry-utils", 1);
     RegistryUtils::Click2CallMozillaExt(true);
     orvaniutils::win::RegKey extensions;
@@ -167,7 +166,7 @@ TEST_F(RedirectedMachine, FirefoxRemovalKeepsTheExtensionsKeyAndItsOtherValues) 
 }
 
 TEST_F(RedirectedMachine, FirefoxRemovalWithoutTheKeyNamesItsRoot) {
-    detail::emulationQuery = emulated;
+    ScopedSeam emulation(internal::emulationQuery, &emulated);
     RegistryUtils::Click2CallMozillaExt(false);
     EXPECT_EQ(1u, log_.count("WARN ", "Could not delete reg key [HKEY_LOCAL_MACHINE\\" +
                                           testsupport::utf8(kFirefoxEmulatedKey) + "\\]"))
@@ -180,13 +179,13 @@ protected:
     void SetUp() override {
         RedirectedMachine::SetUp();
         saved_ = capture(HKEY_CURRENT_USER, L"Software\\Mozilla");
-        detail::emulationQuery = notEmulated;
     }
     void TearDown() override {
         registrytest::restore(HKEY_CURRENT_USER, L"Software\\Mozilla", saved_);
         RedirectedMachine::TearDown();
     }
     Snapshot saved_;
+    ScopedSeam<decltype(internal::emulationQuery)> emulation_{internal::emulationQuery, &notEmulated};
 };
 
 TEST_F(FirefoxForTheUser, WithoutEmulationGoesToTheUsersKey) {
@@ -213,8 +212,8 @@ TEST(Emulation, IsAskedOfTheSystem) {
     BOOL emulatedNow = FALSE;
     ASSERT_TRUE(IsWow64Process(GetCurrentProcess(), &emulatedNow));
     // Wine runs this 32-bit process under its 64-bit emulation (TRUE), as 64-bit Windows does.
-    EXPECT_EQ(emulatedNow != FALSE, detail::askIsWow64Process());
-    EXPECT_EQ(&detail::askIsWow64Process, detail::emulationQuery);
+    EXPECT_EQ(emulatedNow != FALSE, internal::askIsWow64Process());
+    EXPECT_EQ(&internal::askIsWow64Process, internal::emulationQuery.get());
 }
 
 // The real local-machine root, where this process may write there (Wine lets it; Windows
@@ -262,7 +261,7 @@ TEST_F(RealMachine, ChromeAndFirefoxRegisterAndRemoveOrAreRefused) {
                   log_.count("WARN ", "Registry key: " + testsupport::utf8(kChromeKey) + "can't be created"));
         EXPECT_FALSE(capture(HKEY_LOCAL_MACHINE, kChromeKey).exists);
     }
-    if (detail::askIsWow64Process()) {
+    if (internal::askIsWow64Process()) {
         RegistryUtils::Click2CallMozillaExt(true);
         EXPECT_EQ(writable_ ? 0u : 1u,
                   log_.count("WARN ", "Registry key: " + testsupport::utf8(kFirefoxEmulatedKey) +

@@ -30,6 +30,7 @@
 #include "orvaniutils/securestringutils.h"
 #include "orvaniutils/textutils.h"
 #include "securestringkeylists.h"
+#include "support/memorysearch.h"
 #include "support/testsupport.h"
 
 namespace {
@@ -460,32 +461,6 @@ TEST(WipeOnExit, TheDutyMovesWithTheGuardAndEndsWithAnEarlyWipe) {
     EXPECT_EQ("refilled", popped);
 }
 
-// A secret of letters no other text of the program spells, made one unit at a time, so that
-// the only narrow copies of it in memory are the library's.
-char secretLetter(std::size_t i) { return static_cast<char>('a' + (i * 2654435761u >> 13) % 26); }
-
-// Whether the writable memory the process holds privately (heaps, stacks) holds the secret's
-// letters from `from` on, `count` of them, in a row: as bytes, so as a narrow copy.
-bool privateMemoryHoldsSecret(std::size_t from, std::size_t count) {
-    MEMORY_BASIC_INFORMATION region{};
-    char const* at = nullptr;
-    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
-        auto const* bytes = static_cast<char const*>(region.BaseAddress);
-        bool const readable = region.State == MEM_COMMIT && region.Type == MEM_PRIVATE &&
-                              (region.Protect & (PAGE_READWRITE | PAGE_EXECUTE_READWRITE)) != 0 &&
-                              (region.Protect & PAGE_GUARD) == 0;
-        for (std::size_t i = 0; readable && i + count <= region.RegionSize; ++i) {
-            std::size_t same = 0;
-            while (same < count && bytes[i + same] == secretLetter(from + same)) ++same;
-            if (same == count) return true;
-        }
-        char const* next = bytes + region.RegionSize;
-        if (next <= at) break;
-        at = next;
-    }
-    return false;
-}
-
 // The receiving instance makes a narrow copy of the command line for its secure string. When
 // the secure string cannot be made (memory ran out), the copy must still be wiped before the
 // heap takes it back.
@@ -494,23 +469,26 @@ TEST(WipeOnExit, TheHandOffsPlainCopyIsWipedWhenTheSecureStringCannotBeMade) {
     constexpr std::size_t kCipherBuffer = kLength + 32;
     constexpr std::size_t kProbeFrom = 1500, kProbeLength = 64;
     std::wstring line(kLength, L' ');
-    for (std::size_t i = 0; i < kLength; ++i) line[i] = static_cast<wchar_t>(secretLetter(i));
+    for (std::size_t i = 0; i < kLength; ++i) line[i] = static_cast<wchar_t>(testsupport::secretLetter(i));
     dmq::WipedBuffer block = orvaniutils::handoff::buildBlock(line, false);
     dmq::wipeText(line);
 
     {
         std::string control(kLength, ' ');
-        for (std::size_t i = 0; i < kLength; ++i) control[i] = secretLetter(i);
-        ASSERT_TRUE(privateMemoryHoldsSecret(kProbeFrom, kProbeLength)) << "the search finds a narrow copy";
+        for (std::size_t i = 0; i < kLength; ++i) control[i] = testsupport::secretLetter(i);
+        ASSERT_TRUE(testsupport::privateMemoryHoldsNarrowSecret(kProbeFrom, kProbeLength))
+            << "the search finds a narrow copy";
         dmq::wipeText(control);
     }
-    ASSERT_FALSE(privateMemoryHoldsSecret(kProbeFrom, kProbeLength)) << "no narrow copy before the call";
+    ASSERT_FALSE(testsupport::privateMemoryHoldsNarrowSecret(kProbeFrom, kProbeLength))
+        << "no narrow copy before the call";
 
     {
         RefusedArrayAllocation refused(kCipherBuffer);
         EXPECT_THROW(orvaniutils::handoff::receiveBlock(block.data(), block.size()), std::bad_alloc);
     }
-    EXPECT_FALSE(privateMemoryHoldsSecret(kProbeFrom, kProbeLength)) << "the plain copy was freed unwiped";
+    EXPECT_FALSE(testsupport::privateMemoryHoldsNarrowSecret(kProbeFrom, kProbeLength))
+        << "the plain copy was freed unwiped";
 }
 
 TEST(SecureString, CopiesAreDecryptedFromManyThreadsAtOnce) {

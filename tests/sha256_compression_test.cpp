@@ -16,8 +16,8 @@
 
 namespace {
 
-using orvaniutils::sha256detail::Compression;
-namespace sha256detail = orvaniutils::sha256detail;
+using orvaniutils::internal::Compression;
+namespace internal = orvaniutils::internal;
 
 // CPUID's SHA bit (leaf 7, EBX bit 29), read here again as the oracle of the library's
 // reading; every processor with that bit also has the SSSE3 and SSE4.1 the library asks for.
@@ -32,8 +32,8 @@ bool cpuidReportsShaExtensions() {
 class ScopedCompression {
 public:
     explicit ScopedCompression(Compression chosen)
-        : previous_(sha256detail::compression()), chosen_(sha256detail::useCompression(chosen)) {}
-    ~ScopedCompression() { sha256detail::useCompression(previous_); }
+        : previous_(internal::compression()), chosen_(internal::useCompression(chosen)) {}
+    ~ScopedCompression() { internal::useCompression(previous_); }
     ScopedCompression(ScopedCompression const&) = delete;
     ScopedCompression& operator=(ScopedCompression const&) = delete;
     bool chosen() const { return chosen_; }
@@ -127,19 +127,19 @@ void expectSameRecords(std::string const& message, std::vector<size_t> const& pi
 
 TEST(Sha256CompressionChoice, FollowsCpuidAndStartsWithTheShaExtensionsWhereThereAreAny) {
     bool available = cpuidReportsShaExtensions();
-    EXPECT_EQ(available, sha256detail::processorHasShaExtensions());
-    EXPECT_EQ(available ? Compression::ShaExtensions : Compression::Portable, sha256detail::compression());
+    EXPECT_EQ(available, internal::processorHasShaExtensions());
+    EXPECT_EQ(available ? Compression::ShaExtensions : Compression::Portable, internal::compression());
     if (!available) {
-        EXPECT_FALSE(sha256detail::useCompression(Compression::ShaExtensions));
-        EXPECT_EQ(Compression::Portable, sha256detail::compression());
+        EXPECT_FALSE(internal::useCompression(Compression::ShaExtensions));
+        EXPECT_EQ(Compression::Portable, internal::compression());
         return;
     }
     {
         ScopedCompression portable(Compression::Portable);
         EXPECT_TRUE(portable.chosen());
-        EXPECT_EQ(Compression::Portable, sha256detail::compression());
+        EXPECT_EQ(Compression::Portable, internal::compression());
     }
-    EXPECT_EQ(Compression::ShaExtensions, sha256detail::compression());
+    EXPECT_EQ(Compression::ShaExtensions, internal::compression());
 }
 
 TEST_F(Sha256Compressions, AgreeOnEveryLengthUpTo300InOneCall) {

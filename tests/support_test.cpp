@@ -1,5 +1,6 @@
 // The test harness itself: the UI thread runs work on itself and ends on request, a held one
-// handles nothing until released, and the main log reads back as records.
+// handles nothing until released, the main log reads back as records, and a registry root and
+// a seam of the library are replaced for a scope only.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -9,8 +10,10 @@
 #include <string>
 
 #include "dmqlogger.h"
+#include "seam.h"
 #include "support/hiveoverride.h"
 #include "support/mainlog.h"
+#include "support/scopedseam.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
 #include "win/messagewindow.h"
@@ -166,6 +169,41 @@ TEST(HiveOverrideHarness, RedirectsTheRootForItsScopeAndEndsOnAFailingAssertion)
     EXPECT_FALSE(machineHasProbe());
     own.close();
     RegDeleteTreeW(HKEY_CURRENT_USER, kOwnRoot);
+}
+
+// ---- Seam replacement ----
+
+int libraryAnswer() { return 1; }
+int testAnswer() { return 2; }
+
+orvaniutils::internal::Seam<int (*)()> answer{&libraryAnswer};
+
+void failWhileReplaced() {
+    testsupport::ScopedSeam replaced(answer, &testAnswer);
+    ASSERT_EQ(2, answer.get()());
+    FAIL() << "a failing assertion while the seam is replaced";
+}
+
+TEST(ScopedSeamHarness, ReplacesTheSeamForItsScopeAndRestoresItOnAFailingAssertion) {
+    ASSERT_EQ(&libraryAnswer, answer.get());
+    {
+        testsupport::ScopedSeam outer(answer, &testAnswer);
+        EXPECT_EQ(2, answer.get()());
+        {
+            testsupport::ScopedSeam inner(answer, nullptr);
+            EXPECT_EQ(nullptr, answer.get());
+        }
+        EXPECT_EQ(&testAnswer, answer.get()) << "the inner replacement did not give back the outer one";
+        outer.end();
+        EXPECT_EQ(&libraryAnswer, answer.get());
+        answer.replace(&testAnswer);  // a later change of the test's own is not undone twice
+    }
+    EXPECT_EQ(&testAnswer, answer.get());
+    answer.replace(&libraryAnswer);
+
+    EXPECT_FATAL_FAILURE(failWhileReplaced(), "a failing assertion while the seam is replaced");
+    EXPECT_EQ(&libraryAnswer, answer.get());
+    EXPECT_EQ(1, answer.get()());
 }
 
 }  // namespace

@@ -11,16 +11,17 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "dmq/mutex.h"
-#include "dmq/threadhooks.h"
+#include "dmq/thread_internal.h"
 #include "support/childprocess.h"
+#include "support/scopedseam.h"
 #include "support/testsupport.h"
 #include "support/threadprobes.h"
+#include "win/lock.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ public:
         instance_ = nullptr;
     }
     std::vector<NamingRecord> records() {
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         return records_;
     }
 
@@ -86,7 +87,7 @@ private:
         EXCEPTION_RECORD const& record = *info->ExceptionRecord;
         NamingObserver* self = instance_;
         if (self && record.ExceptionCode == kSetThreadNameException && record.NumberParameters >= 4) {
-            std::lock_guard<std::mutex> guard(self->lock_);
+            auto guard = self->lock_.lockExclusive();
             self->records_.push_back({record.ExceptionFlags, record.NumberParameters,
                                       record.ExceptionInformation[0],
                                       reinterpret_cast<const char*>(record.ExceptionInformation[1]),
@@ -98,7 +99,7 @@ private:
 
     static std::atomic<NamingObserver*> instance_;
     PVOID handler_;
-    std::mutex lock_;
+    orvaniutils::win::SrwLock lock_;
     std::vector<NamingRecord> records_;
 };
 
@@ -155,12 +156,10 @@ TEST(ThreadJoin, ClosesTheHandleAndASecondJoinReturnsAtOnce) {
 // pause says, so that whatever can overtake start does so.
 class PauseInStart {
 public:
-    explicit PauseInStart(std::function<void()> pause) {
-        pause_ = std::move(pause);
-        dmq::hooks::afterThreadCreated = &PauseInStart::run;
-    }
+    explicit PauseInStart(std::function<void()> pause)
+        : pausing_(dmq::internal::afterThreadCreated, armed(std::move(pause))) {}
     ~PauseInStart() {
-        dmq::hooks::afterThreadCreated = nullptr;
+        pausing_.end();
         pause_ = nullptr;
     }
     PauseInStart(PauseInStart const&) = delete;
@@ -168,7 +167,14 @@ public:
 
 private:
     static void run() { pause_(); }
+    // The pause point, once it knows what to wait for.
+    static decltype(&run) armed(std::function<void()> pause) {
+        pause_ = std::move(pause);
+        return &PauseInStart::run;
+    }
     static std::function<void()> pause_;
+
+    testsupport::ScopedSeam<decltype(dmq::internal::afterThreadCreated)> pausing_;
 };
 
 std::function<void()> PauseInStart::pause_;

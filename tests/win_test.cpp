@@ -1,4 +1,4 @@
-// The Windows building blocks of src/win: the resource owners, the registry key, the message
+// The Windows building blocks of src/shared/win: the resource owners, the registry key, the message
 // window and the UTF conversion, against the real system.
 #include <gtest/gtest.h>
 #include <windows.h>

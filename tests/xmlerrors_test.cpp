@@ -1,6 +1,6 @@
 // The scope that turns libxml2's messages into debug records: what it records, what it counts
 // as fatal, how scopes nest, and that it holds only for its own thread.
-#include "win/xmlerrors.h"
+#include "xmlerrors.h"
 
 #include <gtest/gtest.h>
 #include <libxml/HTMLparser.h>

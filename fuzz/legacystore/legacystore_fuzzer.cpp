@@ -129,7 +129,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string content = input.ConsumeRemainingBytesAsString();
     std::string expectedText;
     bool const expectedDecoded = referenceDecoded(content, expectedText);
-    FUZZ_CHECK(legacystoredetail::decodeLegacyText(content) == expectedDecoded);
+    FUZZ_CHECK(internal::decodeLegacyText(content) == expectedDecoded);
     if (!expectedDecoded) return 0;
     FUZZ_CHECK(content == expectedText);
     // Now and then a line at the limit or just past it.
@@ -138,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         content.insert(content.size() / 2, "\nlong:" + std::string(length - 5, 'v') + "\r\n");
     }
     ConfigMap settings{{"earlier", "kept"}};
-    legacystoredetail::parseLines(content, skipped, "fuzz.properties", settings);
+    internal::parseLines(content, skipped, "fuzz.properties", settings);
     ConfigMap expected = referenceSettings(content, skipped);
     expected.insert({"earlier", "kept"});
     FUZZ_CHECK(settings == expected);

@@ -17,7 +17,7 @@
 
 namespace {
 
-using orvaniutils::sha256detail::Compression;
+using orvaniutils::internal::Compression;
 
 std::string upperHex(unsigned char const* bytes, size_t count) {
     static const char kDigits[] = "0123456789ABCDEF";
@@ -33,7 +33,7 @@ std::string upperHex(unsigned char const* bytes, size_t count) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider input(data, size);
-    bool const shaInstructions = orvaniutils::sha256detail::processorHasShaExtensions();
+    bool const shaInstructions = orvaniutils::internal::processorHasShaExtensions();
     bool alternate = input.ConsumeBool();
 
     _Sha256Hash context;
@@ -45,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::vector<unsigned char> piece =
             input.ConsumeBytes<unsigned char>(input.ConsumeIntegralInRange<size_t>(0, 200));
         if (shaInstructions)
-            orvaniutils::sha256detail::useCompression(alternate ? Compression::ShaExtensions
-                                                                : Compression::Portable);
+            orvaniutils::internal::useCompression(alternate ? Compression::ShaExtensions
+                                                            : Compression::Portable);
         alternate = !alternate;
         FUZZ_CHECK(Sha256_Calc(&context, piece.data(), static_cast<long>(piece.size())) == 0);
         EVP_DigestUpdate(reference, piece.data(), piece.size());

@@ -1,23 +1,22 @@
 #include "dmq/mutex.h"
 
-#include <windows.h>
+#include "win/lock.h"
 
 namespace dmq {
 
-Mutex::Mutex() : section(new CRITICAL_SECTION) { InitializeCriticalSection(section); }
+Mutex::Mutex() : section(new orvaniutils::win::CriticalSection) {}
 
-Mutex::~Mutex() {
-    DeleteCriticalSection(section);
-    delete section;
-}
+Mutex::~Mutex() { delete section; }
 
+// Entering and leaving are separate calls here, so the guard of the critical section is let
+// go once entered and taken up again to leave.
 int Mutex::lock() {
-    EnterCriticalSection(section);
+    static_cast<void>(section->lock().release());
     return 0;
 }
 
 int Mutex::unlock() {
-    LeaveCriticalSection(section);
+    orvaniutils::win::CriticalSectionGuard entered(section->get());
     return 0;
 }
 

@@ -1,8 +1,13 @@
-// A re-entrant lock over a Windows critical section, and its scope guard. Compiled into the
-// library for its own use; not exported.
+// A re-entrant lock over a Windows critical section, and its scope guard: the framework's
+// names over the critical section owner of src/shared/win. Compiled into the library for its own
+// use; not exported.
 #pragma once
 
-struct _RTL_CRITICAL_SECTION;
+namespace orvaniutils {
+namespace win {
+class CriticalSection;
+}  // namespace win
+}  // namespace orvaniutils
 
 namespace dmq {
 
@@ -18,7 +23,7 @@ public:
     int unlock();
 
 private:
-    _RTL_CRITICAL_SECTION* section;
+    orvaniutils::win::CriticalSection* section;
 };
 
 class ScopedLock {

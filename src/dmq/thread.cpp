@@ -7,14 +7,14 @@
 #include <string>
 
 #include "dmq/mutex.h"
-#include "dmq/threadhooks.h"
+#include "dmq/thread_internal.h"
 #include "win/scopedhandle.h"
 
 namespace dmq {
 
-namespace hooks {
-std::atomic<void (*)()> afterThreadCreated{nullptr};
-}  // namespace hooks
+namespace internal {
+orvaniutils::internal::Seam<void (*)()> afterThreadCreated{nullptr};
+}  // namespace internal
 
 struct Thread::Record {
     std::string name = "Unknown name";
@@ -96,7 +96,7 @@ int Thread::start(Runnable* work) {
         std::printf("Error creating thread: %d.\n", error);
         return error;
     }
-    if (auto pause = hooks::afterThreadCreated.load()) pause();
+    if (auto pause = internal::afterThreadCreated.get()) pause();
     record->handle.reset(reinterpret_cast<HANDLE>(handle));
     // Nothing touches the record once the lock is let go: the thread may end, and be joined
     // and deleted, at once.

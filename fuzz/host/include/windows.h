@@ -15,11 +15,13 @@
 
 using BOOL = int;
 using BYTE = unsigned char;
+using BOOLEAN = unsigned char;
 using WORD = unsigned short;
 using DWORD = unsigned long;
 using UINT = unsigned int;
 using LONG = long;
 using ULONG = unsigned long;
+using ULONGLONG = unsigned long long;
 using CHAR = char;
 using WCHAR = wchar_t;
 using LPSTR = char*;
@@ -146,6 +148,14 @@ struct SRWLOCK {
     void* Ptr;
 };
 using PSRWLOCK = SRWLOCK*;
+struct CONDITION_VARIABLE {
+    void* Ptr;
+};
+using PCONDITION_VARIABLE = CONDITION_VARIABLE*;
+struct CRITICAL_SECTION {
+    void* DebugInfo;
+};
+using LPCRITICAL_SECTION = CRITICAL_SECTION*;
 struct SECURITY_ATTRIBUTES;
 using LPSECURITY_ATTRIBUTES = SECURITY_ATTRIBUTES*;
 struct OVERLAPPED;
@@ -174,6 +184,9 @@ struct COPYDATASTRUCT {
 #define MAX_PATH 260
 #define SRWLOCK_INIT \
     { nullptr }
+#define CONDITION_VARIABLE_INIT \
+    { nullptr }
+#define INFINITE 0xFFFFFFFF
 #define HWND_MESSAGE (reinterpret_cast<HWND>(static_cast<std::intptr_t>(-3)))
 #define HGDI_ERROR (reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(-1)))
 #define ERROR_NOT_ENOUGH_MEMORY 8L
@@ -248,6 +261,17 @@ ORVANI_HOST_UNREACHABLE(void, AcquireSRWLockExclusive, (PSRWLOCK))
 ORVANI_HOST_UNREACHABLE(void, ReleaseSRWLockExclusive, (PSRWLOCK))
 ORVANI_HOST_UNREACHABLE(void, AcquireSRWLockShared, (PSRWLOCK))
 ORVANI_HOST_UNREACHABLE(void, ReleaseSRWLockShared, (PSRWLOCK))
+ORVANI_HOST_UNREACHABLE(BOOLEAN, TryAcquireSRWLockExclusive, (PSRWLOCK))
+ORVANI_HOST_UNREACHABLE(BOOLEAN, TryAcquireSRWLockShared, (PSRWLOCK))
+ORVANI_HOST_UNREACHABLE(BOOL, SleepConditionVariableSRW, (PCONDITION_VARIABLE, PSRWLOCK, DWORD, ULONG))
+ORVANI_HOST_UNREACHABLE(void, WakeConditionVariable, (PCONDITION_VARIABLE))
+ORVANI_HOST_UNREACHABLE(void, WakeAllConditionVariable, (PCONDITION_VARIABLE))
+ORVANI_HOST_UNREACHABLE(ULONGLONG, GetTickCount64, ())
+ORVANI_HOST_UNREACHABLE(void, InitializeCriticalSection, (LPCRITICAL_SECTION))
+ORVANI_HOST_UNREACHABLE(void, DeleteCriticalSection, (LPCRITICAL_SECTION))
+ORVANI_HOST_UNREACHABLE(void, EnterCriticalSection, (LPCRITICAL_SECTION))
+ORVANI_HOST_UNREACHABLE(BOOL, TryEnterCriticalSection, (LPCRITICAL_SECTION))
+ORVANI_HOST_UNREACHABLE(void, LeaveCriticalSection, (LPCRITICAL_SECTION))
 ORVANI_HOST_UNREACHABLE(BOOL, IsValidLocaleName, (LPCWSTR))
 ORVANI_HOST_UNREACHABLE(LCID, LocaleNameToLCID, (LPCWSTR, DWORD))
 ORVANI_HOST_UNREACHABLE(int, LCIDToLocaleName, (LCID, LPWSTR, int, DWORD))

@@ -3,15 +3,14 @@
 #include <windows.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
-#include <mutex>
 #include <new>
 #include <thread>
 #include <utility>
 
 #include "transfer.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 #include "win/systemtext.h"
 #include "win/utf.h"
@@ -63,16 +62,16 @@ public:
 
     void submit(Job job) {
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            auto lock = mutex_.lockExclusive();
             if (stopping_) return;
             jobs_.emplace_back(++lastSequence_, std::move(job));
             if (!thread_.joinable()) thread_ = std::thread([self = shared_from_this()] { self->main(); });
         }
-        wake_.notify_one();
+        wake_.wakeOne();
     }
 
     void cancelAll() {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         cancelledThrough_ = lastSequence_;
         if (currentMulti_ != nullptr) curl_multi_wakeup(currentMulti_);
     }
@@ -83,12 +82,12 @@ public:
     void stop() {
         std::deque<std::pair<std::uint64_t, Job>> dropped;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            auto lock = mutex_.lockExclusive();
             stopping_ = true;
             dropped.swap(jobs_);
             if (currentMulti_ != nullptr) curl_multi_wakeup(currentMulti_);
         }
-        wake_.notify_one();
+        wake_.wakeOne();
         // Only the owning object's thread starts or stops the transfer thread, so thread_ is
         // read here without the lock.
         if (!thread_.joinable()) return;
@@ -100,7 +99,7 @@ public:
 
 private:
     void publishMulti(CURLM* multi) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         currentMulti_ = multi;
     }
 
@@ -108,7 +107,7 @@ private:
         for (;;) {
             std::pair<std::uint64_t, Job> job;
             {
-                std::unique_lock<std::mutex> lock(mutex_);
+                auto lock = mutex_.lockExclusive();
                 wake_.wait(lock, [this] { return stopping_.load() || !jobs_.empty(); });
                 if (stopping_) return;
                 job = std::move(jobs_.front());
@@ -119,8 +118,8 @@ private:
         }
     }
 
-    std::mutex mutex_;
-    std::condition_variable wake_;
+    orvaniutils::win::SrwLock mutex_;
+    orvaniutils::win::ConditionVariable wake_;
     std::deque<std::pair<std::uint64_t, Job>> jobs_;
     std::uint64_t lastSequence_ = 0;
     CURLM* currentMulti_ = nullptr;

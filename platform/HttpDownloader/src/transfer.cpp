@@ -3,17 +3,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <mutex>
 #include <utility>
 
 #include "truststore.h"
+#include "win/lock.h"
 
 namespace HttpDownloader {
 namespace detail {
 
 namespace {
 
-std::mutex trustedCertificatesMutex;
+orvaniutils::win::SrwLock trustedCertificatesMutex;
 std::string trustedCertificates;
 
 struct CurlMultiDeleter {
@@ -80,7 +80,7 @@ HttpDownloadResult resultOfCurlCode(CURLcode code) {
 }  // namespace
 
 std::string trustedCertificatesFile() {
-    std::lock_guard<std::mutex> lock(trustedCertificatesMutex);
+    auto lock = trustedCertificatesMutex.lockExclusive();
     return trustedCertificates;
 }
 
@@ -218,7 +218,7 @@ HttpDownloadResult Transfer::outcome(CURLcode code, Ending ending) {
 }  // namespace detail
 
 void HttpDownloader::SetTrustedCertificatesFile(std::string const& pemPath) {
-    std::lock_guard<std::mutex> lock(detail::trustedCertificatesMutex);
+    auto lock = detail::trustedCertificatesMutex.lockExclusive();
     detail::trustedCertificates = pemPath;
 }
 

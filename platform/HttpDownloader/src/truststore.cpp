@@ -14,12 +14,12 @@
 
 #include <cstddef>
 #include <cstring>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "transfer.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 
@@ -206,7 +206,7 @@ TrustStore build(TrustSources sources, std::vector<std::string> const& roots) {
 }
 
 struct Shared {
-    std::mutex mutex;
+    orvaniutils::win::SrwLock mutex;
     ServerRoots roots;
     TrustStore current;
 };
@@ -229,7 +229,7 @@ CURLcode acquireStore(UniqueX509Store& store) {
         sources.trustedReadable = readWholeFile(sources.trustedPath, sources.trustedBytes);
 
     Shared& state = shared();
-    std::lock_guard<std::mutex> lock(state.mutex);
+    auto lock = state.mutex.lockExclusive();
     sources.rootsGeneration = state.roots.generation();
     if (!state.current.store || !(state.current.sources == sources))
         state.current = build(std::move(sources), state.roots.roots());

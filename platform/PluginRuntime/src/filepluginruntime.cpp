@@ -1,9 +1,9 @@
 #include <windows.h>
 
-#include <mutex>
 #include <string>
 
 #include "IPluginRuntime.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 #include "win/utf.h"
 
@@ -34,7 +34,7 @@ private:
         std::string record = std::string(kind) + " " + std::to_string(level) + " " + (file ? file : "") +
                              ":" + std::to_string(line) + " " + (function ? function : "") + " [" + module +
                              "] - " + orvaniutils::win::utf16ToUtf8(message) + "\r\n";
-        std::lock_guard<std::mutex> guard(lock_);
+        auto guard = lock_.lockExclusive();
         DWORD written = 0;
         WriteFile(file_.get(), record.data(), static_cast<DWORD>(record.size()), &written, nullptr);
     }
@@ -42,7 +42,7 @@ private:
     orvaniutils::win::UniqueHandle file_;
     int maxLevel_;
     bool remoteEnabled_;
-    std::mutex lock_;
+    orvaniutils::win::SrwLock lock_;
 };
 
 }  // namespace

@@ -17,6 +17,7 @@
 #include "providerpark.h"
 #include "switcherrors.h"
 #include "win/environment.h"
+#include "win/lock.h"
 #include "win/modulepath.h"
 #include "win/pathlimits.h"
 #include "win/utf.h"
@@ -25,7 +26,7 @@ namespace {
 
 using namespace zenlofips;
 
-std::mutex switchMutex;
+orvaniutils::win::SrwLock switchMutex;
 // Set once the FIPS and base providers were activated; they stay loaded for the process
 // (outside FIPS mode the default query no longer asks for them), so the self-test runs once.
 bool fipsProviderLoaded = false;
@@ -207,7 +208,7 @@ bool fipsModeInForce() {
 extern "C" {
 
 int FIPS_mode_set(int mode) {
-    std::lock_guard<std::mutex> lock(switchMutex);
+    auto lock = switchMutex.lockExclusive();
     int switched = mode != 0 ? switchOn() : switchOff();
     // Common Criteria mode ends before FIPS mode does, so that it is never seen without it.
     bool inForce = fipsModeInForce();
@@ -219,7 +220,7 @@ int FIPS_mode_set(int mode) {
 int FIPS_mode(void) { return fipsMode ? 1 : 0; }
 
 int FIPS_cc_set(int on) {
-    std::lock_guard<std::mutex> lock(switchMutex);
+    auto lock = switchMutex.lockExclusive();
     if (on != 0 && !fipsMode) {
         ZENLOFIPS_RAISE(kFipsModeRequired, "Common Criteria mode requires FIPS mode");
         return 0;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "switcherrors.h"
+#include "win/lock.h"
 
 namespace zenlofips {
 
@@ -67,7 +68,7 @@ void remove(std::vector<Handle>& list, Handle provider) {
 // Never destroyed: the core reports the providers' end at OpenSSL's clean-up, which may come
 // after this library's static objects are gone.
 struct Watch {
-    std::mutex lock;
+    orvaniutils::win::SrwLock lock;
     bool registered = false;
     // The core is listing the active providers for the registration.
     bool listing = false;
@@ -95,7 +96,7 @@ struct Watch {
     Handle reactivating = nullptr;
 
     // Guards the park's own changes of providers: a switch's and a fetch's.
-    std::mutex parking;
+    orvaniutils::win::SrwLock parking;
     std::vector<Parked> parked;
     // Whether pending or awaitingFetchEnd holds anything; read by every fetch.
     std::atomic<bool> work{false};
@@ -118,7 +119,7 @@ bool isKept(const char* name, std::vector<std::string> const& kept) {
 // before, which the core would keep active even when refused, is parked at the next fetch.
 int noteActive(Handle provider, void*) try {
     Watch& state = watch();
-    std::lock_guard<std::mutex> guard(state.lock);
+    auto guard = state.lock.lockExclusive();
     bool const known = contains(state.known, provider);
     bool const ours = provider == core.self || provider == state.reactivating;
     const char* name = core.name(provider);
@@ -140,7 +141,7 @@ int noteActive(Handle provider, void*) try {
 
 int noteDeactivated(Handle provider, void*) try {
     Watch& state = watch();
-    std::lock_guard<std::mutex> guard(state.lock);
+    auto guard = state.lock.lockExclusive();
     remove(state.active, provider);
     addOnce(state.deactivated, provider);
     remove(state.pending, provider);
@@ -160,12 +161,12 @@ int ignoreProperties(const char*, void*) { return 1; }
 bool watching() {
     Watch& state = watch();
     {
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         if (state.registered) return true;
         state.listing = true;
     }
     int const registered = core.watch(core.self, &noteActive, &noteDeactivated, &ignoreProperties, nullptr);
-    std::lock_guard<std::mutex> guard(state.lock);
+    auto guard = state.lock.lockExclusive();
     state.listing = false;
     state.registered = registered > 0;
     if (!state.registered) state.active.clear();
@@ -177,12 +178,12 @@ bool watching() {
 int deactivateCompletely(Handle provider) {
     Watch& state = watch();
     {
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         if (!contains(state.active, provider)) return 0;
         remove(state.deactivated, provider);
     }
     auto reportedInactive = [&] {
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         return contains(state.deactivated, provider);
     };
     int taken = 0;
@@ -212,11 +213,11 @@ void unparkFrom(size_t first) {
 // by someone else than a fetch) is taken in again at the next fetch.
 void parkLateActivations() {
     Watch& state = watch();
-    std::lock_guard<std::mutex> parking(state.parking);
+    auto parking = state.parking.lockExclusive();
     std::vector<Handle> late;
     std::vector<Watch::Refused> refused;
     {
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         if (!state.inForce) return;
         late = state.pending;
         for (Handle provider : state.awaitingFetchEnd) addOnce(late, provider);
@@ -229,7 +230,7 @@ void parkLateActivations() {
     // the core dropped is not touched (its handle is gone with it).
     for (Watch::Refused const& entry : refused) {
         if (entry.name.empty() || !OSSL_PROVIDER_available(nullptr, entry.name.c_str())) continue;
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         addOnce(state.known, entry.provider);
         addOnce(state.active, entry.provider);
         addOnce(late, entry.provider);
@@ -238,11 +239,11 @@ void parkLateActivations() {
         int const taken = deactivateCompletely(provider);
         if (taken == 0) continue;
         {
-            std::lock_guard<std::mutex> guard(state.lock);
+            auto guard = state.lock.lockExclusive();
             state.reactivating = provider;
         }
         core.activate(provider, 1);
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         state.reactivating = nullptr;
         remove(state.deactivated, provider);
         addOnce(state.awaitingFetchEnd, provider);
@@ -318,10 +319,10 @@ bool parkProvidersExcept(std::vector<std::string> const& kept) {
         return false;
     }
     Watch& state = watch();
-    std::lock_guard<std::mutex> parking(state.parking);
+    auto parking = state.parking.lockExclusive();
     std::vector<Handle> active;
     {
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         state.kept = kept;
         active = state.active;
     }
@@ -332,14 +333,14 @@ bool parkProvidersExcept(std::vector<std::string> const& kept) {
         if (provider == core.self || isKept(name, kept)) continue;
         int taken = deactivateCompletely(provider);
         if (taken > 0) state.parked.push_back(Parked{provider, taken});
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         if (contains(state.active, provider)) {
             failed = name != nullptr ? name : "?";
             break;
         }
     }
     if (failed == nullptr) {
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         state.inForce = true;
         return true;
     }
@@ -350,10 +351,10 @@ bool parkProvidersExcept(std::vector<std::string> const& kept) {
 
 void unparkProviders() {
     Watch& state = watch();
-    std::lock_guard<std::mutex> parking(state.parking);
+    auto parking = state.parking.lockExclusive();
     {
         // What was activated late and not parked yet simply stays active.
-        std::lock_guard<std::mutex> guard(state.lock);
+        auto guard = state.lock.lockExclusive();
         state.inForce = false;
         state.pending.clear();
         state.awaitingFetchEnd.clear();

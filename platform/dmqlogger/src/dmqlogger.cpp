@@ -5,10 +5,10 @@
 #include <atomic>
 #include <deque>
 #include <map>
-#include <mutex>
 
 #include "logfile.h"
 #include "win/environment.h"
+#include "win/lock.h"
 #include "win/utf.h"
 
 struct DMQLogger {
@@ -46,7 +46,7 @@ public:
     }
 
     DMQLogger* logger(std::string const& category) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         auto it = loggers_.find(category);
         if (it == loggers_.end()) {
             it = loggers_.emplace(category, std::make_unique<DMQLogger>(category)).first;
@@ -56,13 +56,13 @@ public:
     }
 
     DMQLogger* find(std::string const& category) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         auto it = loggers_.find(category);
         return it == loggers_.end() ? nullptr : it->second.get();
     }
 
     int initialize(const char* path) {
-        std::lock_guard<std::mutex> lock(mutex_);
+        auto lock = mutex_.lockExclusive();
         if (mainLog_) return -1;
         FileSettings settings;
         settings.path = orvaniutils::win::utf8ToUtf16(path ? path : "");
@@ -80,7 +80,7 @@ public:
     void write(std::string record) {
         LogFile* file = nullptr;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            auto lock = mutex_.lockExclusive();
             if (!mainLog_) {
                 // Kept until the client starts the log; the oldest go first past the limit.
                 if (pending_.size() == DMQLOGGER_PENDING_LIMIT) pending_.pop_front();
@@ -95,14 +95,14 @@ public:
     void flush() {
         LogFile* file = nullptr;
         {
-            std::lock_guard<std::mutex> lock(mutex_);
+            auto lock = mutex_.lockExclusive();
             file = mainLog_.get();
         }
         if (file) file->flush();
     }
 
 private:
-    std::mutex mutex_;
+    orvaniutils::win::SrwLock mutex_;
     std::map<std::string, std::unique_ptr<DMQLogger>> loggers_;
     std::unique_ptr<LogFile> mainLog_;
     std::deque<std::string> pending_;

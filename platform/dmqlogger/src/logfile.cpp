@@ -99,27 +99,27 @@ std::string formatRecord(std::string const& category, int level, const char* fil
 LogFile::LogFile(FileSettings settings) : settings_(std::move(settings)) {}
 
 LogFile::~LogFile() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = mutex_.lockExclusive();
     closeLocked();
 }
 
 bool LogFile::open() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = mutex_.lockExclusive();
     return ensureOpenLocked();
 }
 
 void LogFile::setMaxLevel(int level) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = mutex_.lockExclusive();
     maxLevel_ = level;
 }
 
 bool LogFile::accepts(int level) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = mutex_.lockExclusive();
     return level <= maxLevel_;
 }
 
 void LogFile::append(std::string record) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = mutex_.lockExclusive();
     // Records wait here only while the buffer fills or the file cannot be opened; in the
     // second case the oldest give way, as they do before the main log starts.
     const size_t limit = std::max<size_t>(DMQLOGGER_PENDING_LIMIT, settings_.bufferRecords);
@@ -129,12 +129,12 @@ void LogFile::append(std::string record) {
 }
 
 void LogFile::flush() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = mutex_.lockExclusive();
     flushLocked();
 }
 
 void LogFile::deleteAll() {
-    std::lock_guard<std::mutex> lock(mutex_);
+    auto lock = mutex_.lockExclusive();
     pending_.clear();
     handle_.reset();
     DeleteFileW(settings_.path.c_str());

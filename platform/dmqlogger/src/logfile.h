@@ -4,11 +4,11 @@
 #include <windows.h>
 
 #include <deque>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "dmqlogger.h"
+#include "win/lock.h"
 #include "win/scopedhandle.h"
 
 namespace DMQ {
@@ -65,7 +65,7 @@ private:
     static bool isTaken(std::wstring const& name);
 
     FileSettings settings_;
-    mutable std::mutex mutex_;
+    mutable orvaniutils::win::SrwLock mutex_;
     orvaniutils::win::UniqueHandle handle_;
     unsigned long long size_ = 0;
     std::deque<std::string> pending_;  // bounded: while the file cannot be opened the oldest go

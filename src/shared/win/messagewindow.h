@@ -31,6 +31,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "win/lock.h"
 #include "win/modulepath.h"
 
 namespace orvaniutils {
@@ -147,25 +148,21 @@ private:
     class Registry {
     public:
         void bind(HWND window, State* state) {
-            AcquireSRWLockExclusive(&lock_);
+            auto held = lock_.lockExclusive();
             states_[window] = state;
-            ReleaseSRWLockExclusive(&lock_);
         }
         void unbind(HWND window) {
-            AcquireSRWLockExclusive(&lock_);
+            auto held = lock_.lockExclusive();
             states_.erase(window);
-            ReleaseSRWLockExclusive(&lock_);
         }
         State* find(HWND window) {
-            AcquireSRWLockShared(&lock_);
+            auto held = lock_.lockShared();
             auto found = states_.find(window);
-            State* state = found == states_.end() ? nullptr : found->second;
-            ReleaseSRWLockShared(&lock_);
-            return state;
+            return found == states_.end() ? nullptr : found->second;
         }
 
     private:
-        SRWLOCK lock_ = SRWLOCK_INIT;
+        SrwLock lock_;
         std::unordered_map<HWND, State*> states_;
     };
 
