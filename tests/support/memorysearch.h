@@ -45,8 +45,8 @@ inline bool privateMemoryHoldsNarrowSecret(std::size_t from, std::size_t count) 
     return privateMemoryHolds([from](std::size_t k) { return secretLetter(from + k); }, count);
 }
 inline bool privateMemoryHoldsWideSecret(std::size_t from, std::size_t count) {
-    return privateMemoryHolds([from](std::size_t k) { return k % 2 != 0 ? '\0' : secretLetter(from + k / 2); },
-                              2 * count);
+    return privateMemoryHolds(
+        [from](std::size_t k) { return k % 2 != 0 ? '\0' : secretLetter(from + k / 2); }, 2 * count);
 }
 
 }  // namespace testsupport
