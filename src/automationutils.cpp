@@ -21,6 +21,7 @@
 #include "automationprotocol.h"
 #include "bootstrapproperties.h"
 #include "dmq/mutex.h"
+#include "dmq/wiping.h"
 #include "logging.h"
 #include "orvaniutils/textutils.h"
 #include "orvaniutils/windowsmessagequeuehelper.h"
@@ -45,12 +46,6 @@ constexpr WPARAM kWindowCommand = 35768;
 constexpr WPARAM kYesButton = 6;
 constexpr int kTitleLength = 127;
 
-// What a reply is sent to, as the socket functions want it.
-struct Peer {
-    sockaddr_in address{};
-    int length = sizeof(sockaddr_in);
-};
-
 std::wstring widened(std::string const& text) { return toWideString(text); }
 
 // The library's own file path, as the runtime wants it in every record.
@@ -70,26 +65,6 @@ void ignoreConnectionResets(SOCKET socket) {
     WSAIoctl(socket, SIO_UDP_CONNRESET, &report, sizeof report, nullptr, 0, &returned, nullptr, nullptr);
 }
 
-// Windows Sockets for one role, started and ended with it.
-class SocketLibrary {
-public:
-    SocketLibrary() {
-        WSADATA data;
-        error_ = WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~SocketLibrary() {
-        if (started()) WSACleanup();
-    }
-    SocketLibrary(SocketLibrary const&) = delete;
-    SocketLibrary& operator=(SocketLibrary const&) = delete;
-    bool started() const { return error_ == 0; }
-    // WSAStartup's own result: 0, or why the library did not start.
-    int error() const { return error_; }
-
-private:
-    int error_ = 0;
-};
-
 }  // namespace
 
 struct AutomationUtils::State {
@@ -101,11 +76,11 @@ struct AutomationUtils::State {
     std::deque<std::string> commandQueue;
     dmq::Mutex queueMutex;
     // The sender of the datagram being answered; only the role loop's thread uses it.
-    Peer peer;
+    sockaddr_in peer{};
     // Where the listener's queued texts go: the sender of the first "ready" answered "Ready",
     // the framework's handshake; any program of the machine may send "ready" later. Guarded by
     // queueMutex with frameworkKnown: the receive loop writes it, the sender reads it.
-    Peer framework;
+    sockaddr_in framework{};
     bool frameworkKnown = false;
     win::UniqueSocket udpSocket;
     std::atomic<bool> started{false};
@@ -136,78 +111,161 @@ struct AutomationUtils::State {
     }
 };
 
-// A record through the plug-in runtime, composed only when the runtime wants its level.
-#define AUTOMATION_LOG(state, level, parts)                                                             \
-    do {                                                                                                \
-        if ((state).wants(level)) {                                                                     \
-            static constexpr ::orvaniutils::logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> \
-                automationFunction_(__PRETTY_FUNCTION__);                                               \
-            std::wostringstream automationStream_;                                                      \
-            automationStream_ << parts;                                                                 \
-            (state).write(level, __LINE__, automationFunction_.text, automationStream_.str());          \
-        }                                                                                               \
+// The qualified name of the enclosing function as records give it
+// ("orvaniutils::AutomationUtils::SendCommand"), in a constant of that name.
+#define AUTOMATION_FUNCTION_NAME(name)                                                                \
+    static constexpr ::orvaniutils::logging::QualifiedFunctionName<sizeof(__PRETTY_FUNCTION__)> name( \
+        __PRETTY_FUNCTION__)
+
+// A record through the plug-in runtime, composed only when the runtime wants its level, in the
+// name of the function given: a role's helpers write in the name of their role, so that each
+// role's records name the role whichever step writes them.
+#define AUTOMATION_LOG_AS(state, level, function, parts)                         \
+    do {                                                                         \
+        if ((state).wants(level)) {                                              \
+            std::wostringstream automationStream_;                               \
+            automationStream_ << parts;                                          \
+            (state).write(level, __LINE__, (function), automationStream_.str()); \
+        }                                                                        \
+    } while (0)
+
+// A record in the name of the enclosing function.
+#define AUTOMATION_LOG(state, level, parts)                               \
+    do {                                                                  \
+        AUTOMATION_FUNCTION_NAME(automationFunction_);                    \
+        AUTOMATION_LOG_AS(state, level, automationFunction_.text, parts); \
     } while (0)
 
 namespace {
 
-int sendText(SOCKET socket, std::string const& text, Peer const& to) {
-    return sendto(socket, text.data(), static_cast<int>(text.size()), 0,
-                  reinterpret_cast<const sockaddr*>(&to.address), to.length);
-}
-
-Peer peerAt(std::uint32_t address, unsigned short port) {
-    Peer peer;
-    peer.address.sin_family = AF_INET;
-    peer.address.sin_addr.s_addr = address;
-    peer.address.sin_port = htons(port);
-    return peer;
-}
+using State = AutomationUtils::State;
 
 // One receive into the buffer (cleared first); the text received, empty on failure. error is
 // the socket error of a failed receive, 0 otherwise.
-std::string receiveInto(SOCKET socket, char (&buffer)[kBufferSize], Peer& from, int& error) {
+std::string receiveInto(SOCKET socket, char (&buffer)[kBufferSize], sockaddr_in& from, int& error) {
     std::memset(buffer, 0, sizeof buffer);
-    from.length = sizeof from.address;
-    const int received =
-        recvfrom(socket, buffer, kBufferSize, 0, reinterpret_cast<sockaddr*>(&from.address), &from.length);
+    const int received = win::receiveFrom(socket, buffer, kBufferSize, from);
     error = received == SOCKET_ERROR ? WSAGetLastError() : 0;
     return automation::datagramText(buffer, received);
 }
 
-// What each role logs when its socket cannot be set up, step by step.
-struct SocketFailures {
+// What each role logs when it cannot start, step by step: the socket library (the record goes
+// on with WSAStartup's error), then its socket.
+struct RoleStartFailures {
+    const wchar_t* library;
     const wchar_t* create;
     const wchar_t* bind;
     const wchar_t* timeout;
 };
-constexpr SocketFailures kListenerFailures{L"Failed to create socket object for listener",
-                                           L"Failed to bind socket for listener", nullptr};
-constexpr SocketFailures kHostFailures{L"Failed to initialize socket for host",
-                                       L"Failed to bind socket for host",
-                                       L"Failed to set timeout for client"};
-constexpr SocketFailures kClientFailures{L"Failed to create socket object for client", nullptr,
-                                         L"Failed to set timeout for client"};
+constexpr RoleStartFailures kListenerFailures{L"Failed to start socket library for listener with error ",
+                                              L"Failed to create socket object for listener",
+                                              L"Failed to bind socket for listener", nullptr};
+constexpr RoleStartFailures kHostFailures{
+    L"Failed to start socket library for host with error ", L"Failed to initialize socket for host",
+    L"Failed to bind socket for host", L"Failed to set timeout for client"};
+constexpr RoleStartFailures kClientFailures{L"Failed to start socket library for client with error ",
+                                            L"Failed to create socket object for client", nullptr,
+                                            L"Failed to set timeout for client"};
 
 // Makes a role's UDP socket: bound to the port on any address when the role has a bind step,
 // with the receive time-out when it has a time-out step, connection resets not reported. The
 // record of the step that failed, or null when the socket is ready; a failed socket is closed.
-const wchar_t* openRoleSocket(win::UniqueSocket& socket, int port, SocketFailures const& failures) {
-    socket.reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+const wchar_t* openRoleSocket(win::UniqueSocket& socket, int port, RoleStartFailures const& failures) {
+    socket = win::openUdpSocket();
     if (!socket) return failures.create;
-    const Peer any = peerAt(htonl(INADDR_ANY), static_cast<unsigned short>(port));
-    if (failures.bind &&
-        bind(socket.get(), reinterpret_cast<const sockaddr*>(&any.address), any.length) != 0) {
+    const sockaddr_in any = win::ipv4Address(htonl(INADDR_ANY), static_cast<unsigned short>(port));
+    if (failures.bind && win::bindTo(socket.get(), any) != 0) {
         socket.reset();
         return failures.bind;
     }
-    const DWORD timeout = kReceiveTimeoutMs;
-    if (failures.timeout && setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO,
-                                       reinterpret_cast<const char*>(&timeout), sizeof timeout) != 0) {
+    if (failures.timeout && !win::setReceiveTimeout(socket.get(), kReceiveTimeoutMs)) {
         socket.reset();
         return failures.timeout;
     }
     ignoreConnectionResets(socket.get());
     return nullptr;
+}
+
+// The bootstrap setting that names a host's clients or a client's host, read as the role starts
+// (which also ends only the stop that was asked of the role running before); empty, after the
+// record that says so, when it is not set. Records name the role's function.
+std::string startWithSetting(State& state, const char* function, const char* key) {
+    state.stopping = false;
+    std::string value = readBootstrapProperty(key);
+    if (value.empty()) AUTOMATION_LOG_AS(state, 5, function, widened(key) << L" isn't configured");
+    return value;
+}
+
+// What every role sets up before its loop: Windows Sockets for as long as the role runs, and the
+// role's socket in the state. failure is empty when the role can go on, otherwise the record of
+// the step that failed, which the role writes in its own name.
+struct RoleSockets {
+    win::WinsockScope library;
+    std::wstring failure;
+};
+
+RoleSockets openRole(State& state, int port, RoleStartFailures const& failures) {
+    RoleSockets role;
+    if (!role.library.started())
+        role.failure = failures.library + std::to_wstring(role.library.error());
+    else if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, failures))
+        role.failure = failure;
+    return role;
+}
+
+// Sends the queued texts, oldest first and each at once, until the role stops, pausing while the
+// queue is empty: each goes to the destination (read under the queue's lock) behind the prefix,
+// then it and its copy are wiped and it leaves the queue, sent or not. A queued text may hold a
+// sign-in's password: the record names the size only. Records name the role's function and the
+// peer ("test framework", "host").
+void sendQueuedTexts(State& state, const char* function, sockaddr_in const& destination,
+                     std::string const& prefix, const wchar_t* peerName) {
+    while (!state.stopping) {
+        {
+            dmq::ScopedLock guard(state.queueMutex);
+            if (!state.commandQueue.empty()) {
+                std::string& text = state.commandQueue.front();
+                dmq::WipeOnExit wipeQueued(text);
+                std::string prefixed;
+                dmq::WipeOnExit wipePrefixed(prefixed);
+                std::string const& message = prefix.empty() ? text : (prefixed = prefix + text);
+                AUTOMATION_LOG_AS(state, 5, function,
+                                  L"Send command of " << message.size() << L" bytes to " << peerName);
+                win::sendTextTo(state.udpSocket.get(), message, destination);
+                wipeQueued.wipeNow();
+                state.commandQueue.pop_front();
+                continue;
+            }
+        }
+        Sleep(kIdleSleepMs);
+    }
+}
+
+// The client's handshake: announces itself to the host until the host's own socket answers with
+// a number; that number (negative numbers ask for another announcement), or -1 when the role
+// was stopped first. Records name the role's function.
+long announceToHost(State& state, const char* function, sockaddr_in const& host) {
+    while (!state.stopping) {
+        AUTOMATION_LOG_AS(state, 5, function, L"Send hello_s to host");
+        const ULONGLONG sentAt = GetTickCount64();
+        win::sendTextTo(state.udpSocket.get(), "hello_s", host);
+        sockaddr_in sender{};
+        int error = 0;
+        std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, sender, error);
+        if (error) {
+            AUTOMATION_LOG_AS(state, 2, function, L"recvfrom failed in client with error " << error);
+            // A refused send comes back at once as a reset: wait out the time-out instead.
+            const ULONGLONG waited = GetTickCount64() - sentAt;
+            if (waited < kReceiveTimeoutMs) Sleep(static_cast<DWORD>(kReceiveTimeoutMs - waited));
+        }
+        if (sender.sin_addr.s_addr != host.sin_addr.s_addr || sender.sin_port != host.sin_port) text.clear();
+        AUTOMATION_LOG_AS(state, 5, function,
+                          L"Receive command [" << widened(automation::loggableCommand(text)) << L"]");
+        if (text.empty()) continue;
+        const long index = toSignedLong(text);
+        if (index >= 0) return index;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -253,8 +311,8 @@ void AutomationUtils::Enqueue(std::string const& text) {
 
 void AutomationUtils::Enqueue(std::wstring const& text) {
     std::string narrow = toString(text);
+    dmq::WipeOnExit wipeNarrow(narrow);
     Enqueue(narrow);
-    secureEraseString(narrow);
 }
 
 void AutomationUtils::StopAutomation() {
@@ -262,30 +320,15 @@ void AutomationUtils::StopAutomation() {
     state.stopping = true;
     // The listener waits without a time-out: an empty datagram to its own port wakes it.
     if (const int port = state.listenerPort) {
-        win::UniqueSocket waker(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-        const Peer self = peerAt(htonl(INADDR_LOOPBACK), static_cast<unsigned short>(port));
-        sendto(waker.get(), "", 0, 0, reinterpret_cast<const sockaddr*>(&self.address), self.length);
+        const win::UniqueSocket waker = win::openUdpSocket();
+        win::sendTextTo(waker.get(), "", win::loopbackAddress(static_cast<unsigned short>(port)));
     }
 }
 
 void AutomationUtils::SendCommand() {
     State& state = *state_;
-    while (!state.stopping) {
-        {
-            dmq::ScopedLock guard(state.queueMutex);
-            if (!state.commandQueue.empty()) {
-                std::string& text = state.commandQueue.front();
-                // The queue carries whatever the client hands it, a sign-in's password among
-                // it: the record names the size only, never the text, which is wiped once sent.
-                AUTOMATION_LOG(state, 5, L"Send command of " << text.size() << L" bytes to test framework");
-                sendText(state.udpSocket.get(), text, state.framework);
-                secureEraseString(text);
-                state.commandQueue.pop_front();
-                continue;
-            }
-        }
-        Sleep(kIdleSleepMs);
-    }
+    AUTOMATION_FUNCTION_NAME(function);
+    sendQueuedTexts(state, function.text, state.framework, std::string(), L"test framework");
     SetEvent(state.senderEnded.get());
 }
 
@@ -358,15 +401,9 @@ void AutomationUtils::StartAutomationListener(int port) {
         state.frameworkKnown = false;
     }
     AUTOMATION_LOG(state, 5, L"Start automation listener at port [" << port << L"]");
-    state.peer.length = sizeof(sockaddr_in);
-    SocketLibrary sockets;
-    if (!sockets.started()) {
-        AUTOMATION_LOG(state, 2,
-                       L"Failed to start socket library for listener with error " << sockets.error());
-        return;
-    }
-    if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kListenerFailures)) {
-        AUTOMATION_LOG(state, 2, failure);
+    const RoleSockets sockets = openRole(state, port, kListenerFailures);
+    if (!sockets.failure.empty()) {
+        AUTOMATION_LOG(state, 2, sockets.failure);
         return;
     }
     state.listenerPort = port;
@@ -375,23 +412,22 @@ void AutomationUtils::StartAutomationListener(int port) {
                                                "Start to send command to test client");
 
     while (!state.stopping) {
-        Peer sender;
+        // A sign-in's password stays no longer than its command is handled, whichever way that ends.
+        dmq::WipeOnExit wipeBuffer(state.receiveBuffer, sizeof state.receiveBuffer);
+        sockaddr_in sender{};
         int error = 0;
         std::string command = receiveInto(state.udpSocket.get(), state.receiveBuffer, sender, error);
+        dmq::WipeOnExit wipeCommand(command);
         if (state.stopping) break;
         if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in listener with error " << error);
-        if (!error &&
-            !automation::isAllowedPeer(sender.address.sin_addr.s_addr, readBootstrapProperty("AUTO_SERVER"),
-                                       readBootstrapProperty("AUTO_CLIENTS")))
+        if (!error && !automation::isAllowedPeer(sender.sin_addr.s_addr, readBootstrapProperty("AUTO_SERVER"),
+                                                 readBootstrapProperty("AUTO_CLIENTS")))
             continue;
         if (!error) state.peer = sender;
         AUTOMATION_LOG(state, 5,
                        L"Receive command [" << widened(automation::loggableCommand(command)) << L"] ready ["
                                             << state.readyState << L"]");
         answerListenerCommand(command);
-        // A sign-in's password stays no longer than its command is handled.
-        secureEraseString(command);
-        SecureZeroMemory(state.receiveBuffer, sizeof state.receiveBuffer);
     }
     // The sender ends within one idle pause.
     WaitForSingleObject(state.senderEnded.get(), INFINITE);
@@ -403,19 +439,19 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
     State& state = *state_;
     const SOCKET socket = state.udpSocket.get();
     if (command == "hello") {
-        sendText(socket, "hello", state.peer);
+        win::sendTextTo(socket, "hello", state.peer);
     } else if (command == "hello_c") {
-        sendText(socket, "hello_s", state.peer);
+        win::sendTextTo(socket, "hello_s", state.peer);
     } else if (command == "ready") {
         if (const int readyState = state.readyState) {
             AutoAcceptCertDialog();
-            sendText(socket, std::to_string(readyState), state.peer);
+            win::sendTextTo(socket, std::to_string(readyState), state.peer);
             return;
         }
         const std::string clients = readBootstrapProperty("AUTO_CLIENTS");
         if (!clients.empty() && !server_ready) {
             AUTOMATION_LOG(state, 5, L"Client [" << widened(clients) << L"] is not ready");
-            sendText(socket, "Not yet, waiting for [" + clients + "]", state.peer);
+            win::sendTextTo(socket, "Not yet, waiting for [" + clients + "]", state.peer);
             return;
         }
         // Started before the answer leaves: a framework that has read "Ready" may at once make
@@ -426,13 +462,15 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
             state.frameworkKnown = true;
         }
         state.started = true;
-        sendText(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]", state.peer);
+        win::sendTextTo(socket, clients.empty() ? std::string("Ready") : "Ready [" + clients + "]",
+                        state.peer);
         AUTOMATION_LOG(state, 5, L"Everything is ready for testing");
     } else if (command == "probe") {
         AUTOMATION_LOG(state, 5, L"Probe received");
     } else if (!command.empty()) {
         const automation::Command parsed = automation::parseCommand(command, state.started);
         std::string shown = automation::loggableCommand(command);
+        dmq::WipeOnExit wipeShown(shown);
         switch (parsed.kind) {
             case automation::Command::kIgnoredBeforeStart:
                 break;
@@ -456,29 +494,20 @@ void AutomationUtils::answerListenerCommand(std::string const& command) {
                 AUTOMATION_LOG(state, 2, L"Invalid format [" << widened(shown) << L"] received");
                 break;
         }
-        secureEraseString(shown);
     }
 }
 
 void AutomationUtils::StartAutomationHost(int port) {
     State& state = *state_;
-    state.stopping = false;
-    const std::string list = readBootstrapProperty("AUTO_CLIENTS");
-    if (list.empty()) {
-        AUTOMATION_LOG(state, 5, L"AUTO_CLIENTS isn't configured");
-        return;
-    }
+    AUTOMATION_FUNCTION_NAME(function);
+    const std::string list = startWithSetting(state, function.text, "AUTO_CLIENTS");
+    if (list.empty()) return;
     AUTOMATION_LOG(state, 5,
                    L"Start automation host at port [" << port << L"] for clients [" << widened(list) << L"]");
     const std::vector<std::string> clients = automation::sortedAddressList(list);
-    state.peer.length = sizeof(sockaddr_in);
-    SocketLibrary sockets;
-    if (!sockets.started()) {
-        AUTOMATION_LOG(state, 2, L"Failed to start socket library for host with error " << sockets.error());
-        return;
-    }
-    if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kHostFailures)) {
-        AUTOMATION_LOG(state, 2, failure);
+    const RoleSockets sockets = openRole(state, port, kHostFailures);
+    if (!sockets.failure.empty()) {
+        AUTOMATION_LOG(state, 2, sockets.failure);
         return;
     }
     const unsigned short clientsPort = clientPort();
@@ -487,8 +516,11 @@ void AutomationUtils::StartAutomationHost(int port) {
     // off), so that polling never becomes a busy loop.
     ULONGLONG lastLook = 0;
     while (!state.stopping) {
+        // A forwarded sign-in's password stays no longer than its line is handled.
+        dmq::WipeOnExit wipeBuffer(state.receiveBuffer, sizeof state.receiveBuffer);
         int error = 0;
         std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, state.peer, error);
+        dmq::WipeOnExit wipeReceived(text);
         if (state.stopping) break;
         if (error) AUTOMATION_LOG(state, 2, L"recvfrom failed in host with error " << error);
         const bool wasStarted = state.started;
@@ -506,15 +538,13 @@ void AutomationUtils::StartAutomationHost(int port) {
             for (std::string const& address : clients) {
                 bool ok = false;
                 const std::uint32_t value = automation::parseAddress(address, ok);
-                if (ok) sendText(state.udpSocket.get(), "hello_c", peerAt(value, clientsPort));
+                if (ok)
+                    win::sendTextTo(state.udpSocket.get(), "hello_c", win::ipv4Address(value, clientsPort));
                 AUTOMATION_LOG(state, 5, L"Send hello to look for client [" << widened(address) << L"]");
             }
             continue;
         }
         answerHostDatagram(text, wasStarted, clients);
-        // A forwarded sign-in's password stays no longer than its line is handled.
-        secureEraseString(text);
-        SecureZeroMemory(state.receiveBuffer, sizeof state.receiveBuffer);
     }
     state.udpSocket.reset();
 }
@@ -522,7 +552,7 @@ void AutomationUtils::StartAutomationHost(int port) {
 void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarted,
                                          std::vector<std::string> const& clients) {
     State& state = *state_;
-    const std::string sender = automation::formatAddress(state.peer.address.sin_addr.s_addr);
+    const std::string sender = automation::formatAddress(state.peer.sin_addr.s_addr);
     if (text == "hello_s") {
         const int index = automation::clientIndexOf(sender, clients);
         if (index > 0) {
@@ -532,7 +562,7 @@ void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarte
                 connected.push_back(sender);
         }
         AUTOMATION_LOG(state, 5, L"Send index [" << index << L"] to client");
-        sendText(state.udpSocket.get(), std::to_string(index), state.peer);
+        win::sendTextTo(state.udpSocket.get(), std::to_string(index), state.peer);
         std::sort(state.connectedClients.begin(), state.connectedClients.end());
         if (state.connectedClients == clients) {
             server_ready = true;
@@ -556,75 +586,34 @@ void AutomationUtils::answerHostDatagram(std::string const& text, bool wasStarte
 
 void AutomationUtils::StartAutomationClient(int port) {
     State& state = *state_;
-    state.stopping = false;
-    const std::string server = readBootstrapProperty("AUTO_SERVER");
-    if (server.empty()) {
-        AUTOMATION_LOG(state, 5, L"AUTO_SERVER isn't configured");
-        return;
-    }
+    AUTOMATION_FUNCTION_NAME(function);
+    const std::string server = startWithSetting(state, function.text, "AUTO_SERVER");
+    if (server.empty()) return;
     AUTOMATION_LOG(
         state, 5,
         L"Start automation client at port [" << port << L"] for server [" << widened(server) << L"]");
     bool ok = false;
-    const Peer host = peerAt(automation::parseAddress(trim(server), ok), static_cast<unsigned short>(port));
-    state.peer.length = sizeof(sockaddr_in);
-    SocketLibrary sockets;
-    if (!sockets.started()) {
-        AUTOMATION_LOG(state, 2, L"Failed to start socket library for client with error " << sockets.error());
-        return;
-    }
-    if (const wchar_t* failure = openRoleSocket(state.udpSocket, port, kClientFailures)) {
-        AUTOMATION_LOG(state, 2, failure);
+    const sockaddr_in host =
+        win::ipv4Address(automation::parseAddress(trim(server), ok), static_cast<unsigned short>(port));
+    const RoleSockets sockets = openRole(state, port, kClientFailures);
+    if (!sockets.failure.empty()) {
+        AUTOMATION_LOG(state, 2, sockets.failure);
         return;
     }
     state.clientIndex.clear();
 
-    long index = -1;
-    while (index < 0 && !state.stopping) {
-        AUTOMATION_LOG(state, 5, L"Send hello_s to host");
-        const ULONGLONG sentAt = GetTickCount64();
-        sendText(state.udpSocket.get(), "hello_s", host);
-        Peer sender;
-        int error = 0;
-        std::string text = receiveInto(state.udpSocket.get(), state.receiveBuffer, sender, error);
-        if (error) {
-            AUTOMATION_LOG(state, 2, L"recvfrom failed in client with error " << error);
-            // A refused send comes back at once as a reset: wait out the time-out instead.
-            const ULONGLONG waited = GetTickCount64() - sentAt;
-            if (waited < kReceiveTimeoutMs) Sleep(static_cast<DWORD>(kReceiveTimeoutMs - waited));
-        }
-        if (sender.address.sin_addr.s_addr != host.address.sin_addr.s_addr ||
-            sender.address.sin_port != host.address.sin_port)
-            text.clear();
-        AUTOMATION_LOG(state, 5, L"Receive command [" << widened(automation::loggableCommand(text)) << L"]");
-        if (text.empty()) continue;
-        index = toSignedLong(text);
-    }
+    const long index = announceToHost(state, function.text, host);
     if (index > 0) {
         state.clientIndex = std::to_string(index);
         AUTOMATION_LOG(state, 5, L"Accepte as client #" << index);
         state.started = true;
-        while (!state.stopping) {
-            {
-                dmq::ScopedLock guard(state.queueMutex);
-                if (!state.commandQueue.empty()) {
-                    std::string message = "[" + state.clientIndex + "]-" + state.commandQueue.front();
-                    AUTOMATION_LOG(state, 5, L"Send command of " << message.size() << L" bytes to host");
-                    sendText(state.udpSocket.get(), message, host);
-                    secureEraseString(message);
-                    secureEraseString(state.commandQueue.front());
-                    state.commandQueue.pop_front();
-                    continue;
-                }
-            }
-            Sleep(kIdleSleepMs);
-        }
+        sendQueuedTexts(state, function.text, host, "[" + state.clientIndex + "]-", L"host");
         return;
     }
     if (state.stopping) return;
     AUTOMATION_LOG(state, 5, L"Not accepted as client");
-    // Released by hand, deliberately: the client role reports a failed close and stops.
-    if (closesocket(state.udpSocket.release()) != 0) {
+    // Closed by hand, deliberately: the client role reports a failed close and stops.
+    if (state.udpSocket.close() != 0) {
         AUTOMATION_LOG(state, 5, L"closesocket failed in client with error " << WSAGetLastError());
         return;
     }

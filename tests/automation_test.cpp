@@ -10,11 +10,13 @@
 
 #include <atomic>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "support/foreignwindow.h"
 #include "support/testsupport.h"
+#include "support/udppeer.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
 #include "win/scopedhandle.h"
@@ -23,72 +25,13 @@
 namespace {
 
 using orvaniutils::AutomationUtils;
-using orvaniutils::win::UniqueSocket;
+using testsupport::UdpPeer;
 using testsupport::waitUntil;
 
 constexpr WPARAM kWindowCommand = 35768;
 
-struct SocketLibrary {
-    SocketLibrary() {
-        WSADATA data;
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~SocketLibrary() { WSACleanup(); }
-};
-
-sockaddr_in loopback(unsigned short port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = htons(port);
-    return address;
-}
-
-// A UDP socket on 127.0.0.1 with an ephemeral port and a receive time-out.
-class Peer {
-public:
-    explicit Peer(DWORD timeoutMs = 5000) : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
-        sockaddr_in any = loopback(0);
-        bind(socket_.get(), reinterpret_cast<sockaddr*>(&any), sizeof any);
-        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
-                   sizeof timeoutMs);
-    }
-    unsigned short port() const {
-        sockaddr_in bound{};
-        int length = sizeof bound;
-        getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
-        return ntohs(bound.sin_port);
-    }
-    void sendTo(unsigned short port, std::string const& text) {
-        sockaddr_in to = loopback(port);
-        sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to);
-    }
-    // The next datagram, or "<nothing>" after the time-out; from, when given, gets the sender's port.
-    std::string receive(unsigned short* from = nullptr) {
-        char buffer[2048];
-        sockaddr_in sender{};
-        int length = sizeof sender;
-        const int received =
-            recvfrom(socket_.get(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &length);
-        if (received < 0) return "<nothing>";
-        if (from) *from = ntohs(sender.sin_port);
-        return std::string(buffer, static_cast<size_t>(received));
-    }
-    // Sends and waits for the answer.
-    std::string ask(unsigned short port, std::string const& text) {
-        sendTo(port, text);
-        return receive();
-    }
-
-private:
-    UniqueSocket socket_;
-};
-
-unsigned short freePort() {
-    Peer probe;
-    return probe.port();
-}
+// A port of 127.0.0.1 for a role, or one that nobody listens on.
+unsigned short freePort() { return orvaniutils::win::freeLoopbackPort(SOCK_DGRAM); }
 
 class Automation : public testing::Test {
 protected:
@@ -121,18 +64,30 @@ protected:
     bool logged(std::string const& text) {
         return waitUntil([&] { return records().find(text) != std::string::npos; }, 10000);
     }
+    // A record of the message written in the name of the function (as records qualify it).
+    bool loggedBy(std::string const& function, std::string const& message) {
+        return waitUntil(
+            [&] {
+                std::istringstream lines(records());
+                for (std::string line; std::getline(lines, line);) {
+                    if (line.find(" orvaniutils::AutomationUtils::" + function + " [") != std::string::npos &&
+                        line.find("] - " + message + "\r") != std::string::npos)
+                        return true;
+                }
+                return false;
+            },
+            10000);
+    }
 
     unsigned short startListener() {
         const unsigned short port = freePort();
         start(AutomationUtils::GetTestInstance(),
               [port](AutomationUtils* o) { o->StartAutomationListener(port); });
-        // Asked until the listener is bound and answers.
-        Peer framework(200);
-        EXPECT_TRUE(waitUntil([&] { return framework.ask(port, "hello") == "hello"; }, 10000));
+        EXPECT_TRUE(testsupport::automationListenerAnswers(port));
         return port;
     }
     // A listener whose client is ready, started by the framework's "ready".
-    unsigned short startAfterTheHandshakeOf(Peer& framework) {
+    unsigned short startAfterTheHandshakeOf(UdpPeer& framework) {
         const unsigned short port = startListener();
         AutomationUtils::GetTestInstance()->SetReadyState(0);
         EXPECT_EQ(framework.ask(port, "ready"), "Ready");
@@ -147,7 +102,7 @@ protected:
                           })});
     }
 
-    SocketLibrary sockets_;
+    orvaniutils::win::WinsockScope winsock_;  // for freePort
     testsupport::TempDir folder_;
     std::unique_ptr<testsupport::ScopedEnv> bootstrap_;
     IPluginRuntime* runtime_ = nullptr;
@@ -161,7 +116,7 @@ protected:
 
 TEST_F(Automation, ListenerAnswersHelloAndDiscoveryBeforeAndAfterStarting) {
     const unsigned short port = startListener();
-    Peer framework;
+    UdpPeer framework;
     EXPECT_EQ(framework.ask(port, "hello"), "hello");
     EXPECT_EQ(framework.ask(port, "hello_c"), "hello_s");
     EXPECT_EQ(framework.ask(port, "ready"), "-1");
@@ -181,21 +136,21 @@ TEST_F(Automation, QueuedTextsAreDroppedBeforeTheStartAndLeaveInOrderAfter) {
     const unsigned short port = startListener();
     AutomationUtils* test = AutomationUtils::GetTestInstance();
     test->Enqueue(std::string("dropped"));
-    Peer framework;
+    UdpPeer framework;
     test->SetReadyState(0);
     ASSERT_EQ(framework.ask(port, "ready"), "Ready");
     test->Enqueue(std::string("first"));
     test->Enqueue(std::wstring(L"second \u00E9"));
     EXPECT_EQ(framework.receive(), "first");
     EXPECT_EQ(framework.receive(), "second \xC3\xA9");
-    EXPECT_TRUE(logged("Send command of 5 bytes to test framework"));
+    EXPECT_TRUE(loggedBy("SendCommand", "Send command of 5 bytes to test framework"));
     EXPECT_EQ(records().find("[first]"), std::string::npos) << "a queued text is never logged";
 }
 
 // Another program on this machine sends the listener a datagram and takes whatever comes back:
 // the queue still goes to the framework that was answered "Ready", each query to its sender.
 TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEachSender) {
-    Peer framework;
+    UdpPeer framework;
     const unsigned short port = startAfterTheHandshakeOf(framework);
     ASSERT_FALSE(HasFailure());
     AutomationUtils* test = AutomationUtils::GetTestInstance();
@@ -212,7 +167,7 @@ TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEa
     EXPECT_EQ(otherProgram, 1u) << "the other program received a queued text";
     EXPECT_EQ(framework.receive(), "[SIGNIN] alice secret");
 
-    Peer second;
+    UdpPeer second;
     EXPECT_EQ(second.ask(port, "hello"), "hello");
     EXPECT_EQ(second.ask(port, "hello_c"), "hello_s");
     test->Enqueue(std::string("after hello"));
@@ -227,7 +182,7 @@ TEST_F(Automation, QueuedTextsGoToTheFrameworkThatWasAnsweredReadyAndRepliesToEa
 // Another program on this machine sends "ready" after the framework's handshake, is answered
 // "Ready", and waits for what comes next: the next queued text still goes to the framework.
 TEST_F(Automation, AReadyOfAnotherProgramAfterTheHandshakeLeavesTheQueueWithTheFramework) {
-    Peer framework;
+    UdpPeer framework;
     const unsigned short port = startAfterTheHandshakeOf(framework);
     ASSERT_FALSE(HasFailure());
     AutomationUtils* test = AutomationUtils::GetTestInstance();
@@ -274,7 +229,7 @@ TEST_F(Automation, ReadyClicksYesOnAnOpenCertificateDialogWhileNotReady) {
     testsupport::UiThread ui;
     ASSERT_TRUE(openCertificateDialog(ui, dialog));
     const unsigned short port = startListener();
-    Peer framework;
+    UdpPeer framework;
     EXPECT_EQ(framework.ask(port, "ready"), "-1");
     EXPECT_EQ(yesClicks.load(), 1);
     AutomationUtils::GetTestInstance()->SetReadyState(3);
@@ -288,7 +243,7 @@ TEST_F(Automation, ReadyPressesYesOnlyOnCertificateDialogsOfThisProcess) {
     testsupport::ForeignWindow foreign(L"Verify Certificate");
     ASSERT_NE(foreign.window(), nullptr);
     const unsigned short port = startListener();
-    Peer framework;
+    UdpPeer framework;
     EXPECT_EQ(framework.ask(port, "ready"), "-1");
     orvaniutils::win::UniqueWindow dialog;
     testsupport::UiThread ui;
@@ -303,7 +258,7 @@ TEST_F(Automation, ReadyWaitsForTheHostToConnectEveryConfiguredClient) {
     writeBootstrap("AUTO_CLIENTS=127.0.0.2;127.0.0.3\n");
     const unsigned short port = startListener();
     AutomationUtils::GetTestInstance()->SetReadyState(0);
-    Peer framework;
+    UdpPeer framework;
     EXPECT_EQ(framework.ask(port, "ready"), "Not yet, waiting for [127.0.0.2;127.0.0.3]");
     EXPECT_TRUE(logged("Client [127.0.0.2;127.0.0.3] is not ready"));
     AutomationUtils::server_ready = true;
@@ -313,7 +268,7 @@ TEST_F(Automation, ReadyWaitsForTheHostToConnectEveryConfiguredClient) {
 TEST_F(Automation, MenuCommandsAreTakenOnlyOnceStartedAndEachIdIsReadOnce) {
     const unsigned short port = startListener();
     AutomationUtils* test = AutomationUtils::GetTestInstance();
-    Peer framework;
+    UdpPeer framework;
     framework.sendTo(port, "[MENU]-[12]");
     ASSERT_EQ(framework.ask(port, "hello"), "hello");  // the menu command has been handled by now
     EXPECT_EQ(test->GetGlobalMenuId(), 0);
@@ -402,7 +357,7 @@ TEST_F(Automation, WindowCommandsReachTheFirstWindowOfTheTitleThatTakesThem) {
     ASSERT_TRUE(targets.add(L"Main Window", second));
     ASSERT_TRUE(targets.add(L"", untitled));
     const unsigned short port = startListener();
-    Peer framework;
+    UdpPeer framework;
     const std::string command = "[SIGNIN]=x:Main Window;y=z";
     framework.sendTo(port, command);
     ASSERT_EQ(framework.ask(port, "hello"), "hello");
@@ -444,7 +399,7 @@ TEST_F(Automation, TheCommandsCopyBelongsToTheWindowThatReceivesIt) {
     ASSERT_TRUE(targets.add(L"Freeing Window", freeing));
     ASSERT_TRUE(targets.add(L"Keeping Window", keeping));
     const unsigned short port = startListener();
-    Peer framework;
+    UdpPeer framework;
     for (const char* command : {"[SIGNIN]=x:Freeing Window;y=one", "[SIGNIN]=x:Freeing Window;y=two"}) {
         framework.sendTo(port, command);
         ASSERT_EQ(framework.ask(port, "hello"), "hello");
@@ -472,7 +427,7 @@ TEST_F(Automation, TheCommandsCopyBelongsToTheWindowThatReceivesIt) {
 // Empty datagrams, a full buffer without terminator, an oversized one and bytes of every value.
 TEST_F(Automation, HostileDatagramsLeaveTheListenerAnswering) {
     const unsigned short port = startListener();
-    Peer framework;
+    UdpPeer framework;
     framework.sendTo(port, "");
     framework.sendTo(port, std::string(1024, 'q'));
     framework.sendTo(port, std::string(5000, 'r'));
@@ -499,7 +454,7 @@ TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
     EXPECT_TRUE(logged("All clients connected"));
     EXPECT_TRUE(logged("Send hello to look for client [127.0.0.1]"));
     AutomationUtils::GetTestInstance()->SetReadyState(0);
-    Peer framework;
+    UdpPeer framework;
     EXPECT_EQ(framework.ask(listenerPort, "ready"), "Ready [127.0.0.1]");
 
     // A client role of this process announces itself, gets number 1 and forwards its lines.
@@ -516,7 +471,7 @@ TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
     EXPECT_TRUE(logged("[Orvani]-[REMOTE]-[1]-[SIGNIN]<22 bytes>"));
     EXPECT_EQ(records().find("Remote-Secret"), std::string::npos);
     // Any sender of "hello_s" gets its number, 0 for an address outside the list.
-    Peer late;
+    UdpPeer late;
     EXPECT_EQ(late.ask(hostPort, "hello_s"), "1");
     EXPECT_TRUE(AutomationUtils::server_ready);
 }
@@ -524,7 +479,7 @@ TEST_F(Automation, HostNumbersItsClientsAndLogsTheirLinesOnceAllAreConnected) {
 TEST_F(Automation, HostWithoutClientsOrWithAnUnreachableOneNeverSpins) {
     const unsigned short hostPort = freePort();
     AutomationUtils::GetHostInstance()->StartAutomationHost(hostPort);  // returns at once
-    EXPECT_TRUE(logged("AUTO_CLIENTS isn't configured"));
+    EXPECT_TRUE(loggedBy("StartAutomationHost", "AUTO_CLIENTS isn't configured"));
     // Nobody listens at the client port: every hello may come back as a reset.
     writeBootstrap("AUTO_CLIENTS=127.0.0.2\nAUTO_CLIENT_PORT=" + std::to_string(freePort()) + "\n");
     start(AutomationUtils::GetHostInstance(),
@@ -538,55 +493,61 @@ TEST_F(Automation, HostWithoutClientsOrWithAnUnreachableOneNeverSpins) {
     EXPECT_GE(rounds, 2u);
     EXPECT_LE(rounds, 5u);  // one round per two seconds, not a busy loop
     // A sender outside the list (this machine's datagrams leave from 127.0.0.1) gets 0.
-    Peer stranger;
+    UdpPeer stranger;
     EXPECT_EQ(stranger.ask(hostPort, "hello_s"), "0");
     EXPECT_FALSE(AutomationUtils::server_ready);
 }
 
 TEST_F(Automation, ClientRefusedByItsHostClosesAndReturns) {
-    Peer host(10000);
+    UdpPeer host(10000);
+    AutomationUtils::GetClientInstance()->StartAutomationClient(host.port());  // returns at once
+    EXPECT_TRUE(loggedBy("StartAutomationClient", "AUTO_SERVER isn't configured"));
     writeBootstrap("AUTO_SERVER=127.0.0.1\n");
     std::thread client([&] { AutomationUtils::GetClientInstance()->StartAutomationClient(host.port()); });
-    unsigned short clientPort = 0;
-    ASSERT_EQ(host.receive(&clientPort), "hello_s");
-    host.sendTo(clientPort, "0");
+    sockaddr_in clientAddress{};
+    ASSERT_EQ(host.receive(&clientAddress), "hello_s");
+    host.sendTo(clientAddress, "0");
     client.join();
     EXPECT_TRUE(logged("Not accepted as client"));
     EXPECT_TRUE(logged("Exiting client"));
 }
 
 TEST_F(Automation, ClientNumberedThreePrefixesItsTexts) {
-    Peer host(10000);
+    UdpPeer host(10000);
     writeBootstrap("AUTO_SERVER=127.0.0.1\n");
     start(AutomationUtils::GetClientInstance(),
           [&host](AutomationUtils* o) { o->StartAutomationClient(host.port()); });
-    unsigned short clientPort = 0;
-    ASSERT_EQ(host.receive(&clientPort), "hello_s");
-    host.sendTo(clientPort, "-2");  // negative: the client announces itself again
-    ASSERT_EQ(host.receive(&clientPort), "hello_s");
-    host.sendTo(clientPort, "3");
+    sockaddr_in clientAddress{};
+    ASSERT_EQ(host.receive(&clientAddress), "hello_s");
+    host.sendTo(clientAddress, "-2");  // negative: the client announces itself again
+    ASSERT_EQ(host.receive(&clientAddress), "hello_s");
+    host.sendTo(clientAddress, "3");
     ASSERT_TRUE(logged("Accepte as client #3"));
     AutomationUtils::GetClientInstance()->Enqueue(std::string("status ok"));
     EXPECT_EQ(host.receive(), "[3]-status ok");
+    // The handshake's and the forwarding's records name the role, whichever step writes them.
+    EXPECT_TRUE(loggedBy("StartAutomationClient", "Send hello_s to host"));
+    EXPECT_TRUE(loggedBy("StartAutomationClient", "Receive command [-2]"));
+    EXPECT_TRUE(loggedBy("StartAutomationClient", "Send command of 13 bytes to host"));
 }
 
 // Only the host's own socket numbers the client: another socket on the host's address (another
 // program there) can neither refuse the client nor give it a number.
 TEST_F(Automation, ClientTakesItsAnswerOnlyFromTheHostsSocket) {
-    Peer host(10000);
-    Peer intruder;
+    UdpPeer host(10000);
+    UdpPeer intruder;
     writeBootstrap("AUTO_SERVER=127.0.0.1\n");
     start(AutomationUtils::GetClientInstance(),
           [&host](AutomationUtils* o) { o->StartAutomationClient(host.port()); });
-    unsigned short clientPort = 0;
-    ASSERT_EQ(host.receive(&clientPort), "hello_s");
+    sockaddr_in clientAddress{};
+    ASSERT_EQ(host.receive(&clientAddress), "hello_s");
     for (const char* forged : {"0", "7"}) {
         SCOPED_TRACE(forged);
-        intruder.sendTo(clientPort, forged);
+        intruder.sendTo(clientAddress, forged);
         // Ignored: the client announces itself to its host again.
-        ASSERT_EQ(host.receive(&clientPort), "hello_s");
+        ASSERT_EQ(host.receive(&clientAddress), "hello_s");
     }
-    host.sendTo(clientPort, "3");
+    host.sendTo(clientAddress, "3");
     ASSERT_TRUE(logged("Accepte as client #3"));
     AutomationUtils::GetClientInstance()->Enqueue(std::string("status ok"));
     EXPECT_EQ(host.receive(), "[3]-status ok");
@@ -607,7 +568,7 @@ TEST_F(Automation, TheToolSendsACommandAndPrintsTheAnswer) {
 TEST_F(Automation, StopEndsTheRunningRoleAndALaterRoleOnTheSameObjectRuns) {
     for (int round = 0; round < 2; ++round) {
         const unsigned short port = startListener();
-        Peer framework;
+        UdpPeer framework;
         EXPECT_EQ(framework.ask(port, "hello"), "hello") << "listener, round " << round;
         stopRoles();
         EXPECT_EQ(framework.ask(port, "hello"), "<nothing>") << "listener, round " << round;
@@ -617,7 +578,7 @@ TEST_F(Automation, StopEndsTheRunningRoleAndALaterRoleOnTheSameObjectRuns) {
         const unsigned short hostPort = freePort();
         start(AutomationUtils::GetHostInstance(),
               [hostPort](AutomationUtils* o) { o->StartAutomationHost(hostPort); });
-        Peer stranger;
+        UdpPeer stranger;
         EXPECT_TRUE(waitUntil([&] { return stranger.ask(hostPort, "hello_s") == "0"; }, 10000))
             << "host, round " << round;
         stopRoles();

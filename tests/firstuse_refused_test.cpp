@@ -43,6 +43,7 @@
 #include "win/delayload.h"
 #include "win/lock.h"
 #include "win/scopedhandle.h"
+#include "win/socket.h"
 
 namespace {
 
@@ -157,6 +158,20 @@ TEST(RefusedSockets, EveryFunctionFailsWithItsSocketError) {
     EXPECT_FAILS_WITH(static_cast<PCSTR>(nullptr), WSANOTINITIALISED,
                       inet_ntop(AF_INET, &address.sin_addr, text, sizeof text));
     EXPECT_FAILS_WITH(SOCKET_ERROR, WSANOTINITIALISED, inet_pton(AF_INET, "127.0.0.1", &address.sin_addr));
+}
+
+// The library's Winsock scope, whose start-up goes through the same slot: it keeps the
+// start-up's error and, having started nothing, ends nothing (a WSACleanup would leave its
+// socket error behind).
+TEST(RefusedSockets, AWinsockScopeKeepsTheStartUpsErrorAndEndsNothing) {
+    ASSERT_TRUE(systemLibraryRefused(L"ws2_32.dll"));
+    {
+        const orvaniutils::win::WinsockScope winsock;
+        EXPECT_FALSE(winsock.started());
+        EXPECT_EQ(WSASYSNOTREADY, winsock.error());
+        SetLastError(ERROR_SUCCESS);
+    }
+    EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError());
 }
 
 // The functions without a failure value need no DLL: byte order and the socket error.

@@ -114,17 +114,8 @@ void expectProgressGrowsTo(std::vector<std::pair<double, double>> const& reports
 
 // A port on 127.0.0.1 that nothing listens on: bound once, then released.
 unsigned closedLoopbackPort() {
-    WSADATA wsa;
-    WSAStartup(MAKEWORD(2, 2), &wsa);
-    orvaniutils::win::UniqueSocket probe(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
-    if (bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-        return 0;
-    return ntohs(address.sin_port);
+    const orvaniutils::win::WinsockScope winsock;
+    return orvaniutils::win::freeLoopbackPort(SOCK_STREAM);
 }
 
 class Transfers : public ::testing::Test {

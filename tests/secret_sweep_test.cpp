@@ -18,6 +18,7 @@
 #include "orvaniutils/orvaniutils.h"
 #include "support/loopbackhttpserver.h"
 #include "support/testsupport.h"
+#include "support/udppeer.h"
 #include "support/uithread.h"
 #include "support/waiting.h"
 #include "win/regkey.h"
@@ -155,77 +156,35 @@ TEST_F(SecretSweep, TheMigrationStoresTheConnectionPasswordAndLogsItNowhere) {
     expectNoSentinelOutsideTheStores({config.path()}, captured);
 }
 
-// A UDP peer on 127.0.0.1 playing the test framework.
-class Framework {
+// The test framework's peer; the time-out is generous: the whole suite runs in parallel.
+class Framework : public testsupport::UdpPeer {
 public:
-    // The time-out is generous: the whole suite runs in parallel.
-    explicit Framework(DWORD timeoutMs = 10000) : socket_(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)) {
-        sockaddr_in any = at(0);
-        bind(socket_.get(), reinterpret_cast<sockaddr*>(&any), sizeof any);
-        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs),
-                   sizeof timeoutMs);
-    }
-    unsigned short port() const {
-        sockaddr_in bound{};
-        int length = sizeof bound;
-        getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&bound), &length);
-        return ntohs(bound.sin_port);
-    }
-    void send(unsigned short port, std::string const& text) {
-        sockaddr_in to = at(port);
-        sendto(socket_.get(), text.data(), static_cast<int>(text.size()), 0, reinterpret_cast<sockaddr*>(&to),
-               sizeof to);
-    }
-    std::string ask(unsigned short port, std::string const& text) {
-        send(port, text);
-        return receive();
-    }
+    Framework() : UdpPeer(10000) {}
     // Sends the text, then "hello": everything that arrives up to the answer to "hello".
-    std::string exchange(unsigned short port, std::string const& text) {
-        send(port, text);
-        send(port, "hello");
+    std::string exchange(unsigned short port, std::string const& text) const {
+        sendTo(port, text);
+        sendTo(port, "hello");
         std::string answers;
-        for (std::string answer; (answer = receive()) != "hello" && answer != "<nothing>";)
+        for (std::string answer; (answer = receive()) != "hello" && answer != kNothing;)
             answers += answer + "\n";
         return answers;
     }
-    // Asked until the listener at the port is bound and answers.
-    static bool listenerAnswers(unsigned short port) {
-        Framework probe(200);
-        return testsupport::waitUntil([&] { return probe.ask(port, "hello") == "hello"; }, 10000);
-    }
-    std::string receive() {
-        char buffer[2048];
-        const int received = recv(socket_.get(), buffer, sizeof buffer, 0);
-        return received < 0 ? std::string("<nothing>") : std::string(buffer, static_cast<size_t>(received));
-    }
-
-private:
-    static sockaddr_in at(unsigned short port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        return address;
-    }
-    win::UniqueSocket socket_;
 };
 
 TEST_F(SecretSweep, TheAutomationQueueSendsTheTextAndLogsItNowhere) {
-    WSADATA data;
-    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-    const unsigned short port = Framework().port();  // free a moment ago
+    const win::WinsockScope winsock;
+    ASSERT_TRUE(winsock.started());
+    const unsigned short port = win::freeLoopbackPort(SOCK_DGRAM);
     AutomationUtils* test = AutomationUtils::GetTestInstance();
     std::thread listener([test, port] { test->StartAutomationListener(port); });
     Framework framework;
-    ASSERT_TRUE(Framework::listenerAnswers(port));
+    ASSERT_TRUE(testsupport::automationListenerAnswers(port));
     test->SetReadyState(0);
     ASSERT_EQ(framework.ask(port, "ready"), "Ready");
     test->Enqueue("[SIGNIN] alice " + kSentinel);
     EXPECT_EQ(framework.receive(), "[SIGNIN] alice " + kSentinel) << "the peer gets the text itself";
     test->StopAutomation();
     listener.join();
-    WSACleanup();
     expectNoSentinelOutsideTheStores({}, "");
 }
 
@@ -252,15 +211,15 @@ TEST_F(SecretSweep, AutomationSignInCommandsLeaveThePasswordInNoRecordOrReply) {
                                                    L"Sweep Main Window"));
     }));
     ASSERT_TRUE(window);
-    WSADATA data;
-    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-    const unsigned short port = Framework().port();  // free a moment ago
+    const win::WinsockScope winsock;
+    ASSERT_TRUE(winsock.started());
+    const unsigned short port = win::freeLoopbackPort(SOCK_DGRAM);
     AutomationUtils* test = AutomationUtils::GetTestInstance();
     test->SetReadyState(-1);
     std::thread listener([test, port] { test->StartAutomationListener(port); });
     Framework framework;
     std::string captured;
-    if (Framework::listenerAnswers(port)) {
+    if (testsupport::automationListenerAnswers(port)) {
         // With an "=" field and without one ("[SIGNIN]" then a blank, or "-" fields).
         const std::vector<std::string> commands = {"[SIGNIN]=x:Sweep Main Window;y=alice " + kSentinel,
                                                    "[SIGNIN]=x:Nobody Here;y=alice " + kSentinel,
@@ -278,7 +237,6 @@ TEST_F(SecretSweep, AutomationSignInCommandsLeaveThePasswordInNoRecordOrReply) {
     }
     test->StopAutomation();
     listener.join();
-    WSACleanup();
     ui.run([&] { window.reset(); });
     EXPECT_NE(testsupport::readFile(logs_->file(L"runtime.log")).find("Found top window [Sweep Main Window]"),
               std::string::npos);
@@ -288,10 +246,10 @@ TEST_F(SecretSweep, AutomationSignInCommandsLeaveThePasswordInNoRecordOrReply) {
 // A client machine forwards sign-in lines, with and without an "=" field, to its host, which
 // writes forwarded lines as remote records: the password is in none of them.
 TEST_F(SecretSweep, SignInLinesForwardedToTheHostLeaveThePasswordInNoRecord) {
-    WSADATA data;
-    ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &data));
-    const unsigned short listenerPort = Framework().port();  // free a moment ago
-    const unsigned short hostPort = Framework().port();
+    const win::WinsockScope winsock;
+    ASSERT_TRUE(winsock.started());
+    const unsigned short listenerPort = win::freeLoopbackPort(SOCK_DGRAM);
+    const unsigned short hostPort = win::freeLoopbackPort(SOCK_DGRAM);
     TempDir settings;
     testsupport::writeFile(settings.file(L"bootstrap.properties"),
                            "AUTO_CLIENTS=127.0.0.1\nAUTO_CLIENT_PORT=" + std::to_string(listenerPort) +
@@ -341,7 +299,6 @@ TEST_F(SecretSweep, SignInLinesForwardedToTheHostLeaveThePasswordInNoRecord) {
         }));
         role.thread.join();
     }
-    WSACleanup();
     expectNoSentinelOutsideTheStores({}, "");
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -16,8 +17,8 @@
 #include "orvaniutils/orvaniutils.h"
 #include "registry_test_support.h"
 #include "support/testsupport.h"
+#include "support/udppeer.h"
 #include "win/regkey.h"
-#include "win/socket.h"
 
 namespace {
 
@@ -261,52 +262,28 @@ TEST(ToolUsage, AWrongCountOfWordsIsWrongUsage) {
 class Listener {
 public:
     explicit Listener(bool answers) : answers_(answers) {
-        WSADATA data;
-        started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
-        socket_.reset(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof address;
-        if (bind(socket_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            getsockname(socket_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        const DWORD pollMs = 100;
-        setsockopt(socket_.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&pollMs),
-                   sizeof pollMs);
-        thread_ = std::thread([this] { serve(); });
+        if (peer_.port() != 0) thread_ = std::thread([this] { serve(); });
     }
     ~Listener() {
         stop_ = true;
         if (thread_.joinable()) thread_.join();
-        socket_.reset();
-        if (started_) WSACleanup();
     }
     Listener(Listener const&) = delete;
     Listener& operator=(Listener const&) = delete;
 
-    unsigned short port() const { return port_; }
+    unsigned short port() const { return peer_.port(); }
 
 private:
     void serve() {
         while (!stop_) {
-            char buffer[2048];
             sockaddr_in sender{};
-            int senderLength = sizeof sender;
-            int received = recvfrom(socket_.get(), buffer, sizeof buffer, 0,
-                                    reinterpret_cast<sockaddr*>(&sender), &senderLength);
-            if (received < 0 || !answers_) continue;
-            std::string answer = "pong " + std::string(buffer, static_cast<size_t>(received));
-            sendto(socket_.get(), answer.data(), static_cast<int>(answer.size()), 0,
-                   reinterpret_cast<sockaddr*>(&sender), senderLength);
+            const std::optional<std::string> text = peer_.tryReceive(&sender);
+            if (text && answers_) peer_.sendTo(sender, "pong " + *text);
         }
     }
 
     bool answers_;
-    bool started_ = false;
-    orvaniutils::win::UniqueSocket socket_;
-    unsigned short port_ = 0;
+    const testsupport::UdpPeer peer_{100};  // polls, so that the thread sees its end
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };

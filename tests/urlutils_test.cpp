@@ -387,16 +387,9 @@ TEST(ValidURL, AnswersAsTheSystemDoesForHostileText) {
 // fixed response.
 class LoopbackHttpServer {
 public:
-    LoopbackHttpServer() {
-        listener_.reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-        sockaddr_in address = loopbackAddress(0);
-        if (!listener_ || bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_.get(), SOMAXCONN) != 0)
-            return;
-        int length = sizeof address;
-        getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { serve(); });
+    LoopbackHttpServer() : listener_(orvaniutils::win::openTcpSocket()) {
+        port_ = orvaniutils::win::listenOnLoopback(listener_.get());
+        if (port_ != 0) thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackHttpServer() {
         stopping_ = true;
@@ -407,14 +400,6 @@ public:
 
     unsigned short port() const { return port_; }
     int connectionsAccepted() const { return accepted_; }
-
-    static sockaddr_in loopbackAddress(unsigned short port) {
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        return address;
-    }
 
 private:
     void serve() {
@@ -442,18 +427,10 @@ private:
 
 class CheckUrlConnection : public testing::Test {
 protected:
-    void SetUp() override { ASSERT_EQ(0, WSAStartup(MAKEWORD(2, 2), &winsock_)); }
-    void TearDown() override { WSACleanup(); }
+    void SetUp() override { ASSERT_TRUE(winsock_.started()); }
 
     // A loopback port that nothing listens on: bound for a moment to learn a free one.
-    static unsigned short closedLoopbackPort() {
-        orvaniutils::win::UniqueSocket probe(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-        sockaddr_in address = LoopbackHttpServer::loopbackAddress(0);
-        bind(probe.get(), reinterpret_cast<sockaddr*>(&address), sizeof address);
-        int length = sizeof address;
-        getsockname(probe.get(), reinterpret_cast<sockaddr*>(&address), &length);
-        return ntohs(address.sin_port);
-    }
+    static unsigned short closedLoopbackPort() { return orvaniutils::win::freeLoopbackPort(SOCK_STREAM); }
     static std::wstring loopbackUrl(unsigned short port) {
         return L"http://127.0.0.1:" + std::to_wstring(port) + L"/";
     }
@@ -464,7 +441,7 @@ protected:
         return server.connectionsAccepted() > 0;
     }
 
-    WSADATA winsock_{};
+    const orvaniutils::win::WinsockScope winsock_;
 };
 
 TEST_F(CheckUrlConnection, ConnectsToAListeningServer) {

@@ -21,6 +21,7 @@
 #include "win/modulepath.h"
 #include "win/regkey.h"
 #include "win/scopedhandle.h"
+#include "win/socket.h"
 #include "win/systemfolder.h"
 #include "win/utf.h"
 
@@ -124,6 +125,79 @@ TEST(UniqueVirtualMemory, ReleasesTheWholeReservation) {
     MEMORY_BASIC_INFORMATION region{};
     ASSERT_EQ(sizeof region, VirtualQuery(base, &region, sizeof region));
     EXPECT_EQ(static_cast<DWORD>(MEM_FREE), region.State);
+}
+
+// ---- Windows Sockets ----
+
+// A socket can be made only while a start-up is in force.
+bool socketsWork() { return openUdpSocket().isValid(); }
+
+TEST(WinsockScope, EachScopeEndsItsOwnStartUpOnlyAndAMovedOneHandsItOver) {
+    ASSERT_FALSE(socketsWork()) << "Windows Sockets was started before the test";
+    {
+        const WinsockScope first;
+        ASSERT_TRUE(first.started());
+        EXPECT_EQ(0, first.error());
+        EXPECT_TRUE(socketsWork());
+        {
+            WinsockScope second;
+            EXPECT_TRUE(second.started());
+            {
+                const WinsockScope taken(std::move(second));
+                EXPECT_TRUE(taken.started());
+                EXPECT_FALSE(second.started());
+                EXPECT_EQ(WSANOTINITIALISED, second.error());
+            }
+            EXPECT_TRUE(socketsWork()) << "a nested scope ended the first one's start-up";
+        }
+        EXPECT_TRUE(socketsWork()) << "the scope moved from ended the start-up it had handed over";
+    }
+    EXPECT_FALSE(socketsWork()) << "the last scope left Windows Sockets started";
+}
+
+TEST(LoopbackSockets, ADatagramArrivesWithItsSendersAddressAndNothingElseWaits) {
+    const WinsockScope winsock;
+    const UniqueSocket receiver = openUdpSocket(), sender = openUdpSocket();
+    const unsigned short receiverPort = bindToLoopback(receiver.get());
+    const unsigned short senderPort = bindToLoopback(sender.get());
+    ASSERT_NE(0, receiverPort);
+    ASSERT_NE(0, senderPort);
+    EXPECT_NE(receiverPort, senderPort);
+    EXPECT_EQ(receiverPort, boundPort(receiver.get()));
+    ASSERT_TRUE(setReceiveTimeout(receiver.get(), 5000));
+    EXPECT_EQ(5, sendTextTo(sender.get(), "hello", loopbackAddress(receiverPort)));
+    char buffer[16] = {};
+    sockaddr_in from{};
+    ASSERT_EQ(5, receiveFrom(receiver.get(), buffer, sizeof buffer, from));
+    EXPECT_EQ(std::string("hello"), std::string(buffer, 5));
+    EXPECT_EQ(htonl(INADDR_LOOPBACK), from.sin_addr.s_addr);
+    EXPECT_EQ(senderPort, ntohs(from.sin_port));
+    // Nothing more: the receive gives up after its time-out.
+    ASSERT_TRUE(setReceiveTimeout(receiver.get(), 50));
+    EXPECT_EQ(SOCKET_ERROR, receiveFrom(receiver.get(), buffer, sizeof buffer, from));
+    EXPECT_EQ(WSAETIMEDOUT, WSAGetLastError());
+}
+
+TEST(LoopbackSockets, AListeningSocketTakesAConnectionAndAFreePortRefusesOne) {
+    const WinsockScope winsock;
+    const UniqueSocket listener = openTcpSocket();
+    const unsigned short port = listenOnLoopback(listener.get());
+    ASSERT_NE(0, port);
+    const sockaddr_in listening = loopbackAddress(port);
+    const UniqueSocket client = openTcpSocket();
+    EXPECT_EQ(0, connect(client.get(), reinterpret_cast<const sockaddr*>(&listening), sizeof listening));
+    const UniqueSocket accepted(accept(listener.get(), nullptr, nullptr));
+    EXPECT_TRUE(accepted);
+    const unsigned short freePort = freeLoopbackPort(SOCK_STREAM);
+    ASSERT_NE(0, freePort);
+    EXPECT_NE(port, freePort);
+    const sockaddr_in nobody = loopbackAddress(freePort);
+    const UniqueSocket refused = openTcpSocket();
+    EXPECT_EQ(SOCKET_ERROR,
+              connect(refused.get(), reinterpret_cast<const sockaddr*>(&nobody), sizeof nobody));
+    // A socket that was never made binds nowhere and listens nowhere.
+    EXPECT_EQ(0, bindToLoopback(INVALID_SOCKET));
+    EXPECT_EQ(0, listenOnLoopback(INVALID_SOCKET));
 }
 
 // ---- Registry key ----

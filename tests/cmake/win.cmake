@@ -1,5 +1,5 @@
 # The Windows building blocks of src/shared/win.
-orvani_add_test(win_test SOURCES win_test.cpp LIBS shell32)
+orvani_add_test(win_test SOURCES win_test.cpp LIBS shell32 ws2_32)
 # The library's own scope that turns libxml2's messages into debug records: not a shared
 # owner, so the test names the library's private root.
 orvani_add_test(xmlerrors_test SOURCES xmlerrors_test.cpp LIBS LibXml2::LibXml2)

@@ -346,21 +346,14 @@ int wmain(int argc, wchar_t** argv) {
     bool chacha20Only = option == L"--tls-chacha20";
     bool tls = chacha20Only || option == L"--tls";
 
-    WSADATA wsa;
-    if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 3;
+    const orvaniutils::win::WinsockScope winsock;
+    if (!winsock.started()) return 3;
     if (tls && !setUpTls(chacha20Only)) return 4;
 
-    UniqueSocket listener(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
-    if (!listener || bind(listener.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener.get(), SOMAXCONN) != 0)
-        return 5;
-    int length = sizeof address;
-    getsockname(listener.get(), reinterpret_cast<sockaddr*>(&address), &length);
-    std::printf("PORT %u\n", static_cast<unsigned>(ntohs(address.sin_port)));
+    UniqueSocket listener = orvaniutils::win::openTcpSocket();
+    const unsigned short port = orvaniutils::win::listenOnLoopback(listener.get());
+    if (port == 0) return 5;
+    std::printf("PORT %u\n", static_cast<unsigned>(port));
     std::fflush(stdout);
 
     std::thread(endWhenInputCloses).detach();

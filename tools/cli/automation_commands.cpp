@@ -19,33 +19,24 @@ tool::Run automationSend(CLI::App& command) {
     auto waitMs =
         tool::addNumber<std::uint32_t>(command, "wait", "milliseconds to wait for answers", 1, 600000, 2000);
     return [port, text, waitMs] {
-        WSADATA data;
-        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        namespace win = orvaniutils::win;
+        const win::WinsockScope winsock;
+        if (!winsock.started()) {
             tool::printError("Winsock did not start");
             return tool::kFailure;
         }
         tool::Json answers = tool::Json::array();
-        {
-            orvaniutils::win::UniqueSocket socket(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-            const DWORD timeout = *waitMs;
-            setsockopt(socket.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout),
-                       sizeof timeout);
-            // Only the listener on this machine: the tool never sends elsewhere.
-            sockaddr_in listener{};
-            listener.sin_family = AF_INET;
-            listener.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            listener.sin_port = htons(*port);
-            sendto(socket.get(), text->data(), static_cast<int>(text->size()), 0,
-                   reinterpret_cast<const sockaddr*>(&listener), sizeof listener);
-            char answer[2048];
-            int received;
-            while ((received = recv(socket.get(), answer, sizeof answer, 0)) >= 0) {
-                std::string line(answer, static_cast<size_t>(received));
-                tool::print(line);
-                answers.push_back(line);
-            }
+        const win::UniqueSocket socket = win::openUdpSocket();
+        win::setReceiveTimeout(socket.get(), *waitMs);
+        // Only the listener on this machine: the tool never sends elsewhere.
+        win::sendTextTo(socket.get(), *text, win::loopbackAddress(*port));
+        char answer[2048];
+        int received;
+        while ((received = recv(socket.get(), answer, sizeof answer, 0)) >= 0) {
+            std::string line(answer, static_cast<size_t>(received));
+            tool::print(line);
+            answers.push_back(line);
         }
-        WSACleanup();
         tool::field("answers", answers);
         if (answers.empty()) tool::printError("no answer from 127.0.0.1:" + std::to_string(*port));
         return answers.empty() ? tool::kFailure : tool::kSuccess;

@@ -11,9 +11,10 @@
 
 namespace {
 
-std::string ask(SOCKET socket, sockaddr_in const& listener, std::string const& command) {
-    sendto(socket, command.data(), static_cast<int>(command.size()), 0,
-           reinterpret_cast<const sockaddr*>(&listener), sizeof listener);
+namespace win = orvaniutils::win;
+
+std::string ask(SOCKET socket, unsigned short port, std::string const& command) {
+    win::sendTextTo(socket, command, win::loopbackAddress(port));
     char answer[1024];
     const int received = recv(socket, answer, sizeof answer, 0);
     return received < 0 ? std::string("(no answer)") : std::string(answer, static_cast<size_t>(received));
@@ -21,43 +22,26 @@ std::string ask(SOCKET socket, sockaddr_in const& listener, std::string const& c
 
 void tourAutomation() {
     demo::heading("Test automation");
-    WSADATA data;
-    WSAStartup(MAKEWORD(2, 2), &data);
-    {
-        orvaniutils::win::UniqueSocket framework(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-        const DWORD waitMs = 300;
-        setsockopt(framework.get(), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs),
-                   sizeof waitMs);
-        sockaddr_in listener{};
-        listener.sin_family = AF_INET;
-        listener.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // A port nobody uses: the one the system gives a socket bound to port 0.
-        {
-            orvaniutils::win::UniqueSocket probe(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
-            bind(probe.get(), reinterpret_cast<const sockaddr*>(&listener), sizeof listener);
-            int length = sizeof listener;
-            getsockname(probe.get(), reinterpret_cast<sockaddr*>(&listener), &length);
-        }
-        const int port = ntohs(listener.sin_port);
+    const win::WinsockScope winsock;
+    const win::UniqueSocket framework = win::openUdpSocket();
+    win::setReceiveTimeout(framework.get(), 300);
+    const unsigned short port = win::freeLoopbackPort(SOCK_DGRAM);
 
-        orvaniutils::AutomationUtils* test = orvaniutils::AutomationUtils::GetTestInstance();
-        std::thread role([test, port] { test->StartAutomationListener(port); });
-        std::string hello;
-        for (int tries = 0; tries < 20 && hello != "hello"; ++tries)
-            hello = ask(framework.get(), listener, "hello");
-        demo::show("\"hello\" answered with", hello);
-        demo::show("\"ready\" while the client is busy", ask(framework.get(), listener, "ready"));
-        test->SetReadyState(0);
-        demo::show("\"ready\" once it is ready", ask(framework.get(), listener, "ready"));
-        test->Enqueue(std::string("the client says hi"));
-        char queued[1024];
-        const int received = recv(framework.get(), queued, sizeof queued, 0);
-        demo::show("a text the client queued",
-                   received < 0 ? "(nothing)" : std::string(queued, static_cast<size_t>(received)));
-        test->StopAutomation();
-        role.join();
-    }
-    WSACleanup();
+    orvaniutils::AutomationUtils* test = orvaniutils::AutomationUtils::GetTestInstance();
+    std::thread role([test, port] { test->StartAutomationListener(port); });
+    std::string hello;
+    for (int tries = 0; tries < 20 && hello != "hello"; ++tries) hello = ask(framework.get(), port, "hello");
+    demo::show("\"hello\" answered with", hello);
+    demo::show("\"ready\" while the client is busy", ask(framework.get(), port, "ready"));
+    test->SetReadyState(0);
+    demo::show("\"ready\" once it is ready", ask(framework.get(), port, "ready"));
+    test->Enqueue(std::string("the client says hi"));
+    char queued[1024];
+    const int received = recv(framework.get(), queued, sizeof queued, 0);
+    demo::show("a text the client queued",
+               received < 0 ? "(nothing)" : std::string(queued, static_cast<size_t>(received)));
+    test->StopAutomation();
+    role.join();
 }
 
 const demo::TourRegistration registration({{160, tourAutomation}});

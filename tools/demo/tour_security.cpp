@@ -23,25 +23,13 @@ const std::string kPage = [] {
 // Answers one request on an ephemeral loopback port with kPage; the port, or 0.
 class OneShotServer {
 public:
-    OneShotServer() {
-        WSADATA wsa;
-        WSAStartup(MAKEWORD(2, 2), &wsa);
-        listener_.reset(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        int length = sizeof address;
-        if (!listener_ || bind(listener_.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener_.get(), 1) != 0 ||
-            getsockname(listener_.get(), reinterpret_cast<sockaddr*>(&address), &length) != 0)
-            return;
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this] { answerOnce(); });
+    OneShotServer() : listener_(orvaniutils::win::openTcpSocket()) {
+        port_ = orvaniutils::win::listenOnLoopback(listener_.get(), 1);
+        if (port_ != 0) thread_ = std::thread([this] { answerOnce(); });
     }
     ~OneShotServer() {
         listener_.reset();  // ends a pending accept
         if (thread_.joinable()) thread_.join();
-        WSACleanup();
     }
     unsigned port() const { return port_; }
 
@@ -63,6 +51,7 @@ private:
         shutdown(client.get(), SD_SEND);
     }
 
+    const orvaniutils::win::WinsockScope winsock_;  // before the socket, which it outlives
     orvaniutils::win::UniqueSocket listener_;
     unsigned port_ = 0;
     std::thread thread_;
