@@ -63,8 +63,16 @@ std::wstring inQuotes(std::wstring const& text) { return L"\"" + text + L"\""; }
 // The client installed in a folder past the old 260-character limit, in and out of FIPS mode: the
 // library finds every DLL it loads on first use there, and the start-up succeeds.
 TEST(DelayLoad, TheLibrariesLoadFromAnInstallationFolderOfAnyLength) {
-    testsupport::TempDir dir;
+    // The FIPS switch hands OpenSSL the module folder by its short path; under Wine, the short
+    // name of a long temporary folder's name may be another test's folder too.
+    testsupport::TempDir dir(testsupport::TempDir::Name::EightDotThree);
     std::wstring folder = dir.path();
+    wchar_t shortForm[MAX_PATH] = {};
+    DWORD const shortLength = GetShortPathNameW(folder.c_str(), shortForm, MAX_PATH);
+    std::wstring const rootName = folder.substr(folder.rfind(L'\\'));
+    ASSERT_TRUE(shortLength > rootName.size() && shortLength < MAX_PATH);
+    ASSERT_EQ(0, _wcsicmp(rootName.c_str(), shortForm + shortLength - rootName.size()))
+        << testsupport::utf8(shortForm);
     while (folder.size() < 320) {
         folder += L"\\installation folder of the client";
         ASSERT_TRUE(CreateDirectoryW(folder.c_str(), nullptr));

@@ -7,11 +7,11 @@
 
 #include <cstdio>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dmqlogger.h"
 #include "rozovidivid.h"
+#include "support/childprocess.h"
 #include "support/mainlog.h"
 #include "support/testsupport.h"
 #include "support/waiting.h"
@@ -283,20 +283,25 @@ TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
         ScopedEnv moduleFolder(L"ZENLO_FIPS_MODULE_DIR", module.path().c_str());
 
         std::wstring log = work.file(L"child.log"), result = work.file(L"result.txt");
-        unsigned long exitCode = testsupport::kChildNotStarted;
-        testsupport::Event childEnded;
-        std::thread child([&] {
-            exitCode = testsupport::runChild(L"fips_startup_child.exe \"" + log + L"\" \"" + result + L"\"",
-                                             testsupport::kPatienceMs * 2);
-            childEnded.set();
-        });
+        testsupport::StartedChild child =
+            testsupport::startChild(L"fips_startup_child.exe \"" + log + L"\" \"" + result + L"\"");
+        ASSERT_TRUE(child);
 
+        // The child's own box: another program of the desktop may show one of the same title
+        // meanwhile, and closing that one would leave the child waiting for a person.
         HWND box = nullptr;
-        EXPECT_TRUE(
-            testsupport::waitUntil([&] { return (box = FindWindowW(L"#32770", kBoxTitle)) != nullptr; }));
+        EXPECT_TRUE(testsupport::waitUntil([&] {
+            box = nullptr;
+            while ((box = FindWindowExW(nullptr, box, L"#32770", kBoxTitle)) != nullptr) {
+                DWORD owner = 0;
+                GetWindowThreadProcessId(box, &owner);
+                if (owner == child.id) return true;
+            }
+            return false;
+        }));
         if (box != nullptr) {
             // The box blocks start-up until it is closed.
-            EXPECT_FALSE(childEnded.wait(200));
+            EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(child.process.get(), 200));
             wchar_t text[1024] = {};
             GetDlgItemTextW(box, 0xFFFF, text, 1024);
             EXPECT_EQ(std::wstring(kBoxText), std::wstring(text));
@@ -305,7 +310,11 @@ TEST(FipsStartUpFailure, ShowsTheErrorBoxAndDoesNotStartLibcurl) {
             EXPECT_EQ(nullptr, GetDlgItem(box, IDCANCEL));
             SendMessageW(ok != nullptr ? ok : box, ok != nullptr ? BM_CLICK : WM_CLOSE, 0, 0);
         }
-        child.join();
+        DWORD exitCode = testsupport::kChildTimedOut;
+        if (WaitForSingleObject(child.process.get(), testsupport::kPatienceMs * 2) == WAIT_OBJECT_0)
+            GetExitCodeProcess(child.process.get(), &exitCode);
+        else
+            TerminateProcess(child.process.get(), testsupport::kChildTimedOut);
         EXPECT_EQ(1u, exitCode);
         EXPECT_EQ("started=0 curl=0 fips=0", testsupport::readFile(result));
 

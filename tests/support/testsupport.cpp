@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cwchar>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -40,15 +41,24 @@ std::string utf8(std::wstring const& text) { return orvaniutils::win::utf16ToUtf
 
 std::wstring utf16(std::string const& text) { return orvaniutils::win::utf8ToUtf16(text); }
 
-TempDir::TempDir() {
+TempDir::TempDir(Name name) {
     static std::atomic<unsigned> counter{0};
     wchar_t base[MAX_PATH + 1];
     DWORD n = GetTempPathW(MAX_PATH + 1, base);
     std::wstring root(base, n);
     if (!root.empty() && root.back() == L'\\') root.pop_back();
     for (;;) {
-        path_ = root + L"\\orvani-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(counter++);
+        if (name == Name::EightDotThree) {
+            // "ov" and six hex digits; a name taken already (by another process too) is skipped.
+            wchar_t shortName[9];
+            std::swprintf(
+                shortName, 9, L"ov%06x",
+                ((GetCurrentProcessId() * 2654435761u) ^ (GetTickCount() * 40503u) ^ counter++) & 0xFFFFFFu);
+            path_ = root + L"\\" + shortName;
+        } else {
+            path_ = root + L"\\orvani-test-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                    std::to_wstring(GetTickCount()) + L"-" + std::to_wstring(counter++);
+        }
         if (CreateDirectoryW(path_.c_str(), nullptr)) break;
     }
 }

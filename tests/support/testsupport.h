@@ -15,7 +15,13 @@ constexpr std::size_t kMaxCommandLineLength = 32767;
 // A fresh folder under the system's temporary folder, removed with its contents at the end.
 class TempDir {
 public:
-    TempDir();
+    // A name that is its own 8.3 short name, for a folder that is reached by its short path:
+    // Wine derives the short name of a longer name from a hash of it alone, so two folders of
+    // the temporary folder can share one, and the short path then leads into whichever of them
+    // the directory lists first. Windows keeps a volume's short names unique.
+    enum class Name { Long, EightDotThree };
+
+    explicit TempDir(Name name = Name::Long);
     ~TempDir();
     TempDir(TempDir const&) = delete;
     TempDir& operator=(TempDir const&) = delete;
