@@ -18,7 +18,7 @@ public:
     // A name that is its own 8.3 short name, for a folder that is reached by its short path:
     // Wine derives the short name of a longer name from a hash of it alone, so two folders of
     // the temporary folder can share one, and the short path then leads into whichever of them
-    // the directory lists first. Windows keeps a volume's short names unique.
+    // the directory lists first. Windows keeps the short names of one folder unique.
     enum class Name { Long, EightDotThree };
 
     explicit TempDir(Name name = Name::Long);
