@@ -608,9 +608,13 @@ void AutomationUtils::StartAutomationClient(int port) {
         AUTOMATION_LOG(state, 5, L"Accepte as client #" << index);
         state.started = true;
         sendQueuedTexts(state, function.text, host, "[" + state.clientIndex + "]-", L"host");
+    }
+    // Stopped, as the listener and the host end: the socket goes before the role's Windows
+    // Sockets scope, which must not outlive a socket it would leave behind unowned.
+    if (index > 0 || state.stopping) {
+        state.udpSocket.reset();
         return;
     }
-    if (state.stopping) return;
     AUTOMATION_LOG(state, 5, L"Not accepted as client");
     // Closed by hand, deliberately: the client role reports a failed close and stops.
     if (state.udpSocket.close() != 0) {

@@ -585,6 +585,31 @@ TEST_F(Automation, StopEndsTheRunningRoleAndALaterRoleOnTheSameObjectRuns) {
     }
 }
 
+// A stopped client lets its socket go, as the listener and the host do, before its Windows
+// Sockets scope ends: its port can be bound again at once, whether it was stopped while
+// forwarding or while still announcing itself.
+TEST_F(Automation, AStoppedClientLetsItsSocketGo) {
+    writeBootstrap("AUTO_SERVER=127.0.0.1\n");
+    for (bool const accepted : {true, false}) {
+        SCOPED_TRACE(accepted ? "forwarding" : "announcing");
+        UdpPeer host(10000);
+        start(AutomationUtils::GetClientInstance(),
+              [&host](AutomationUtils* o) { o->StartAutomationClient(host.port()); });
+        sockaddr_in clientAddress{};
+        ASSERT_EQ(host.receive(&clientAddress), "hello_s");
+        if (accepted) {
+            host.sendTo(clientAddress, "1");
+            ASSERT_TRUE(logged("Accepte as client #1"));
+        }
+        stopRoles();
+        const orvaniutils::win::UniqueSocket again = orvaniutils::win::openUdpSocket();
+        EXPECT_EQ(
+            0, orvaniutils::win::bindTo(again.get(), orvaniutils::win::ipv4Address(
+                                                         htonl(INADDR_ANY), ntohs(clientAddress.sin_port))))
+            << "error " << WSAGetLastError();
+    }
+}
+
 TEST(AutomationObjects, GettersMakeObjectsWithoutRuntimeThatInitLeavesAlone) {
     AutomationUtils* test = AutomationUtils::GetTestInstance();
     EXPECT_EQ(AutomationUtils::testInstance, test);
